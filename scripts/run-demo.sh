@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds noctivor and runs it on a demo drive C: holding a fresh copy of a
+# password file whose password is DUSK. Run it again to start over.
+# In a desktop session it opens a window; in a terminal (over SSH too) it draws
+# there. NOCTIVOR_DISPLAY=window|terminal|headless chooses one.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup.sh" build
+"$root/scripts/build.sh" "$root/build/release" -DNOCTIVOR_TESTS=OFF >/dev/null
+
+drive="$root/demo/drive-c"
+mkdir -p "$drive"
+rm -f "$drive"/*
+cp "$root/data/demo/DUSKVEIL.CFG" "$drive/DUSKVEIL.CFG"
+chmod 600 "$drive/DUSKVEIL.CFG"
+
+status=0
+NOCTIVOR_DRIVE_C="$drive" "$root/build/release/src/noctivor" || status=$?
+case $status in
+  0) echo "New password saved in $drive/DUSKVEIL.CFG" ;;
+  2) echo "Five wrong keys: nothing was changed." ;;
+esac
+exit $status

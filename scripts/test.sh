@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds noctivor twice (plain, and with
+# AddressSanitizer + UndefinedBehaviorSanitizer) and runs every test in both.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup.sh" test
+
+jobs=$(nproc)
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+"$root/scripts/build.sh" "$root/build/release"
+(cd "$root/build/release" && ctest --output-on-failure -j "$jobs")
+
+"$root/scripts/build.sh" "$root/build/sanitize" -DNOCTIVOR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+(cd "$root/build/sanitize" && ctest --output-on-failure -j "$jobs")

@@ -1,0 +1,45 @@
+// noctivor: changes the screen saver's password in DUSKVEIL.CFG.
+#include <cstdio>
+#include <cstdlib>
+
+#include "dialogue/password_dialogue.h"
+#include "platform/backends.h"
+#include "platform/display_choice.h"
+#include "platform/drive_map.h"
+#include "platform/environment.h"
+#include "platform/run_finish.h"
+#include "platform/stop_signals.h"
+#include "shared/default_permutation_text.h"
+#include "shared/permutation_text.h"
+
+using namespace noctivor;
+
+int main() {
+    const platform::Environment environment = platform::ReadProcessEnvironment();
+
+    // Settings are checked before the screen is taken.
+    std::string problem;
+    const std::string text = environment.Get("NOCTIVOR_PERMUTATION_TEXT").value_or(kDefaultPermutationText);
+    const auto permutation = PermutationText::Parse(text, problem);
+    if (!permutation) {
+        std::fprintf(stderr, "noctivor: PermutationText refused: %s\n", problem.c_str());
+        return static_cast<int>(platform::ExitStatus::kBadSetting);
+    }
+    const platform::DisplayChoice choice = platform::ChooseDisplay(environment);
+    if (!choice.problem.empty()) {
+        std::fprintf(stderr, "noctivor: %s\n", choice.problem.c_str());
+        return static_cast<int>(platform::ExitStatus::kBadSetting);
+    }
+
+    platform::StopSignals::Install();
+    const platform::BackendSettings settings{
+        environment, platform::DefaultDriveC(std::getenv("NOCTIVOR_DRIVE_C"), std::getenv("XDG_DATA_HOME"),
+                                             std::getenv("HOME"))};
+    const auto backend = platform::StartBackend(choice, settings);
+    platform::Services& services = backend->services();
+    const platform::ExitStatus status = platform::RunAndFinish(services, [&] {
+        dialogue::PasswordDialogue dialogue(services, *permutation);
+        dialogue.Run();
+    });
+    return static_cast<int>(status);
+}

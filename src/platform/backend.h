@@ -1,0 +1,14 @@
+// A platform backend owns one set of services; the program picks one at start.
+#pragma once
+
+#include "platform/platform.h"
+
+namespace noctivor::platform {
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual Services& services() = 0;
+};
+
+}  // namespace noctivor::platform

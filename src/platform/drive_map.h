@@ -1,0 +1,31 @@
+// Maps DOS paths such as "C:\DUSKVEIL.CFG" onto the host file system.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "shared/byte_string.h"
+
+namespace noctivor::platform {
+
+class DriveMap {
+public:
+    // `driveC` is the host directory that stands for the root of drive C:.
+    explicit DriveMap(std::string driveC) : driveC_(std::move(driveC)) {}
+
+    // The host path for a DOS path, or nothing for a drive that is not mapped.
+    // DOS names ignore case: an existing entry whose name differs only in case
+    // is the same file and keeps its own spelling.
+    std::optional<std::string> HostPath(const ByteString& dosName) const;
+
+    const std::string& driveC() const { return driveC_; }
+
+private:
+    std::string driveC_;
+};
+
+// The directory standing for drive C: NOCTIVOR_DRIVE_C if set, else the user's
+// data directory ($XDG_DATA_HOME/noctivor, or ~/.local/share/noctivor).
+std::string DefaultDriveC(const char* driveC, const char* xdgDataHome, const char* home);
+
+}  // namespace noctivor::platform

@@ -1,0 +1,15 @@
+// The headless backend: keys from standard input as raw bytes, the screen kept
+// in memory and, when NOCTIVOR_SCREENSHOTS names a directory, saved as PNG
+// pictures once for every key awaited and once at the end of the run.
+#pragma once
+
+#include <memory>
+
+#include "platform/backend.h"
+#include "platform/backend_settings.h"
+
+namespace noctivor::platform {
+
+std::unique_ptr<Backend> MakeHeadlessBackend(const BackendSettings& settings);
+
+}  // namespace noctivor::platform

@@ -1,0 +1,21 @@
+// Pictures of the screen as 8-bit indexed PNG files: pixel = attribute,
+// PLTE = the 256 palette entries expanded from 6 to 8 bits.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "shared/packed_colour.h"
+
+namespace noctivor::platform {
+
+class VgaScreen;
+
+// Returns an empty string on success, else what went wrong.
+std::string WriteIndexedPng(const std::string& path, int width, int height, const std::uint8_t* pixels,
+                            const std::array<PackedColour, 256>& palette);
+
+std::string WriteScreenPng(const std::string& path, const VgaScreen& screen);
+
+}  // namespace noctivor::platform

@@ -1,0 +1,43 @@
+#include "store/password_store.h"
+
+#include <string>
+
+#include "platform/failure_places.h"
+#include "platform/run_end.h"
+#include "shared/random_between.h"
+#include "store/scrambling.h"
+
+namespace noctivor::store {
+
+void PasswordStore::LoadStoredPassword(ByteString& result) {
+    files_.Close(kPasswordFileNumber);  // nothing is open; the close guards the open
+    files_.Open(kPasswordFileNumber, kPasswordFileName, platform::FileMode::kInput);
+    const Int16 keyNumber = files_.ReadNumber(kPasswordFileNumber);
+    const ByteString scrambled = files_.ReadText(kPasswordFileNumber);
+    files_.Close(kPasswordFileNumber);
+
+    // 16-bit arithmetic, wrapping as the original's did.
+    const Int16 rowIndex = keyNumber - KeyOffset(permutation_);
+    const Int16 start = Int16(7) * rowIndex + Int16(1);
+    if (start < Int16(1)) platform::Fail("Illegal function call", platform::kPlaceUnscramble);
+
+    storedPassword_ = Unscramble(scrambled, KeyDigits(permutation_, start));
+    result = storedPassword_;
+}
+
+void PasswordStore::SaveNewPassword(const ByteString& password) {
+    storedPassword_ = password;
+    // Rows 3 to 34; RandomBetween's even-bounds rule never applies to an odd high bound.
+    const Int16 rowIndex = RandomBetween(Int16(33), Int16(2), random_.Draw());
+    const ByteString key = KeyDigits(permutation_, Int16(7) * rowIndex + Int16(1));
+    const ByteString scrambled = Scramble(password, key);
+    const Int16 keyNumber = KeyOffset(permutation_) + rowIndex;
+
+    // Everything is computed before the file is opened.
+    files_.Open(kPasswordFileNumber, kPasswordFileName, platform::FileMode::kOutput);
+    files_.WriteLine(kPasswordFileNumber, std::to_string(keyNumber.value()));
+    files_.WriteLine(kPasswordFileNumber, scrambled);
+    files_.Close(kPasswordFileNumber);
+}
+
+}  // namespace noctivor::store

@@ -1,0 +1,34 @@
+// The screen saver's password file "C:\DUSKVEIL.CFG": the key number on the
+// first line, the scrambled password on the second, both ending in CR LF.
+#pragma once
+
+#include "platform/file_service.h"
+#include "platform/random_source.h"
+#include "shared/byte_string.h"
+#include "shared/permutation_text.h"
+
+namespace noctivor::store {
+
+inline constexpr const char* kPasswordFileName = "C:\\DUSKVEIL.CFG";
+inline constexpr int kPasswordFileNumber = 1;
+
+class PasswordStore {
+public:
+    PasswordStore(platform::FileService& files, platform::RandomSource& random, const PermutationText& permutation)
+        : files_(files), random_(random), permutation_(permutation) {}
+
+    // Reads and unscrambles the stored password into `result` and StoredPassword.
+    void LoadStoredPassword(ByteString& result);
+    // Scrambles `password` with a random key row (rows 3 to 34) and writes the file.
+    void SaveNewPassword(const ByteString& password);
+
+    const ByteString& StoredPassword() const { return storedPassword_; }
+
+private:
+    platform::FileService& files_;
+    platform::RandomSource& random_;
+    const PermutationText& permutation_;
+    ByteString storedPassword_;
+};
+
+}  // namespace noctivor::store

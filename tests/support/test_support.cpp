@@ -1,0 +1,159 @@
+#include "support/test_support.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+#include "shared/default_permutation_text.h"
+#include "store/scrambling.h"
+
+namespace noctivor::testing {
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "noctivor-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    // Make read-only leftovers removable again.
+    for (auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored)) {
+        std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
+    }
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::string ReadFileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+const PermutationText& DefaultPermutation() {
+    static const PermutationText text = [] {
+        std::string problem;
+        auto parsed = PermutationText::Parse(kDefaultPermutationText, problem);
+        if (!parsed) throw std::runtime_error(problem);
+        return *parsed;
+    }();
+    return text;
+}
+
+std::string PasswordFileBytes(const std::string& password, int rowIndex) {
+    const auto& permutation = DefaultPermutation();
+    const ByteString key = store::KeyDigits(permutation, Int16(static_cast<std::int16_t>(7 * rowIndex + 1)));
+    return std::to_string(store::KeyOffset(permutation).value() + rowIndex) + "\r\n" +
+           store::Scramble(password, key) + "\r\n";
+}
+
+namespace {
+
+std::string DrainAll(int fd) {
+    std::string bytes;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<std::size_t>(n));
+    return bytes;
+}
+
+}  // namespace
+
+ProgramResult RunProgram(const std::map<std::string, std::string>& environment, const std::string& input) {
+    int inPipe[2], outPipe[2], errPipe[2];
+    if (pipe2(inPipe, O_CLOEXEC) != 0 || pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+
+    std::vector<std::string> entries;
+    for (const char* keep : {"PATH", "HOME", "ASAN_OPTIONS", "UBSAN_OPTIONS", "TZ"}) {
+        if (const char* value = std::getenv(keep)) entries.push_back(std::string(keep) + "=" + value);
+    }
+    for (const auto& [name, value] : environment) entries.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (auto& entry : entries) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string binary = NOCTIVOR_BINARY;
+    char* argv[] = {binary.data(), nullptr};
+
+    pid_t pid;
+    if (posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv, envp.data()) != 0) {
+        throw std::runtime_error("cannot start " + binary);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    close(inPipe[0]);
+    close(outPipe[1]);
+    close(errPipe[1]);
+
+    // Feed the keys and read both outputs without letting either pipe fill up.
+    ProgramResult result;
+    std::size_t fed = 0;
+    bool inputOpen = true;
+    if (input.empty()) {
+        close(inPipe[1]);
+        inputOpen = false;
+    }
+    pollfd fds[3] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}, {inPipe[1], POLLOUT, 0}};
+    int openOutputs = 2;
+    while (openOutputs > 0) {
+        fds[2].fd = inputOpen ? inPipe[1] : -1;
+        if (poll(fds, 3, 10000) <= 0) break;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd >= 0 && fds[i].revents != 0) {
+                char buffer[4096];
+                const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+                if (n <= 0) {
+                    close(fds[i].fd);
+                    fds[i].fd = -1;
+                    --openOutputs;
+                } else {
+                    (i == 0 ? result.out : result.err).append(buffer, static_cast<std::size_t>(n));
+                }
+            }
+        }
+        if (inputOpen && fds[2].revents != 0) {
+            const ssize_t n = write(inPipe[1], input.data() + fed, input.size() - fed);
+            if (n > 0) fed += static_cast<std::size_t>(n);
+            if (n < 0 || fed == input.size()) {
+                close(inPipe[1]);
+                inputOpen = false;
+            }
+        }
+    }
+    if (inputOpen) close(inPipe[1]);
+    for (int i = 0; i < 2; ++i) {
+        if (fds[i].fd >= 0) {
+            (i == 0 ? result.out : result.err) += DrainAll(fds[i].fd);
+            close(fds[i].fd);
+        }
+    }
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    return result;
+}
+
+}  // namespace noctivor::testing

@@ -1,0 +1,109 @@
+// Fakes of the platform services and helpers for whole runs of the program.
+#pragma once
+
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/random_source.h"
+#include "platform/run_end.h"
+#include "shared/byte_string.h"
+#include "shared/permutation_text.h"
+
+namespace noctivor::testing {
+
+// A fresh directory removed at the end of the test.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+
+// The shipped PermutationText, parsed.
+const PermutationText& DefaultPermutation();
+
+// A clock that stands still at a chosen time.
+class FixedClock : public platform::Clock {
+public:
+    explicit FixedClock(double at = 43200.0) : seconds(at) {}
+    double SecondsSinceMidnight() override { return seconds; }
+    double seconds;
+};
+
+// Draws from a script; once it runs out, from a fixed fallback. Records re-seeds.
+class ScriptedRandom : public platform::RandomSource {
+public:
+    void Reseed(std::int32_t seed) override { seeds.push_back(seed); }
+    double Draw() override {
+        ++draws;
+        if (script.empty()) return fallback;
+        const double u = script.front();
+        script.pop_front();
+        return u;
+    }
+    // The draw that makes RandomBetween(hi, lo) give `value`.
+    static double For(int value, int hi, int lo) { return (value - lo + 0.5) / (hi - lo + 1); }
+
+    std::deque<double> script;
+    double fallback = 0.5;
+    std::vector<std::int32_t> seeds;
+    int draws = 0;
+};
+
+// Keys from a list; when it runs out the run ends as headless input does.
+class ScriptedKeyboard : public platform::Keyboard {
+public:
+    ByteString Poll() override {
+        ++polls;
+        if (keys.empty()) platform::EndRun(platform::ExitStatus::kInputEnded);
+        ByteString key = keys.front();
+        keys.pop_front();
+        return key;
+    }
+    void Type(const std::string& text) {
+        for (char c : text) keys.push_back(ByteString(1, c));
+    }
+    std::deque<ByteString> keys;
+    int polls = 0;
+};
+
+class RecordingConsole : public platform::Console {
+public:
+    void ShowReport(const ByteString& text) override { shown += text; }
+    bool IsInteractive() override { return interactive; }
+    void AwaitAnyKey() override { ++keyWaits; }
+    std::string shown;
+    bool interactive = false;
+    int keyWaits = 0;
+};
+
+// A finished run of the real program.
+struct ProgramResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the program with extra environment variables (the rest cleared but PATH
+// and HOME) and `input` as its standard input.
+ProgramResult RunProgram(const std::map<std::string, std::string>& environment, const std::string& input);
+
+// The bytes of a password file the program writes for `password` with key row index b.
+std::string PasswordFileBytes(const std::string& password, int rowIndex);
+
+}  // namespace noctivor::testing
