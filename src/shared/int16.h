@@ -31,6 +31,9 @@ public:
 
     friend constexpr bool operator==(Int16 a, Int16 b) { return a.value_ == b.value_; }
     friend constexpr auto operator<=>(Int16 a, Int16 b) { return a.value_ <=> b.value_; }
+    // Against plain integers the value is compared, not a wrapped copy of the integer.
+    friend constexpr bool operator==(Int16 a, int b) { return a.value_ == b; }
+    friend constexpr auto operator<=>(Int16 a, int b) { return int{a.value_} <=> b; }
 
 private:
     std::int16_t value_ = 0;

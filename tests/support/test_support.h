@@ -51,7 +51,13 @@ public:
     void Reseed(std::int32_t seed) override { seeds.push_back(seed); }
     double Draw() override {
         ++draws;
-        if (script.empty()) return fallback;
+        if (script.empty()) {
+            const double u = fallback;
+            // A stepping fallback lets loops that draw until a value changes move on.
+            fallback += fallbackStep;
+            fallback -= static_cast<double>(static_cast<int>(fallback));
+            return u;
+        }
         const double u = script.front();
         script.pop_front();
         return u;
@@ -61,6 +67,7 @@ public:
 
     std::deque<double> script;
     double fallback = 0.5;
+    double fallbackStep = 0.0;  // added to the fallback after each use (modulo 1) when non-zero
     std::vector<std::int32_t> seeds;
     int draws = 0;
 };
