@@ -1,4 +1,5 @@
 // noctivor: changes the screen saver's password in DUSKVEIL.CFG.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -32,6 +33,8 @@ int main() {
     }
 
     platform::StopSignals::Install();
+    // A closed output pipe must not kill the run before the display is restored.
+    std::signal(SIGPIPE, SIG_IGN);
     const platform::BackendSettings settings{
         environment, platform::DefaultDriveC(std::getenv("NOCTIVOR_DRIVE_C"), std::getenv("XDG_DATA_HOME"),
                                              std::getenv("HOME"))};
