@@ -1,3 +1,5 @@
+// The window backend: the screen and the keyboard through SDL2, in a window
+// on an X11 or Wayland display.
 #pragma once
 
 #include <memory>
@@ -7,7 +9,12 @@
 
 namespace noctivor::platform {
 
-// Nothing when this backend cannot start here.
+// Nothing when no display server can be reached and the window was not asked
+// for by name (NOCTIVOR_DISPLAY=window): then the next backend is tried. Asked
+// for by name, a backend whose mode cannot be entered ("Illegal function call").
+//
+// NOCTIVOR_SDL_VIDEODRIVER replaces the list of SDL video drivers tried
+// (x11,wayland); tests use it to run on SDL's "dummy" or "offscreen" driver.
 std::unique_ptr<Backend> TryStartWindowBackend(const BackendSettings& settings);
 
 }  // namespace noctivor::platform

@@ -1,0 +1,21 @@
+// The palette as 32-bit pixels: attributes become colours through one table of
+// 256 entries, so a palette load recolours everything already drawn, as the
+// VGA's DAC does.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/vga_screen.h"
+
+namespace noctivor::platform {
+
+// 0x00RRGGBB for each attribute, each 6-bit level c widened to (c << 2) | (c >> 4).
+using ColourLookup = std::array<std::uint32_t, 256>;
+
+ColourLookup BuildColourLookup(const std::array<PackedColour, 256>& palette);
+
+// Writes the 320 x 200 attributes as colours into rows `pitchBytes` apart.
+void ExpandPicture(const VgaScreen& screen, const ColourLookup& lookup, void* pixels, int pitchBytes);
+
+}  // namespace noctivor::platform

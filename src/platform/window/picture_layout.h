@@ -1,0 +1,19 @@
+// Where the 320 x 200 picture stands in a window of any size. A VGA monitor
+// shows the 200 lines as a 4:3 picture, so the picture fills 320k x 240k output
+// pixels for the largest whole k that fits, centred, with black bars around it.
+#pragma once
+
+namespace noctivor::platform {
+
+struct PictureLayout {
+    // The rectangle the picture fills, in output pixels; empty when there is no room.
+    int x = 0, y = 0, width = 0, height = 0;
+    // Whole factors the picture is first enlarged by, repeating pixels. The
+    // enlarged picture is then filtered to the rectangle, so every line of 200
+    // keeps the same height instead of some lines being repeated more often.
+    int preScaleX = 1, preScaleY = 1;
+};
+
+PictureLayout LayOutPicture(int outputWidth, int outputHeight);
+
+}  // namespace noctivor::platform
