@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# The real program in a real window on a virtual X server, typed at with
+# xdotool: a whole password change, the picture compared pixel for pixel with
+# the headless screenshot of the same screen, and stop signals mid-run.
+# Usage: bash window_xvfb_test.sh /path/to/noctivor   (exit 77: skipped)
+set -uo pipefail
+binary=$1
+root=$(cd "$(dirname "$0")/../.." && pwd)
+for tool in Xvfb xdotool import convert compare; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed (scripts/setup.sh test)"; exit 77; }
+done
+
+work=$(mktemp -d)
+xvfb_pid=""
+run_pid=""
+cleanup() {
+  [ -n "$run_pid" ] && kill "$run_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+# 1600 x 1200 is the picture at five times 320 x 240: every VGA pixel becomes
+# a block of exactly 5 x 6 screen pixels, with nothing filtered.
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -1 "$work/display")"
+unset WAYLAND_DISPLAY
+
+fresh_drive() {  # a drive C: holding a password file whose password is DUSK
+  rm -rf "$work/$1" && mkdir -p "$work/$1"
+  cp "$root/data/demo/DUSKVEIL.CFG" "$work/$1/DUSKVEIL.CFG"
+}
+
+start_window_run() {  # $1: drive; the run's output goes to $work/$1.out
+  NOCTIVOR_DISPLAY=window NOCTIVOR_DRIVE_C="$work/$1" "$binary" >"$work/$1.out" 2>"$work/$1.err" </dev/null &
+  run_pid=$!
+  window=""
+  for _ in $(seq 100); do
+    window=$(xdotool search --name '^noctivor$' 2>/dev/null | head -1)
+    [ -n "$window" ] && break
+    sleep 0.05
+  done
+  [ -n "$window" ] || fail "no window titled noctivor appeared: $(cat "$work/$1.err")"
+  sleep 0.1  # the screen is painted right after the window opens
+}
+
+place_window() {
+  # No window manager runs here: place the window, and give it the keyboard.
+  xdotool windowmove "$window" 0 0 windowsize "$window" 1600 1200
+  xdotool mousemove 800 600 windowfocus "$window" 2>/dev/null
+  sleep 0.5  # the resize reaches the program at its next key poll (every 20 ms)
+}
+
+finish_run() {  # waits for the run; its exit status goes to $status
+  status=0
+  wait "$run_pid" || status=$?
+  run_pid=""
+}
+
+headless_first_screen() {  # $1: where the screenshot of the verify prompt goes
+  fresh_drive headless
+  mkdir -p "$work/shots"
+  rm -f "$work/shots"/*
+  NOCTIVOR_DISPLAY=headless NOCTIVOR_SCREENSHOTS="$work/shots" NOCTIVOR_DRIVE_C="$work/headless" \
+    "$binary" </dev/null >/dev/null 2>&1
+  cp "$work/shots/0001.png" "$1"
+}
+
+# --- The picture. Every painting draws its colours from the clock's whole
+# second, so the window's screen is only comparable with a headless screen
+# painted in the same second. A headless run just before the window run and
+# one just after bracket it: when those two agree, no new second began in
+# between, and the window must show exactly that picture. When they differ
+# the attempt proves nothing and is made again.
+compared=""
+for attempt in $(seq 10); do
+  fresh_drive picture
+  # Start just after a second begins, so that the bracket usually fits in it.
+  sleep "0.$(printf '%03d' $(( (1000 - 10#$(date +%3N)) % 1000 )))"
+  headless_first_screen "$work/before.png"
+  start_window_run picture
+  headless_first_screen "$work/after.png"
+  place_window
+  import -window root "$work/window.png"
+  kill -TERM "$run_pid"
+  finish_run
+  [ "$status" = 4 ] || fail "SIGTERM ended the run with status $status, not 4"
+  if [ "$(compare -metric AE "$work/before.png" "$work/after.png" null: 2>&1)" != 0 ]; then
+    echo "attempt $attempt: a second began between the headless runs; again"
+    continue
+  fi
+  convert "$work/before.png" -scale 500%x600% "PNG24:$work/expected.png"
+  differing=$(compare -metric AE "$work/expected.png" "$work/window.png" "$work/diff.png" 2>&1)
+  [ "$differing" = 0 ] || { cp "$work/window.png" /tmp/noctivor-window-failed.png;
+    fail "$differing of 1920000 window pixels differ from the headless screen (see /tmp/noctivor-window-failed.png)"; }
+  cmp -s "$work/picture/DUSKVEIL.CFG" "$root/data/demo/DUSKVEIL.CFG" || fail "SIGTERM touched the password file"
+  compared=yes
+  echo "window picture equals the headless screenshot scaled 5 x 6 (attempt $attempt)"
+  break
+done
+[ -n "$compared" ] || fail "no two headless runs fell in the same second in ten attempts"
+
+# --- A whole password change typed into the window.
+fresh_drive change
+start_window_run change
+place_window
+xdotool type --delay 60 "dXusk"   # one wrong key among the right ones
+sleep 0.3
+xdotool type --delay 60 "nw3"
+xdotool key --delay 60 BackSpace  # drops the attempt
+xdotool type --delay 60 "Ok1"
+xdotool key Return
+finish_run
+[ "$status" = 0 ] || fail "the password change ended with status $status: $(cat "$work/change.out" "$work/change.err")"
+[ ! -s "$work/change.out" ] || fail "a saved run printed: $(cat "$work/change.out")"
+# The file now opens with OK1: typing it and a new password saves again,
+# while any other stored password would make these the five wrong keys.
+printf 'ok1xyz\r' | NOCTIVOR_DISPLAY=headless NOCTIVOR_DRIVE_C="$work/change" "$binary" >/dev/null 2>&1
+status=$?
+[ "$status" = 0 ] || fail "the saved file does not hold OK1 (headless check ended with $status)"
+echo "a password change typed into the window was saved"
+
+# --- SIGINT and SIGHUP at the prompt end the run at once, the file untouched.
+for signal in INT HUP; do
+  fresh_drive signal
+  start_window_run signal
+  place_window
+  xdotool type --delay 60 "du"
+  kill -"$signal" "$run_pid"
+  finish_run
+  [ "$status" = 4 ] || fail "SIG$signal ended the run with status $status, not 4"
+  cmp -s "$work/signal/DUSKVEIL.CFG" "$root/data/demo/DUSKVEIL.CFG" || fail "SIG$signal touched the password file"
+  [ -z "$(xdotool search --name '^noctivor$' 2>/dev/null)" ] || fail "the window stayed open after SIG$signal"
+done
+echo "SIGTERM, SIGINT and SIGHUP end the run with status 4"
+echo PASS
