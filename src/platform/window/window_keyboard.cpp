@@ -3,9 +3,11 @@
 namespace noctivor::platform {
 namespace {
 
-// How long one poll waits for an event before it reports that no key is there:
-// short enough to feel instant, long enough that the caller's loop costs nothing.
-constexpr int kPollWaitMs = 20;
+// How long one poll waits for an event before it reports that no key is there.
+// A key or any other event ends the wait at once, so this only bounds how soon
+// a stop signal is noticed; every wake-up costs SDL a round of looking at the
+// display connection, and at 50 ms an idle prompt stays far below 0.5 % of a core.
+constexpr int kPollWaitMs = 50;
 
 }  // namespace
 
