@@ -1,0 +1,148 @@
+// The framed screen as a real headless run shows it in its screenshots.
+#include <png.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace noctivor::testing {
+namespace {
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> pixels;  // palette indices, row by row
+    std::array<png_color, 256> palette{};
+    int Pixel(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
+};
+
+// Reads an 8-bit indexed PNG as it is stored: indices and palette untouched.
+Picture ReadIndexedPng(const std::string& path) {
+    Picture picture;
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!file) throw std::runtime_error("cannot open " + path);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        throw std::runtime_error("libpng could not read " + path);
+    }
+    png_init_io(png, file.get());
+    png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    const bool indexed = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE && png_get_bit_depth(png, info) == 8;
+    picture.width = static_cast<int>(png_get_image_width(png, info));
+    picture.height = static_cast<int>(png_get_image_height(png, info));
+    png_colorp colours = nullptr;
+    int count = 0;
+    png_get_PLTE(png, info, &colours, &count);
+    std::copy(colours, colours + std::min(count, 256), picture.palette.begin());
+    png_bytepp rows = png_get_rows(png, info);
+    for (int y = 0; y < picture.height; ++y) {
+        picture.pixels.insert(picture.pixels.end(), rows[y], rows[y] + picture.width);
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    if (!indexed || count != 256) throw std::runtime_error(path + " is not an indexed picture of 256 colours");
+    return picture;
+}
+
+int FrameAttribute(int x, int y) {
+    const int d = std::min({x, y, 320 - x, 200 - y});
+    return d <= 57 ? 240 - d : 0;
+}
+
+// The pixels of text rows 11 and 14, columns 10 to 31: where prompts and echoes stand.
+bool InTextCells(int x, int y) { return x >= 72 && x < 256 && ((y >= 80 && y < 88) || (y >= 104 && y < 112)); }
+
+bool SameRows(const Picture& a, const Picture& b, int top, int bottom) {
+    for (int y = top; y < bottom; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            if (a.Pixel(x, y) != b.Pixel(x, y)) return false;
+        }
+    }
+    return true;
+}
+
+class HeadlessScreenshotsTest : public ::testing::Test {
+protected:
+    void Run(const std::string& keys) {
+        WriteFileBytes(drive_.File("DUSKVEIL.CFG"), PasswordFileBytes("DUSK", 12));
+        std::filesystem::create_directory(shots_.path() / "shots");
+        result_ = RunProgram({{"NOCTIVOR_DISPLAY", "headless"},
+                              {"NOCTIVOR_DRIVE_C", drive_.path().string()},
+                              {"NOCTIVOR_SCREENSHOTS", shots_.File("shots")}},
+                             keys);
+    }
+    Picture Shot(int number) const {
+        char name[16];
+        std::snprintf(name, sizeof name, "%04d.png", number);
+        return ReadIndexedPng((shots_.path() / "shots" / name).string());
+    }
+    // Frame pixels everywhere, the text colour only where text stands.
+    static void ExpectFramedScreen(const Picture& shot, const std::string& which) {
+        ASSERT_EQ(shot.width, 320);
+        ASSERT_EQ(shot.height, 200);
+        int wrong = 0, text = 0;
+        for (int y = 0; y < 200; ++y) {
+            for (int x = 0; x < 320; ++x) {
+                const int pixel = shot.Pixel(x, y);
+                if (pixel == 15 && InTextCells(x, y)) {
+                    ++text;
+                } else if (pixel != FrameAttribute(x, y) && ++wrong <= 5) {
+                    ADD_FAILURE() << which << ": pixel (" << x << ", " << y << ") holds " << pixel;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0) << which;
+        EXPECT_GT(text, 0) << which << " shows no prompt";
+        // Panel and text: one family, dark (20 of 63, 81 of 255) and brightest.
+        const png_color panel = shot.palette[0], ink = shot.palette[15];
+        const int panelChannels[] = {panel.red, panel.green, panel.blue};
+        const int inkChannels[] = {ink.red, ink.green, ink.blue};
+        bool any = false;
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_TRUE((inkChannels[c] == 255 && panelChannels[c] == 81) || (inkChannels[c] == 0 && panelChannels[c] == 0))
+                << which << ": channel " << c << " holds " << inkChannels[c] << " and " << panelChannels[c];
+            any |= inkChannels[c] == 255;
+        }
+        EXPECT_TRUE(any) << which;
+    }
+
+    TempDir drive_;
+    TempDir shots_;
+    ProgramResult result_;
+};
+
+TEST_F(HeadlessScreenshotsTest, BothPromptsStandOnAFinishedFrameTheSecondInNewColours) {
+    Run("DUSKAB");  // the input ends while the third new character is awaited
+    EXPECT_EQ(result_.status, 3) << result_.err;
+
+    const Picture verify = Shot(1), stars = Shot(4), fresh = Shot(5), typed = Shot(7);
+    ExpectFramedScreen(verify, "the verify screen");
+    ExpectFramedScreen(stars, "the verify screen with three stars");
+    ExpectFramedScreen(fresh, "the new-password screen");
+    ExpectFramedScreen(typed, "the new-password screen with two stars");
+
+    EXPECT_TRUE(SameRows(verify, stars, 80, 88)) << "the prompt stays while keys are typed";
+    EXPECT_FALSE(SameRows(verify, stars, 104, 112)) << "the stars show";
+    // The second painting wiped the first prompt and its stars: the slot row
+    // is the bare slot pattern again, under a different prompt.
+    EXPECT_TRUE(SameRows(verify, fresh, 104, 112));
+    EXPECT_FALSE(SameRows(verify, fresh, 80, 88));
+    EXPECT_FALSE(SameRows(fresh, typed, 104, 112));
+
+    bool recoloured = false;
+    for (int entry = 183; entry <= 240; ++entry) {
+        const png_color a = stars.palette[static_cast<std::size_t>(entry)];
+        const png_color b = fresh.palette[static_cast<std::size_t>(entry)];
+        recoloured |= a.red != b.red || a.green != b.green || a.blue != b.blue;
+    }
+    EXPECT_TRUE(recoloured) << "the outlines keep their colours after the second painting";
+}
+
+}  // namespace
+}  // namespace noctivor::testing
