@@ -75,6 +75,10 @@ AtomicFileWriter::AtomicFileWriter(const std::string& path)
         if (fchown(fd_, info.st_uid, info.st_gid) != 0) {
             // Only root may give a file away; anyone else keeps the file as their own.
         }
+    } else if (fchmod(fd_, 0600) != 0) {
+        // A new file is the owner's alone whatever the umask: a umask that took
+        // the owner's write bit would make it read-only to the next save.
+        FailWith(errno, false);
     }
 }
 

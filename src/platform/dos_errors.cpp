@@ -32,6 +32,9 @@ std::string DosMessageForErrno(int error, FileAccess access, bool fileExists) {
             return "Disk not ready";
         case EMEDIUMTYPE:
             return "Disk-media error";
+        case EIO:
+            // The disk failed while data went to it: DOS's write fault.
+            return saving ? "Device fault" : "Device I/O error";
         case ENXIO:
         case ENODEV:
             return "Device unavailable";

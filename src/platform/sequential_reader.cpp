@@ -76,8 +76,11 @@ Int16 SequentialReader::ReadNumber() {
             FinishAfterCarriageReturn();
             break;
         }
-        // A line feed does not end a number item.
-        if (text.size() < kMaxNumberText) text.push_back(static_cast<char>(byte));
+        // A line feed does not end a number item. Leading zeros are not kept, so
+        // that the length limit below never cuts into a number's value.
+        const bool onlySignSoFar = text.empty() || (text.size() == 1 && (text[0] == '+' || text[0] == '-'));
+        const bool leadingZero = byte == '0' && onlySignSoFar;
+        if (!leadingZero && text.size() < kMaxNumberText) text.push_back(static_cast<char>(byte));
         Advance();
     }
     return ParseNumberItem(text);

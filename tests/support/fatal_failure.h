@@ -1,0 +1,27 @@
+// What a call into a service ends with: returning, or the fatal report.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/run_end.h"
+
+namespace noctivor::testing {
+
+inline std::optional<platform::FatalError> FailureOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const platform::FatalError& failure) {
+        return failure;
+    }
+    return std::nullopt;
+}
+
+// The fatal report's message, or "(returned)" when the call came back.
+inline std::string MessageOf(const std::function<void()>& call) {
+    const auto failure = FailureOf(call);
+    return failure ? failure->message : std::string("(returned)");
+}
+
+}  // namespace noctivor::testing
