@@ -1,10 +1,6 @@
 #include "platform/sequential_reader.h"
 
-#include <cctype>
-#include <cfenv>
-#include <cmath>
-#include <cstdlib>
-#include <cstring>
+#include <algorithm>
 
 #include "platform/failure_places.h"
 #include "platform/run_end.h"
@@ -19,8 +15,10 @@ constexpr int kCarriageReturn = 13;
 constexpr int kLineFeed = 10;
 constexpr int kTab = 9;
 constexpr int kEndOfFileMark = 26;
-// Enough for any number a person would type; longer item text is consumed but not kept.
-constexpr std::size_t kMaxNumberText = 512;
+constexpr long long kExponentLimit = 1000000000;
+
+bool IsDigit(int byte) { return byte >= '0' && byte <= '9'; }
+bool IsExponentMark(int byte) { return byte == 'E' || byte == 'e' || byte == 'D' || byte == 'd'; }
 
 }  // namespace
 
@@ -60,7 +58,7 @@ void SequentialReader::FinishAfterBlankOrQuote() {
 
 Int16 SequentialReader::ReadNumber() {
     StartItem();
-    std::string text;
+    NumberItem number;
     for (;;) {
         const int byte = Peek();
         if (byte == kEnd) break;
@@ -76,14 +74,11 @@ Int16 SequentialReader::ReadNumber() {
             FinishAfterCarriageReturn();
             break;
         }
-        // A line feed does not end a number item. Leading zeros are not kept, so
-        // that the length limit below never cuts into a number's value.
-        const bool onlySignSoFar = text.empty() || (text.size() == 1 && (text[0] == '+' || text[0] == '-'));
-        const bool leadingZero = byte == '0' && onlySignSoFar;
-        if (!leadingZero && text.size() < kMaxNumberText) text.push_back(static_cast<char>(byte));
+        // A line feed does not end a number item; it only ends the number's form.
+        number.Take(byte);
         Advance();
     }
-    return ParseNumberItem(text);
+    return number.Value();
 }
 
 ByteString SequentialReader::ReadText() {
@@ -126,43 +121,101 @@ ByteString SequentialReader::ReadText() {
     return text;
 }
 
+void NumberItem::TakeDigit(int digit, bool beforePoint) {
+    anyDigit_ = true;
+    if (significant_.empty() && digit == 0) {
+        // A leading zero: before the point it counts for nothing, after it
+        // it moves the first significant digit one place down.
+        if (!beforePoint) --pointPosition_;
+        return;
+    }
+    if (significant_.size() < kKeptDigits) {
+        significant_.push_back(static_cast<char>('0' + digit));
+    } else if (digit != 0) {
+        droppedNonZero_ = true;
+    }
+    if (beforePoint) ++pointPosition_;
+}
+
+void NumberItem::Take(int byte) {
+    switch (part_) {
+        case Part::kSign:
+            if (byte == '+' || byte == '-') {
+                negative_ = byte == '-';
+                part_ = Part::kInteger;
+                return;
+            }
+            part_ = Part::kInteger;
+            [[fallthrough]];
+        case Part::kInteger:
+            if (IsDigit(byte)) {
+                TakeDigit(byte - '0', true);
+            } else if (byte == '.') {
+                part_ = Part::kFraction;
+            } else {
+                part_ = (anyDigit_ && IsExponentMark(byte)) ? Part::kExponentMark : Part::kDone;
+            }
+            return;
+        case Part::kFraction:
+            if (IsDigit(byte)) {
+                TakeDigit(byte - '0', false);
+            } else {
+                part_ = (anyDigit_ && IsExponentMark(byte)) ? Part::kExponentMark : Part::kDone;
+            }
+            return;
+        case Part::kExponentMark:
+            if (byte == '+' || byte == '-') {
+                exponentNegative_ = byte == '-';
+                part_ = Part::kExponentSign;
+                return;
+            }
+            [[fallthrough]];
+        case Part::kExponentSign:
+        case Part::kExponent:
+            // An exponent mark with no digits after it is not part of the number.
+            if (IsDigit(byte)) {
+                exponent_ = std::min(exponent_ * 10 + (byte - '0'), kExponentLimit);
+                part_ = Part::kExponent;
+            } else {
+                part_ = Part::kDone;
+            }
+            return;
+        case Part::kDone:
+            return;
+    }
+}
+
+Int16 NumberItem::Value() const {
+    if (significant_.empty()) return Int16(0);
+    const long long point = pointPosition_ + (exponentNegative_ ? -exponent_ : exponent_);
+    // The first significant digit is not 0, so five places before the point is 10000 or more.
+    if (point > 5) Fail("Overflow", kPlaceRead);
+
+    long magnitude = 0;
+    for (long long i = 0; i < point; ++i) {
+        const std::size_t at = static_cast<std::size_t>(i);
+        magnitude = magnitude * 10 + (at < significant_.size() ? significant_[at] - '0' : 0);
+    }
+    // The first digit after the point and whether anything but zeros follows it.
+    int first = 0;
+    bool nonZeroAfter = droppedNonZero_;
+    if (point >= 0) {
+        const std::size_t at = static_cast<std::size_t>(point);
+        if (at < significant_.size()) first = significant_[at] - '0';
+        for (std::size_t i = at + 1; i < significant_.size(); ++i) nonZeroAfter = nonZeroAfter || significant_[i] != '0';
+    }
+    // Below 0.1 when point < 0: the first digit after the point is a zero.
+    const bool up = first > 5 || (first == 5 && (nonZeroAfter || magnitude % 2 != 0));
+    if (up) ++magnitude;
+    const long value = negative_ ? -magnitude : magnitude;
+    if (value < -32768 || value > 32767) Fail("Overflow", kPlaceRead);
+    return Int16(static_cast<std::int16_t>(value));
+}
+
 Int16 ParseNumberItem(const std::string& text) {
-    // Take the longest prefix that has the form of a number.
-    std::size_t pos = 0;
-    std::string number;
-    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) number.push_back(text[pos++]);
-    std::size_t digits = 0;
-    while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]))) {
-        number.push_back(text[pos++]);
-        ++digits;
-    }
-    if (pos < text.size() && text[pos] == '.') {
-        number.push_back(text[pos++]);
-        while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]))) {
-            number.push_back(text[pos++]);
-            ++digits;
-        }
-    }
-    if (digits == 0) return Int16(0);
-    if (pos < text.size() && text[pos] != '\0' && std::strchr("eEdD", text[pos]) != nullptr) {
-        std::size_t look = pos + 1;
-        std::string exponent = "e";
-        if (look < text.size() && (text[look] == '+' || text[look] == '-')) exponent.push_back(text[look++]);
-        std::size_t exponentDigits = 0;
-        while (look < text.size() && std::isdigit(static_cast<unsigned char>(text[look]))) {
-            exponent.push_back(text[look++]);
-            ++exponentDigits;
-        }
-        if (exponentDigits > 0) number += exponent;
-    }
-    const long double value = std::strtold(number.c_str(), nullptr);
-    if (!std::isfinite(value) || value < -32768.5L || value > 32767.5L) Fail("Overflow", kPlaceRead);
-    const int saved = std::fegetround();
-    std::fesetround(FE_TONEAREST);
-    const long double rounded = std::nearbyint(value);
-    std::fesetround(saved);
-    if (rounded < -32768.0L || rounded > 32767.0L) Fail("Overflow", kPlaceRead);
-    return Int16(static_cast<std::int16_t>(rounded));
+    NumberItem number;
+    for (char byte : text) number.Take(CodeOf(byte));
+    return number.Value();
 }
 
 }  // namespace noctivor::platform

@@ -42,9 +42,36 @@ private:
     bool hasLookahead_ = false;
 };
 
-// The numeric value of an item's text: optional sign, digits, decimal point,
-// exponent; what follows the number is ignored and text that is no number is 0.
-// Rounded to the nearest integer, a half to the even one. Fails with "Overflow".
+// The numeric value of a number item, taken in byte by byte: the longest
+// beginning of the item that has the form of a number (optional sign, digits,
+// decimal point, digits, exponent with E or D); what follows it is ignored and
+// an item with no digits there is 0. The value is rounded to the nearest
+// integer, a half to the even one, exactly as the decimal text says: however
+// many digits an item has, only a bounded part of them is kept.
+class NumberItem {
+public:
+    void Take(int byte);
+    // Fails with "Overflow" outside -32768..32767.
+    Int16 Value() const;
+
+private:
+    // The digits that decide the value: any number with more than five digits
+    // before its point overflows, so these and a note of any non-zero digit
+    // dropped after them decide the rounding.
+    static constexpr std::size_t kKeptDigits = 16;
+    enum class Part { kSign, kInteger, kFraction, kExponentMark, kExponentSign, kExponent, kDone };
+    void TakeDigit(int digit, bool beforePoint);
+
+    Part part_ = Part::kSign;
+    bool negative_ = false;
+    bool anyDigit_ = false;
+    std::string significant_;       // digits from the first non-zero one, at most kKeptDigits
+    bool droppedNonZero_ = false;   // a non-zero digit beyond those kept
+    long long pointPosition_ = 0;   // the value is 0.<significant_> times ten to this power
+    bool exponentNegative_ = false;
+    long long exponent_ = 0;        // saturates: any exponent this large overflows or gives 0
+};
+
 Int16 ParseNumberItem(const std::string& text);
 
 }  // namespace noctivor::platform

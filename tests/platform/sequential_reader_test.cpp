@@ -122,6 +122,13 @@ TEST(SequentialReader, TakesTheValueOfANumberItem) {
         {"leading zeros", "00000042", "N", {"42"}},
         {"more leading zeros than any item buffer", std::string(2000, '0') + "5", "N", {"5"}},
         {"leading zeros after a sign", "-" + std::string(2000, '0') + "5", "N", {"-5"}},
+        {"leading zeros after the point", "0." + std::string(600, '0') + "5e601", "N", {"5"}},
+        {"many digits and a negative exponent", "1" + std::string(600, '0') + "e-600", "N", {"1"}},
+        {"a digit far beyond the half still rounds up", "2.5" + std::string(600, '0') + "1", "N", {"3"}},
+        {"more digits than a double holds, just above a half", "2.5000000000000000000001", "N", {"3"}},
+        {"more digits than a double holds, just below a half", "1.4999999999999999999999", "N", {"1"}},
+        {"digits before the point with a negative exponent", "123456789e-5", "N", {"1235"}},
+        {"a line feed ends the number's form, not the item", "12\n34", "N", {"12"}},
     });
 }
 
@@ -138,6 +145,9 @@ TEST(SequentialReader, RefusesNumbersOutsideSixteenBits) {
         {"beyond every floating type", "1e99999", "N", {"!Overflow"}},
         {"many digits", std::string(600, '9'), "N", {"!Overflow"}},
         {"a tiny value", "1e-99999", "N", {"0"}},
+        {"just beyond a half below the smallest", "-32768.50000000000000000001", "N", {"!Overflow"}},
+        {"an exponent too long for any integer", "1e" + std::string(40, '9'), "N", {"!Overflow"}},
+        {"a negative exponent too long for any integer", "5e-" + std::string(40, '9'), "N", {"0"}},
     });
 }
 
