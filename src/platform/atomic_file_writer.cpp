@@ -51,34 +51,34 @@ AtomicFileWriter::AtomicFileWriter(const std::string& path)
     struct stat info {};
     if (stat(target_.c_str(), &info) == 0) {
         targetExisted_ = true;
-        if (S_ISDIR(info.st_mode)) FailWith(EISDIR, true);
+        if (S_ISDIR(info.st_mode)) FailWith(EISDIR, true, kPlaceOpenWrite);
         // A file without any write bit is read-only, as with DOS's attribute;
         // this holds for root too, who could otherwise rename over it.
-        if ((info.st_mode & 0222) == 0) FailWith(EACCES, true);
-        if (access(target_.c_str(), W_OK) != 0 && errno != EROFS) FailWith(errno, true);
+        if ((info.st_mode & 0222) == 0) FailWith(EACCES, true, kPlaceOpenWrite);
+        if (access(target_.c_str(), W_OK) != 0 && errno != EROFS) FailWith(errno, true, kPlaceOpenWrite);
     } else if (errno != ENOENT) {
-        FailWith(errno, false);
+        FailWith(errno, false, kPlaceOpenWrite);
     } else {
         struct stat parent {};
         if (stat(DirectoryOf(target_).c_str(), &parent) != 0 || !S_ISDIR(parent.st_mode)) {
-            FailWith(ENOTDIR, false);
+            FailWith(ENOTDIR, false, kPlaceOpenWrite);
         }
     }
 
     // A temporary file left by a killed run is stale: clear it and start afresh.
     unlink(temporary_.c_str());
     fd_ = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd_ < 0) FailWith(errno, targetExisted_);
+    if (fd_ < 0) FailWith(errno, targetExisted_, kPlaceOpenWrite);
     if (targetExisted_) {
         // The replacement keeps the old file's permissions (and owner, where allowed).
-        if (fchmod(fd_, info.st_mode & 07777) != 0) FailWith(errno, true);
+        if (fchmod(fd_, info.st_mode & 07777) != 0) FailWith(errno, true, kPlaceOpenWrite);
         if (fchown(fd_, info.st_uid, info.st_gid) != 0) {
             // Only root may give a file away; anyone else keeps the file as their own.
         }
     } else if (fchmod(fd_, 0600) != 0) {
         // A new file is the owner's alone whatever the umask: a umask that took
         // the owner's write bit would make it read-only to the next save.
-        FailWith(errno, false);
+        FailWith(errno, false, kPlaceOpenWrite);
     }
 }
 
@@ -92,9 +92,9 @@ void AtomicFileWriter::Abandon() {
     }
 }
 
-void AtomicFileWriter::FailWith(int error, bool fileExists) {
+void AtomicFileWriter::FailWith(int error, bool fileExists, std::uint16_t place) {
     Abandon();
-    Fail(DosMessageForErrno(error, FileAccess::kSaving, fileExists), kPlaceWrite);
+    Fail(DosMessageForErrno(error, FileAccess::kSaving, fileExists), place);
 }
 
 void AtomicFileWriter::Commit() {
@@ -103,12 +103,12 @@ void AtomicFileWriter::Commit() {
         const ssize_t n = write(fd_, buffer_.data() + written, buffer_.size() - written);
         if (n < 0) {
             if (errno == EINTR) continue;
-            FailWith(errno, true);
+            FailWith(errno, true, kPlaceWrite);
         }
-        if (n == 0) FailWith(ENOSPC, true);  // the disk took fewer bytes than were written
+        if (n == 0) FailWith(ENOSPC, true, kPlaceWrite);  // the disk took fewer bytes than were written
         written += static_cast<std::size_t>(n);
     }
-    if (fsync(fd_) != 0) FailWith(errno, true);
+    if (fsync(fd_) != 0) FailWith(errno, true, kPlaceWrite);
     const int fd = fd_;
     fd_ = -1;
     if (close(fd) != 0) {

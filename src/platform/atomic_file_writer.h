@@ -3,6 +3,7 @@
 // name. Any failure leaves the old file whole and no temporary file behind.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "shared/byte_string.h"
@@ -28,7 +29,7 @@ public:
     static std::string TemporaryPathFor(const std::string& target);
 
 private:
-    [[noreturn]] void FailWith(int error, bool fileExists);
+    [[noreturn]] void FailWith(int error, bool fileExists, std::uint16_t place);
 
     std::string target_;
     std::string temporary_;

@@ -70,10 +70,11 @@ DosFiles::DosFiles(DriveMap drives) : drives_(std::move(drives)) {}
 DosFiles::~DosFiles() { AbandonAll(); }
 
 void DosFiles::Open(int number, const ByteString& dosName, FileMode mode) {
-    if (number < 1 || number > kMaxFiles) Fail("Bad file number", kPlaceOpenRead);
-    if (files_[static_cast<std::size_t>(number)]) Fail("File already open", kPlaceOpenRead);
+    const std::uint16_t place = mode == FileMode::kInput ? kPlaceOpenRead : kPlaceOpenWrite;
+    if (number < 1 || number > kMaxFiles) Fail("Bad file number", place);
+    if (files_[static_cast<std::size_t>(number)]) Fail("File already open", place);
     const std::optional<std::string> path = drives_.HostPath(dosName);
-    if (!path) Fail("Path not found", mode == FileMode::kInput ? kPlaceOpenRead : kPlaceOpenWrite);
+    if (!path) Fail("Path not found", place);
 
     auto file = std::make_unique<OpenFile>();
     file->mode = mode;

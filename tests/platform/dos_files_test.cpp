@@ -126,6 +126,27 @@ TEST(DosFilesWriting, CloseAllWritesEveryOpenFile) {
     EXPECT_EQ(ReadFileBytes(drive.File("OTHER.TXT")), "two\r\n");
 }
 
+TEST(DriveC, IsTheSettingOrElseTheUsersDataDirectory) {
+    struct Row {
+        const char* driveC;
+        const char* xdgDataHome;
+        const char* home;
+        const char* directory;
+    } rows[] = {
+        {"/drive", "/xdg", "/home/u", "/drive"},
+        {"", "/xdg", "/home/u", "/xdg/noctivor"},
+        {nullptr, "/xdg", "/home/u", "/xdg/noctivor"},
+        // A relative XDG_DATA_HOME is invalid and ignored.
+        {nullptr, "relative", "/home/u", "/home/u/.local/share/noctivor"},
+        {nullptr, "", "/home/u", "/home/u/.local/share/noctivor"},
+        {nullptr, nullptr, nullptr, "./noctivor"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(DefaultDriveC(row.driveC, row.xdgDataHome, row.home), row.directory)
+            << (row.driveC ? row.driveC : "(unset)") << " " << (row.xdgDataHome ? row.xdgDataHome : "(unset)");
+    }
+}
+
 // Rows of the failure table that this machine cannot be made to produce:
 // sharing violations, missing media, hardware faults, handle exhaustion.
 TEST(DosErrorMessages, FollowTheRunTimeLibrarysTable) {

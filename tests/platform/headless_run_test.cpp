@@ -211,6 +211,17 @@ TEST_F(HeadlessRunTest, KeepsTheNameOfAFileThatDiffersOnlyInCase) {
     EXPECT_EQ(StoredPassword(), "NEW");
 }
 
+TEST_F(HeadlessRunTest, UsesTheUsersDataDirectoryWhenNoDriveIsGiven) {
+    const fs::path dataDrive = drive.path() / "data" / "noctivor";
+    fs::create_directories(dataDrive);
+    testing::WriteFileBytes((dataDrive / "DUSKVEIL.CFG").string(), kStoredFile);
+    const auto result = RunProgram({{"NOCTIVOR_DISPLAY", "headless"}, {"XDG_DATA_HOME", (drive.path() / "data").string()}},
+                                   "ABCNEW\r");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ReadFileBytes((dataDrive / "DUSKVEIL.CFG").string()).size(), 3u + 6u);
+    EXPECT_EQ(ReadFileBytes(PasswordPath()), kStoredFile);
+}
+
 TEST_F(HeadlessRunTest, TakesOneScreenshotForEveryKeyAwaitedAndOneAtTheEnd) {
     struct Count {
         const char* what;
