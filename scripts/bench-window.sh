@@ -35,7 +35,7 @@ cleanup() {
 trap cleanup EXIT
 
 # On 1920 x 1080 noctivor opens its window at 960 x 720; the bare program opens the same.
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(head -1 "$work/display")"
@@ -93,12 +93,12 @@ idle_and_memory() {  # $1 renderer: prints "idle-percent noctivor-peak-KiB bare-
 }
 
 echo "noctivor window benchmark: $runs starts each, Xvfb 1920x1080, window 960x720"
-printf '%-10s | %-30s | %-22s | %-28s\n' renderer "first frame, ms (median)" "idle CPU at prompt" "peak memory (VmHWM), MiB"
-printf '%-10s | %-30s | %-22s | %-28s\n' "" "noctivor  bare SDL2  ratio" "noctivor, 5 s" "noctivor  bare SDL2"
+printf '%-10s | %-27s | %-19s | %s\n' renderer "first frame, ms (median)" "idle CPU at prompt" "peak memory (VmHWM), MiB"
+printf '%-10s | %-27s | %-19s | %s\n' "" "noctivor  bare SDL2  ratio" "noctivor, over 5 s" "noctivor  bare SDL2"
 for renderer in software opengl; do
   read -r own bare <<<"$(first_frames "$renderer")"
   read -r idle own_kib bare_kib <<<"$(idle_and_memory "$renderer")"
-  printf '%-10s | %8.1f  %9.1f  %5.2fx | %20s%% | %8.1f  %9.1f\n' "$renderer" "$own" "$bare" \
+  printf '%-10s | %8.1f  %9.1f  %5.2fx | %18s%% | %8.1f  %9.1f\n' "$renderer" "$own" "$bare" \
     "$(awk -v a="$own" -v b="$bare" 'BEGIN { print a / b }')" "$idle" \
     "$(awk -v k="$own_kib" 'BEGIN { print k / 1024 }')" "$(awk -v k="$bare_kib" 'BEGIN { print k / 1024 }')"
 done

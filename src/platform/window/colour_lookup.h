@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/vga_screen.h"
+#include "shared/packed_colour.h"
 
 namespace noctivor::platform {
 
@@ -14,8 +14,5 @@ namespace noctivor::platform {
 using ColourLookup = std::array<std::uint32_t, 256>;
 
 ColourLookup BuildColourLookup(const std::array<PackedColour, 256>& palette);
-
-// Writes the 320 x 200 attributes as colours into rows `pitchBytes` apart.
-void ExpandPicture(const VgaScreen& screen, const ColourLookup& lookup, void* pixels, int pitchBytes);
 
 }  // namespace noctivor::platform

@@ -6,7 +6,6 @@ namespace noctivor::platform {
 
 namespace {
 constexpr int kPictureWidth = 320;
-constexpr int kPictureHeight = 200;
 constexpr int kShownHeight = 240;  // 200 lines in the 4:3 shape of the monitor
 }  // namespace
 
@@ -15,13 +14,10 @@ PictureLayout LayOutPicture(int outputWidth, int outputHeight) {
     if (outputWidth <= 0 || outputHeight <= 0) return layout;
     const int factor = std::min(outputWidth / kPictureWidth, outputHeight / kShownHeight);
     if (factor >= 1) {
+        layout.factor = factor;
         layout.width = kPictureWidth * factor;
         layout.height = kShownHeight * factor;
-        layout.preScaleX = factor;
-        // 240k / 200 = 6k / 5 lines per line, rounded up: filtering then only shrinks.
-        layout.preScaleY = (6 * factor + 4) / 5;
     } else if (outputWidth * 3 >= outputHeight * 4) {
-        // Smaller than 320 x 240: keep the shape, let the filter do the rest.
         layout.height = outputHeight;
         layout.width = std::max(1, outputHeight * 4 / 3);
     } else {

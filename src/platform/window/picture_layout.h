@@ -8,10 +8,10 @@ namespace noctivor::platform {
 struct PictureLayout {
     // The rectangle the picture fills, in output pixels; empty when there is no room.
     int x = 0, y = 0, width = 0, height = 0;
-    // Whole factors the picture is first enlarged by, repeating pixels. The
-    // enlarged picture is then filtered to the rectangle, so every line of 200
-    // keeps the same height instead of some lines being repeated more often.
-    int preScaleX = 1, preScaleY = 1;
+    // The picture is made at 320 * factor x 240 * factor. That is the
+    // rectangle itself, except in an output smaller than 320 x 240, where the
+    // smallest picture is filtered down to it.
+    int factor = 1;
 };
 
 PictureLayout LayOutPicture(int outputWidth, int outputHeight);

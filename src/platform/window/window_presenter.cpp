@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/window/picture_layout.h"
+#include "platform/window/picture_scaler.h"
 
 namespace noctivor::platform {
 namespace {
@@ -37,75 +38,59 @@ bool WindowPresenter::Open(std::string& problem) {
         SDL_SetWindowMinimumSize(window_, 320, 240);
         renderer_ = SDL_CreateRenderer(window_, -1, 0);
     }
-    if (renderer_ != nullptr) {
-        picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                     VgaScreen::kWidth, VgaScreen::kHeight);
-    }
-    if (picture_ == nullptr) {
+    if (renderer_ == nullptr) {
         problem = SDL_GetError();
         Close();
         return false;
     }
-    SDL_SetTextureBlendMode(picture_, SDL_BLENDMODE_NONE);
     stale_ = true;
     return true;
 }
 
 void WindowPresenter::Close() {
-    if (enlarged_ != nullptr) SDL_DestroyTexture(enlarged_);
     if (picture_ != nullptr) SDL_DestroyTexture(picture_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
-    enlarged_ = picture_ = nullptr;
+    picture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
-    enlargedWidth_ = enlargedHeight_ = 0;
+    pictureFactor_ = 0;
 }
 
-bool WindowPresenter::EnsureEnlargedTexture(int width, int height) {
-    if (enlarged_ != nullptr && enlargedWidth_ == width && enlargedHeight_ == height) return true;
-    if (enlarged_ != nullptr) SDL_DestroyTexture(enlarged_);
-    enlarged_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, width, height);
-    enlargedWidth_ = enlarged_ != nullptr ? width : 0;
-    enlargedHeight_ = enlarged_ != nullptr ? height : 0;
-    if (enlarged_ != nullptr) SDL_SetTextureBlendMode(enlarged_, SDL_BLENDMODE_NONE);
-    return enlarged_ != nullptr;
+bool WindowPresenter::EnsurePictureTexture(int factor) {
+    if (picture_ != nullptr && pictureFactor_ == factor) return true;
+    if (picture_ != nullptr) SDL_DestroyTexture(picture_);
+    picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, 320 * factor,
+                                 240 * factor);
+    pictureFactor_ = picture_ != nullptr ? factor : 0;
+    if (picture_ == nullptr) return false;
+    SDL_SetTextureBlendMode(picture_, SDL_BLENDMODE_NONE);
+    // Only used below 320 x 240, where the picture must shrink; otherwise the copy is 1:1.
+    SDL_SetTextureScaleMode(picture_, SDL_ScaleModeLinear);
+    return true;
 }
 
 void WindowPresenter::Present(const VgaScreen& screen) {
     if (!isOpen()) return;
     stale_ = false;
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(picture_, nullptr, &pixels, &pitch) == 0) {
-        ExpandPicture(screen, BuildColourLookup(screen.palette()), pixels, pitch);
-        SDL_UnlockTexture(picture_);
-    }
-
     int outputWidth = 0, outputHeight = 0;
     SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
     const PictureLayout layout = LayOutPicture(outputWidth, outputHeight);
-    const SDL_Rect target{layout.x, layout.y, layout.width, layout.height};
 
-    SDL_Texture* shown = picture_;
-    int shownWidth = VgaScreen::kWidth, shownHeight = VgaScreen::kHeight;
-    if ((layout.preScaleX > 1 || layout.preScaleY > 1) &&
-        EnsureEnlargedTexture(VgaScreen::kWidth * layout.preScaleX, VgaScreen::kHeight * layout.preScaleY)) {
-        SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
-        SDL_SetRenderTarget(renderer_, enlarged_);
-        SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
-        SDL_SetRenderTarget(renderer_, nullptr);
-        shown = enlarged_;
-        shownWidth = enlargedWidth_;
-        shownHeight = enlargedHeight_;
+    if (layout.width != outputWidth || layout.height != outputHeight) {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);  // the bars; a picture filling the window needs none
     }
-    // A copy of the same size stays exact; only a true change of size is filtered.
-    const bool sameSize = shownWidth == layout.width && shownHeight == layout.height;
-    SDL_SetTextureScaleMode(shown, sameSize ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    if (layout.width > 0) SDL_RenderCopy(renderer_, shown, nullptr, &target);
+    if (layout.width > 0 && EnsurePictureTexture(layout.factor)) {
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(picture_, nullptr, &pixels, &pitch) == 0) {
+            ScalePicture(screen, BuildColourLookup(screen.palette()), layout.factor, pixels, pitch);
+            SDL_UnlockTexture(picture_);
+        }
+        const SDL_Rect target{layout.x, layout.y, layout.width, layout.height};
+        SDL_RenderCopy(renderer_, picture_, nullptr, &target);
+    }
     SDL_RenderPresent(renderer_);
     ++presentCount_;
 }

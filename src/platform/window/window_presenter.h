@@ -1,5 +1,5 @@
-// The window that shows the 320 x 200 picture: one streaming texture of the
-// attributes' colours, enlarged by whole factors and letterboxed in 4:3.
+// The window that shows the 320 x 200 picture: one streaming texture holding
+// the 4:3 picture at the window's whole factor, copied unscaled, letterboxed.
 #pragma once
 
 #include <cstdint>
@@ -40,13 +40,12 @@ public:
     std::uint64_t presentCount() const { return presentCount_; }
 
 private:
-    bool EnsureEnlargedTexture(int width, int height);
+    bool EnsurePictureTexture(int factor);
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* picture_ = nullptr;   // 320 x 200, refilled when the screen changes
-    SDL_Texture* enlarged_ = nullptr;  // the picture enlarged by whole factors
-    int enlargedWidth_ = 0, enlargedHeight_ = 0;
+    SDL_Texture* picture_ = nullptr;  // 320 x 240 times pictureFactor_
+    int pictureFactor_ = 0;
     bool stale_ = true;
     std::uint64_t presentCount_ = 0;
 };

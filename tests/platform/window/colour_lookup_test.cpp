@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <vector>
-
 namespace noctivor::platform {
 namespace {
 
@@ -20,28 +18,6 @@ TEST(ColourLookupTest, WidensEachSixBitLevelSoThatFullIsFull) {
     EXPECT_EQ(lookup[3], 0x0000FFu);
     // (c << 2) | (c >> 4): 1 -> 4, 16 -> 65, 32 -> 130
     EXPECT_EQ(lookup[4], 0x044182u);
-}
-
-TEST(ColourLookupTest, ExpandsEveryAttributeThroughThePaletteIntoPaddedRows) {
-    VgaScreen screen;
-    screen.EnterGraphicsMode();
-    screen.FillBox(0, 0, 319, 199, 7);
-    screen.DrawLine(0, 0, 319, 0, 200);
-    screen.DrawLine(319, 199, 319, 199, 9);
-    screen.SetPaletteEntry(200, PackedColour::FromComponents(63, 0, 63));
-    const ColourLookup lookup = BuildColourLookup(screen.palette());
-
-    constexpr int kPitchPixels = 330;  // rows longer than the picture, as textures may have
-    std::vector<std::uint32_t> pixels(kPitchPixels * 200, 0xDEADBEEFu);
-    ExpandPicture(screen, lookup, pixels.data(), kPitchPixels * 4);
-    EXPECT_EQ(pixels[0], 0xFF00FFu);
-    EXPECT_EQ(pixels[319], 0xFF00FFu);
-    EXPECT_EQ(pixels[kPitchPixels], lookup[7]);
-    EXPECT_EQ(pixels[199 * kPitchPixels + 318], lookup[7]);
-    EXPECT_EQ(pixels[199 * kPitchPixels + 319], lookup[9]);
-    // The padding after each row is left alone.
-    EXPECT_EQ(pixels[320], 0xDEADBEEFu);
-    EXPECT_EQ(pixels[199 * kPitchPixels + 329], 0xDEADBEEFu);
 }
 
 }  // namespace

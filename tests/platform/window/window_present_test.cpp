@@ -68,7 +68,7 @@ TEST_F(WindowPresentTest, AtFiveTimesEveryPixelIsAFiveBySixBlockOfItsColour) {
     for (int x = 0; x < 320; x += 7) screen_.DrawLine(x, 0, x, 199, 255 - x % 50);
     screen_.WriteText("EXACT", false);
     ResizeWindow(1600, 1200);
-    ASSERT_EQ(LayOutPicture(1600, 1200).preScaleY, 6);
+    ASSERT_EQ(LayOutPicture(1600, 1200).factor, 5);
     const ColourLookup lookup = BuildColourLookup(screen_.palette());
     int mismatches = 0;
     for (int y = 0; y < 1200; ++y) {

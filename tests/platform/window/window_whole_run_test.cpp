@@ -96,9 +96,9 @@ TEST_F(WindowRunTest, TheFatalReportStandsOnTheScreenAndOnStandardOutput) {
     });
     ::testing::internal::CaptureStdout();
     const platform::ExitStatus status = Run();
+    const auto waited = std::chrono::steady_clock::now() - start;
     const std::string out = ::testing::internal::GetCapturedStdout();
     answer.join();
-    const auto waited = std::chrono::steady_clock::now() - start;
 
     EXPECT_EQ(status, platform::ExitStatus::kFatal);
     EXPECT_EQ(out,
