@@ -4,8 +4,17 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
+#include <thread>
 #include <set>
 #include <string>
 
@@ -243,6 +252,88 @@ TEST_F(HeadlessRunTest, TakesOneScreenshotForEveryKeyAwaitedAndOneAtTheEnd) {
         const auto result = RunWithScreenshots(count.keys);
         EXPECT_EQ(result.status, count.status) << count.what << "\n" << result.err;
         EXPECT_EQ(ScreenshotNames(), NumberedNames(count.keysAwaited + 1)) << count.what;
+    }
+}
+
+// The program with its standard input held open, so that it waits for keys
+// until it is stopped from outside; standard output goes to a file.
+class HeldProgram {
+public:
+    HeldProgram(const std::map<std::string, std::string>& environment, const std::string& outputPath) {
+        int keys[2];
+        if (pipe2(keys, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, keys[0], 0);
+        posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::vector<std::string> entries;
+        for (const char* keep : {"PATH", "HOME", "ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+            if (const char* value = std::getenv(keep)) entries.push_back(std::string(keep) + "=" + value);
+        }
+        for (const auto& [name, value] : environment) entries.push_back(name + "=" + value);
+        std::vector<char*> envp;
+        for (auto& entry : entries) envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        std::string binary = NOCTIVOR_BINARY;
+        char* argv[] = {binary.data(), nullptr};
+        const int spawned = posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        close(keys[0]);
+        keys_ = keys[1];
+        if (spawned != 0) throw std::runtime_error("cannot start " + binary);
+    }
+    ~HeldProgram() {
+        if (pid_ > 0) Stop(SIGKILL);
+        close(keys_);
+    }
+    HeldProgram(const HeldProgram&) = delete;
+    HeldProgram& operator=(const HeldProgram&) = delete;
+
+    void Type(const std::string& bytes) {
+        ASSERT_EQ(write(keys_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    // Sends the signal and returns the exit status (128 + signal when killed by it).
+    int Stop(int signal) {
+        kill(pid_, signal);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+private:
+    pid_t pid_ = -1;
+    int keys_ = -1;
+};
+
+bool AppearsWithinTenSeconds(const fs::path& path) {
+    for (int wait = 0; wait < 1000; ++wait) {
+        if (fs::exists(path)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST_F(HeadlessRunTest, EndsWithStatusFourWhenStoppedWhileWaitingForAKey) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        fs::remove_all(shots.path());
+        fs::create_directory(shots.path());
+        const std::string output = drive.File("stdout.txt");
+        {
+            HeldProgram program({{"NOCTIVOR_DISPLAY", "headless"},
+                                 {"NOCTIVOR_DRIVE_C", drive.path().string()},
+                                 {"NOCTIVOR_SCREENSHOTS", shots.path().string()}},
+                                output);
+            // Stopped in the new-password phase, two characters typed.
+            program.Type("ABCNE");
+            ASSERT_TRUE(AppearsWithinTenSeconds(shots.path() / "0006.png")) << strsignal(signal);
+            EXPECT_EQ(program.Stop(signal), 4) << strsignal(signal);
+        }
+        EXPECT_EQ(ReadFileBytes(PasswordPath()), kStoredFile) << strsignal(signal);
+        EXPECT_EQ(ReadFileBytes(output), "") << strsignal(signal);
+        // The picture at the end of the run follows the six keys awaited.
+        EXPECT_EQ(ScreenshotNames(), NumberedNames(7)) << strsignal(signal);
+        fs::remove(output);
     }
 }
 
