@@ -7,7 +7,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <poll.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -253,6 +255,13 @@ TEST_F(HeadlessRunTest, TakesOneScreenshotForEveryKeyAwaitedAndOneAtTheEnd) {
         EXPECT_EQ(result.status, count.status) << count.what << "\n" << result.err;
         EXPECT_EQ(ScreenshotNames(), NumberedNames(count.keysAwaited + 1)) << count.what;
     }
+
+    // A run that fails before any key is awaited still leaves its last picture.
+    fs::remove_all(shots.path());
+    fs::create_directory(shots.path());
+    fs::remove(PasswordPath());
+    EXPECT_EQ(RunWithScreenshots("ABC").status, 1);
+    EXPECT_EQ(ScreenshotNames(), NumberedNames(1));
 }
 
 // The program with its standard input held open, so that it waits for keys
@@ -335,6 +344,78 @@ TEST_F(HeadlessRunTest, EndsWithStatusFourWhenStoppedWhileWaitingForAKey) {
         EXPECT_EQ(ScreenshotNames(), NumberedNames(7)) << strsignal(signal);
         fs::remove(output);
     }
+}
+
+// Reads what the terminal shows until `wanted` has appeared (10 s at most), CRs dropped.
+std::string ReadTerminalUntil(int master, std::string& shown, const std::string& wanted) {
+    for (int wait = 0; wait < 1000 && shown.find(wanted) == std::string::npos; ++wait) {
+        pollfd ready{master, POLLIN, 0};
+        if (poll(&ready, 1, 10) <= 0) continue;
+        char buffer[256];
+        const ssize_t n = read(master, buffer, sizeof buffer);
+        if (n <= 0) break;
+        for (ssize_t i = 0; i < n; ++i) {
+            if (buffer[i] != '\r') shown.push_back(buffer[i]);
+        }
+    }
+    return shown;
+}
+
+TEST_F(HeadlessRunTest, WaitsForAKeyAfterTheReportWhenRunOnAConsole) {
+    fs::remove(PasswordPath());
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string slavePath = ptsname(master);
+    const int slave = open(slavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(slave, 0);
+    termios settings{};
+    ASSERT_EQ(tcgetattr(slave, &settings), 0);
+    settings.c_lflag &= static_cast<tcflag_t>(~ECHO);
+    ASSERT_EQ(tcsetattr(slave, TCSANOW, &settings), 0);
+    // Keys typed ahead of the report, which it must discard.
+    ASSERT_EQ(write(master, "ab", 2), 2);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, slave, 0);
+    posix_spawn_file_actions_adddup2(&actions, slave, 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> entries = {"NOCTIVOR_DISPLAY=headless", "NOCTIVOR_DRIVE_C=" + drive.path().string()};
+    for (const char* keep : {"PATH", "HOME", "ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+        if (const char* value = std::getenv(keep)) entries.push_back(std::string(keep) + "=" + value);
+    }
+    std::vector<char*> envp;
+    for (auto& entry : entries) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string binary = NOCTIVOR_BINARY;
+    char* argv[] = {binary.data(), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv, envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(slave);
+
+    std::string shown;
+    ReadTerminalUntil(master, shown, "Hit any key to return to system");
+    const std::string report =
+        "\nFile not found in module NOCTIVOR at address [0-9A-F]{4}:[0-9A-F]{4}\n\nHit any key to return to system";
+    EXPECT_TRUE(std::regex_match(shown, std::regex(report))) << ::testing::PrintToString(shown);
+
+    // Well past the pause, the keys typed ahead have not ended the wait.
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the run did not wait for a fresh key";
+
+    ASSERT_EQ(write(master, "x", 1), 1);
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    // The key is not echoed; a line end follows it.
+    ReadTerminalUntil(master, shown, "system\n");
+    EXPECT_TRUE(std::regex_match(shown, std::regex(report + "\n"))) << ::testing::PrintToString(shown);
+    close(master);
+    EXPECT_TRUE(fs::is_empty(drive.path()));
 }
 
 // A component written from a 6-bit level c as (c << 2) | (c >> 4).
