@@ -15,7 +15,7 @@
 #include "platform/atomic_file_writer.h"
 #include "platform/dos_files.h"
 #include "support/fatal_failure.h"
-#include "support/other_user.h"
+#include "support/child_process.h"
 #include "support/small_tmpfs.h"
 #include "support/test_support.h"
 
@@ -154,6 +154,19 @@ TEST_F(AtomicSaveTest, ReportsAFullDirectoryWhenTheFileIsMissing) {
 
     EXPECT_EQ(Save(disk.path().string()), "Too many files");
     EXPECT_EQ(Entries(disk.path()), names);
+}
+
+TEST_F(AtomicSaveTest, ReportsNoFreeFileHandle) {
+    const auto missing = testing::RunWithNoFreeFileHandle([&] { return Save(Drive()); });
+    ASSERT_TRUE(missing.has_value()) << "cannot lower the file limit here";
+    EXPECT_EQ(*missing, "Too many files");
+    EXPECT_TRUE(fs::is_empty(drive.path()));
+
+    WriteFileBytes(Target(), kOldBytes);
+    const auto existing = testing::RunWithNoFreeFileHandle([&] { return Save(Drive()); });
+    ASSERT_TRUE(existing.has_value());
+    EXPECT_EQ(*existing, "Too many files");
+    ExpectOldFileWhole(drive.path(), {"DUSKVEIL.CFG"});
 }
 
 TEST_F(AtomicSaveTest, ReportsAWriteProtectedDisk) {

@@ -12,7 +12,7 @@
 #include "platform/dos_errors.h"
 #include "platform/dos_files.h"
 #include "support/fatal_failure.h"
-#include "support/other_user.h"
+#include "support/child_process.h"
 #include "support/test_support.h"
 
 namespace noctivor::platform {
@@ -57,6 +57,14 @@ TEST(DosFilesReading, RefusesAFileTheUserMayNotRead) {
     const auto message = testing::RunAsNobody([&] { return OpenForReading(drive.path().string()); });
     if (!message) GTEST_SKIP() << "cannot run a child as nobody here";
     EXPECT_EQ(*message, "Path/File access error");
+}
+
+TEST(DosFilesReading, ReportsNoFreeFileHandleAsFileNotFound) {
+    TempDir drive;
+    WriteFileBytes(drive.File("DUSKVEIL.CFG"), "55\r\nABC\r\n");
+    const auto message = testing::RunWithNoFreeFileHandle([&] { return OpenForReading(drive.path().string()); });
+    ASSERT_TRUE(message.has_value()) << "cannot lower the file limit here";
+    EXPECT_EQ(*message, "File not found");
 }
 
 TEST(DosFilesReading, FindsANameThatDiffersOnlyInCase) {
