@@ -7,23 +7,23 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <poll.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <regex>
-#include <thread>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "platform/dos_files.h"
 #include "store/password_store.h"
 #include "store/store_fixture.h"
 #include "support/png_reader.h"
+#include "support/program_driver.h"
 #include "support/test_support.h"
 
 namespace noctivor {
@@ -31,8 +31,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
+using testing::AppearsWithinTenSeconds;
+using testing::HeldProgram;
 using testing::ReadFileBytes;
+using testing::ReadTerminalUntil;
 using testing::RunProgram;
+using testing::Spawn;
 using testing::TempDir;
 
 // The stored password of every run below unless a test says otherwise.
@@ -264,65 +268,6 @@ TEST_F(HeadlessRunTest, TakesOneScreenshotForEveryKeyAwaitedAndOneAtTheEnd) {
     EXPECT_EQ(ScreenshotNames(), NumberedNames(1));
 }
 
-// The program with its standard input held open, so that it waits for keys
-// until it is stopped from outside; standard output goes to a file.
-class HeldProgram {
-public:
-    HeldProgram(const std::map<std::string, std::string>& environment, const std::string& outputPath) {
-        int keys[2];
-        if (pipe2(keys, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, keys[0], 0);
-        posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        std::vector<std::string> entries;
-        for (const char* keep : {"PATH", "HOME", "ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
-            if (const char* value = std::getenv(keep)) entries.push_back(std::string(keep) + "=" + value);
-        }
-        for (const auto& [name, value] : environment) entries.push_back(name + "=" + value);
-        std::vector<char*> envp;
-        for (auto& entry : entries) envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        std::string binary = NOCTIVOR_BINARY;
-        char* argv[] = {binary.data(), nullptr};
-        const int spawned = posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv, envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        close(keys[0]);
-        keys_ = keys[1];
-        if (spawned != 0) throw std::runtime_error("cannot start " + binary);
-    }
-    ~HeldProgram() {
-        if (pid_ > 0) Stop(SIGKILL);
-        close(keys_);
-    }
-    HeldProgram(const HeldProgram&) = delete;
-    HeldProgram& operator=(const HeldProgram&) = delete;
-
-    void Type(const std::string& bytes) {
-        ASSERT_EQ(write(keys_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    }
-    // Sends the signal and returns the exit status (128 + signal when killed by it).
-    int Stop(int signal) {
-        kill(pid_, signal);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-
-private:
-    pid_t pid_ = -1;
-    int keys_ = -1;
-};
-
-bool AppearsWithinTenSeconds(const fs::path& path) {
-    for (int wait = 0; wait < 1000; ++wait) {
-        if (fs::exists(path)) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
 TEST_F(HeadlessRunTest, EndsWithStatusFourWhenStoppedWhileWaitingForAKey) {
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         fs::remove_all(shots.path());
@@ -346,21 +291,6 @@ TEST_F(HeadlessRunTest, EndsWithStatusFourWhenStoppedWhileWaitingForAKey) {
     }
 }
 
-// Reads what the terminal shows until `wanted` has appeared (10 s at most), CRs dropped.
-std::string ReadTerminalUntil(int master, std::string& shown, const std::string& wanted) {
-    for (int wait = 0; wait < 1000 && shown.find(wanted) == std::string::npos; ++wait) {
-        pollfd ready{master, POLLIN, 0};
-        if (poll(&ready, 1, 10) <= 0) continue;
-        char buffer[256];
-        const ssize_t n = read(master, buffer, sizeof buffer);
-        if (n <= 0) break;
-        for (ssize_t i = 0; i < n; ++i) {
-            if (buffer[i] != '\r') shown.push_back(buffer[i]);
-        }
-    }
-    return shown;
-}
-
 TEST_F(HeadlessRunTest, WaitsForAKeyAfterTheReportWhenRunOnAConsole) {
     fs::remove(PasswordPath());
     const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -382,17 +312,8 @@ TEST_F(HeadlessRunTest, WaitsForAKeyAfterTheReportWhenRunOnAConsole) {
     posix_spawn_file_actions_adddup2(&actions, slave, 0);
     posix_spawn_file_actions_adddup2(&actions, slave, 1);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> entries = {"NOCTIVOR_DISPLAY=headless", "NOCTIVOR_DRIVE_C=" + drive.path().string()};
-    for (const char* keep : {"PATH", "HOME", "ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
-        if (const char* value = std::getenv(keep)) entries.push_back(std::string(keep) + "=" + value);
-    }
-    std::vector<char*> envp;
-    for (auto& entry : entries) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::string binary = NOCTIVOR_BINARY;
-    char* argv[] = {binary.data(), nullptr};
-    pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv, envp.data()), 0);
+    const pid_t pid =
+        Spawn({{"NOCTIVOR_DISPLAY", "headless"}, {"NOCTIVOR_DRIVE_C", drive.path().string()}}, actions);
     posix_spawn_file_actions_destroy(&actions);
     close(slave);
 

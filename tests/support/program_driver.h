@@ -1,0 +1,109 @@
+// Driving the real program from outside for longer than one call: started
+// with its own standard streams, kept waiting for keys, stopped by a signal,
+// and a terminal read as it shows what the program writes.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace noctivor::testing {
+
+// Starts the program with the given standard streams and environment (plus
+// PATH, HOME and the sanitizers' options); returns its process id.
+inline pid_t Spawn(const std::map<std::string, std::string>& environment, const posix_spawn_file_actions_t& streams) {
+    std::vector<std::string> entries;
+    for (const char* keep : {"PATH", "HOME", "ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+        if (const char* value = std::getenv(keep)) entries.push_back(std::string(keep) + "=" + value);
+    }
+    for (const auto& [name, value] : environment) entries.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (auto& entry : entries) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string binary = NOCTIVOR_BINARY;
+    char* argv[] = {binary.data(), nullptr};
+    pid_t pid = -1;
+    if (posix_spawn(&pid, binary.c_str(), &streams, nullptr, argv, envp.data()) != 0) {
+        throw std::runtime_error("cannot start " + binary);
+    }
+    return pid;
+}
+
+// The program with its standard input held open, so that it waits for keys
+// until it is stopped from outside; standard output goes to a file.
+class HeldProgram {
+public:
+    HeldProgram(const std::map<std::string, std::string>& environment, const std::string& outputPath) {
+        int keys[2];
+        if (pipe2(keys, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, keys[0], 0);
+        posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        pid_ = Spawn(environment, actions);
+        posix_spawn_file_actions_destroy(&actions);
+        close(keys[0]);
+        keys_ = keys[1];
+    }
+    ~HeldProgram() {
+        if (pid_ > 0) Stop(SIGKILL);
+        close(keys_);
+    }
+    HeldProgram(const HeldProgram&) = delete;
+    HeldProgram& operator=(const HeldProgram&) = delete;
+
+    void Type(const std::string& bytes) {
+        if (write(keys_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+            throw std::runtime_error("cannot type into the program");
+        }
+    }
+    // Sends the signal and returns the exit status (128 + signal when killed by it).
+    int Stop(int signal) {
+        kill(pid_, signal);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+private:
+    pid_t pid_ = -1;
+    int keys_ = -1;
+};
+
+inline bool AppearsWithinTenSeconds(const std::filesystem::path& path) {
+    for (int wait = 0; wait < 1000; ++wait) {
+        if (std::filesystem::exists(path)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// Reads what the terminal shows until `wanted` has appeared (10 s at most), CRs dropped.
+inline std::string ReadTerminalUntil(int master, std::string& shown, const std::string& wanted) {
+    for (int wait = 0; wait < 1000 && shown.find(wanted) == std::string::npos; ++wait) {
+        pollfd ready{master, POLLIN, 0};
+        if (poll(&ready, 1, 10) <= 0) continue;
+        char buffer[256];
+        const ssize_t n = read(master, buffer, sizeof buffer);
+        if (n <= 0) break;
+        for (ssize_t i = 0; i < n; ++i) {
+            if (buffer[i] != '\r') shown.push_back(buffer[i]);
+        }
+    }
+    return shown;
+}
+
+}  // namespace noctivor::testing
