@@ -1,3 +1,5 @@
+// The terminal backend: the screen as half-block cells and real characters in
+// a text terminal (over SSH too), the keyboard decoded by libtermkey.
 #pragma once
 
 #include <memory>
@@ -7,7 +9,9 @@
 
 namespace noctivor::platform {
 
-// Nothing when this backend cannot start here.
+// Nothing when standard input and output are not a terminal, unless
+// NOCTIVOR_DISPLAY=terminal forces this backend: then, with no terminal to
+// be had, a backend whose mode cannot be entered ("Illegal function call").
 std::unique_ptr<Backend> TryStartTerminalBackend(const BackendSettings& settings);
 
 }  // namespace noctivor::platform

@@ -1,0 +1,43 @@
+// Bytes from a terminal into PC key strings: libtermkey splits them into keys
+// with the terminal's own key sequences, PcKeyOfTermKey names each one.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shared/byte_string.h"
+
+typedef struct TermKey TermKey;
+
+namespace noctivor::platform::terminal {
+
+class KeyDecoder {
+public:
+    // `terminalName` is TERM: its terminfo entry adds that terminal's sequences
+    // to the common ones. The decoder never touches a descriptor itself.
+    explicit KeyDecoder(const std::string& terminalName);
+    ~KeyDecoder();
+    KeyDecoder(const KeyDecoder&) = delete;
+    KeyDecoder& operator=(const KeyDecoder&) = delete;
+
+    void Push(std::string_view bytes);
+    // Every key complete so far, in order; keys the BIOS would not deliver are
+    // left out. An Escape that may begin a sequence is held back (see below).
+    std::vector<ByteString> TakeKeys();
+    // When bytes are held back: after WaitMs() with nothing more they are keys
+    // of their own (a lone Escape, Alt and a key), and TakeHeldKeys gives them.
+    bool HoldsPartialKey() const { return holding_; }
+    int WaitMs() const;
+    std::vector<ByteString> TakeHeldKeys();
+    // Forgets everything pushed and not taken yet.
+    void Discard();
+
+private:
+    std::vector<ByteString> Drain(bool force);
+
+    TermKey* termkey_;
+    bool holding_ = false;
+};
+
+}  // namespace noctivor::platform::terminal

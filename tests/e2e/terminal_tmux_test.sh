@@ -1,0 +1,182 @@
+#!/usr/bin/env bash
+# The real program in tmux panes of 80 x 24 and 160 x 50, typed at with
+# send-keys and read back with capture-pane: the prompt as text, one star per
+# correct key, a whole password change saved, the fifth wrong key, the fatal
+# report over the screen and after it, a change of size, and stop signals.
+# After every ending the pane's `stty -a` must be what it was before the run.
+# Usage: bash terminal_tmux_test.sh /path/to/noctivor   (exit 77: skipped)
+set -uo pipefail
+binary=$1
+root=$(cd "$(dirname "$0")/../.." && pwd)
+command -v tmux >/dev/null || { echo "skipped: tmux is not installed (scripts/setup.sh test)"; exit 77; }
+
+work=$(mktemp -d)
+socket="noctivor-test-$$"
+tmx() { tmux -L "$socket" -f /dev/null "$@"; }
+cleanup() {
+  tmx kill-server 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  [ -n "${run:-}" ] && { echo "--- pane $run:"; tmx capture-pane -p -t "$run" 2>/dev/null; }
+  exit 1
+}
+
+# The server lives in a session of its own; panes stay after their run ends,
+# so the normal screen left behind can be read too.
+tmx new-session -d -s keep -x 80 -y 24 "sleep 600" || fail "tmux did not start"
+tmx set-option -g remain-on-exit on >/dev/null
+
+# The pane runs this: the terminal's settings before and after the program,
+# its exit status, and its pid (the shell's, which exec hands to the program).
+cat >"$work/pane.sh" <<'EOF'
+name=$1; shift
+stty -a >"$name.before"
+bash -c 'echo $$ >"$0.pid"; exec env "$@"' "$name" "$@"
+echo $? >"$name.status"
+stty -a >"$name.after"
+EOF
+
+# start_run NAME COLUMNS ROWS [VAR=VALUE...]: a run on a fresh drive C: whose
+# password is DUSK, or an empty one when $empty_drive is set.
+start_run() {
+  run=$1
+  local columns=$2 rows=$3
+  shift 3
+  mkdir -p "$work/$run.drive"
+  [ -n "${empty_drive:-}" ] || cp "$root/data/demo/DUSKVEIL.CFG" "$work/$run.drive/DUSKVEIL.CFG"
+  tmx new-session -d -s "$run" -x "$columns" -y "$rows" \
+    "bash '$work/pane.sh' '$work/$run' NOCTIVOR_DISPLAY=terminal NOCTIVOR_DRIVE_C='$work/$run.drive' $* '$binary'" ||
+    fail "no tmux session for $run"
+}
+screen_text() { tmx capture-pane -p -t "$run"; }
+wait_for_text() {  # $1: text that must appear in the pane within 5 s
+  for _ in $(seq 100); do
+    screen_text | grep -qF -- "$1" && return 0
+    sleep 0.05
+  done
+  fail "\"$1\" did not appear"
+}
+stars() { screen_text | tr -cd '*' | wc -c; }
+wait_for_stars() {  # $1: how many stars the pane must show
+  for _ in $(seq 100); do
+    [ "$(stars)" -eq "$1" ] && return 0
+    sleep 0.05
+  done
+  fail "expected $1 stars, the pane shows $(stars)"
+}
+type_keys() { tmx send-keys -t "$run" -l -- "$1"; }
+wait_for_end() {  # $1: the exit status the run must end with
+  for _ in $(seq 100); do
+    [ -s "$work/$run.after" ] && break
+    sleep 0.05
+  done
+  [ -s "$work/$run.after" ] || fail "$run did not end"
+  local status
+  status=$(cat "$work/$run.status")
+  [ "$status" = "$1" ] || fail "$run ended with status $status, not $1"
+  # The size is the pane's, not the program's: a resized pane reports its new one.
+  local size='s/rows [0-9]*; columns [0-9]*;//'
+  diff <(sed "$size" "$work/$run.before") <(sed "$size" "$work/$run.after") >"$work/$run.stty-diff" ||
+    fail "$run left the terminal changed: $(cat "$work/$run.stty-diff")"
+}
+file_untouched() { cmp -s "$work/$run.drive/DUSKVEIL.CFG" "$root/data/demo/DUSKVEIL.CFG" || fail "$run changed the password file"; }
+
+for size in 80x24 160x50; do
+  columns=${size%x*}
+  rows=${size#*x}
+  # The larger pane also checks the 256-colour output.
+  colours=truecolor
+  [ "$size" = 160x50 ] && colours=256
+
+  # --- A whole password change: the prompt, a star per correct key, a wrong
+  # key that shows nothing, the new password saved.
+  start_run "change$size" "$columns" "$rows" NOCTIVOR_TERMINAL_COLOURS=$colours
+  wait_for_text "ENTER CURRENT PASSWORD"
+  wait_for_text "_  _  _  _  _  _  _  _"
+  [ "$(stars)" -eq 0 ] || fail "stars before any key"
+  if [ "$rows" -lt 25 ]; then
+    wait_for_text "noctivor needs 40 x 25 to show all its text; this terminal is $columns x $rows"
+  elif screen_text | grep -qF "noctivor needs"; then
+    fail "a size note in a $size terminal"
+  fi
+  type_keys d; wait_for_stars 1
+  type_keys x; sleep 0.2; wait_for_stars 1  # a wrong key shows nothing
+  type_keys U; wait_for_stars 2
+  type_keys s; wait_for_stars 3
+  screen_text | grep -qF "*  *  *  _  _  _  _  _" || fail "the stars do not stand in the slots"
+  type_keys k
+  wait_for_text "ENTER NEW PASSWORD"
+  wait_for_text "_  _  _  _  _  _  _  _"
+  [ "$(stars)" -eq 0 ] || fail "stars left from the first prompt"
+  type_keys "ok"; wait_for_stars 2
+  tmx send-keys -t "$run" Enter; sleep 0.2; wait_for_stars 2  # Enter after two characters does nothing
+  type_keys "3"; wait_for_stars 3
+  tmx send-keys -t "$run" Enter
+  wait_for_end 0
+  printf 'ok3xyz\r' | NOCTIVOR_DISPLAY=headless NOCTIVOR_DRIVE_C="$work/$run.drive" "$binary" >/dev/null 2>&1 ||
+    fail "the saved file does not hold OK3"
+  echo "$size: prompt read back, one star per correct key, password change saved, terminal restored"
+
+  # --- The fifth wrong key ends the run, the file untouched.
+  start_run "wrong$size" "$columns" "$rows"
+  wait_for_text "ENTER CURRENT PASSWORD"
+  type_keys "du"; wait_for_stars 2
+  tmx send-keys -t "$run" Escape
+  sleep 0.1  # a lone Escape is told from a sequence by a pause
+  type_keys "x"
+  tmx send-keys -t "$run" F1 Up
+  type_keys "z"
+  wait_for_end 2
+  file_untouched
+  echo "$size: fifth wrong key ends the run with status 2, terminal restored"
+
+  # --- The fatal report stands over the screen, waits for a key, and stays
+  # on the normal screen after the terminal is given back.
+  empty_drive=yes start_run "fatal$size" "$columns" "$rows"
+  # Over the screen the report is text of the 40-column grid, which wraps it.
+  wait_for_text "File not found in module NOCTIVOR at add"
+  wait_for_text "ress 1F3A:0120"
+  wait_for_text "Hit any key to return to system"
+  screen_text | grep -qF "ENTER CURRENT PASSWORD" && fail "the prompt was written before the file was read"
+  sleep 0.5  # the report's reading pause drops keys typed before it ends
+  type_keys "q"
+  wait_for_end 1
+  sleep 0.1
+  screen_text | grep -qF "File not found in module NOCTIVOR at address 1F3A:0120" ||
+    fail "the report is not on the normal screen after the run"
+  screen_text | grep -q '[▀▄█]' && fail "the picture stayed after the run"
+  echo "$size: fatal report over the screen and after it, terminal restored"
+
+  # --- Stop signals at the prompt end the run with status 4, the file untouched.
+  for signal in TERM HUP INT; do
+    start_run "signal$signal$size" "$columns" "$rows"
+    wait_for_text "ENTER CURRENT PASSWORD"
+    type_keys "du"; wait_for_stars 2
+    kill -"$signal" "$(cat "$work/$run.pid")"
+    wait_for_end 4
+    file_untouched
+  done
+  echo "$size: SIGTERM, SIGHUP and SIGINT end the run with status 4, terminal restored"
+done
+
+# --- A change of size lays the screen out again, the stars kept.
+start_run resize 80 24
+wait_for_text "ENTER CURRENT PASSWORD"
+type_keys "dus"; wait_for_stars 3
+tmx resize-window -t "$run" -x 120 -y 40
+# At 80 x 24 the frame shows on 16 rows; at 120 x 40 on 24.
+for _ in $(seq 100); do
+  [ "$(screen_text | grep -c '[▀▄]')" -ge 20 ] && break
+  sleep 0.05
+done
+[ "$(screen_text | grep -c '[▀▄]')" -ge 20 ] || fail "the picture was not painted again at 120 x 40"
+screen_text | grep -qF "noctivor needs" && fail "the size note stayed after the terminal grew"
+wait_for_text "ENTER CURRENT PASSWORD"
+wait_for_text "*  *  *  _  _  _  _  _"
+kill -TERM "$(cat "$work/$run.pid")"
+wait_for_end 4
+echo "a change of size paints the screen again with its text"
+echo PASS
