@@ -157,6 +157,11 @@ TEST_F(AtomicSaveTest, ReportsAFullDirectoryWhenTheFileIsMissing) {
 }
 
 TEST_F(AtomicSaveTest, ReportsNoFreeFileHandle) {
+    // The sanitizers' first type check of a class needs a file handle of its
+    // own; a save elsewhere makes those checks before the handles run out.
+    testing::TempDir elsewhere;
+    ASSERT_EQ(Save(elsewhere.path().string()), kReturned);
+
     const auto missing = testing::RunWithNoFreeFileHandle([&] { return Save(Drive()); });
     ASSERT_TRUE(missing.has_value()) << "cannot lower the file limit here";
     EXPECT_EQ(*missing, "Too many files");

@@ -62,6 +62,9 @@ TEST(DosFilesReading, RefusesAFileTheUserMayNotRead) {
 TEST(DosFilesReading, ReportsNoFreeFileHandleAsFileNotFound) {
     TempDir drive;
     WriteFileBytes(drive.File("DUSKVEIL.CFG"), "55\r\nABC\r\n");
+    // The sanitizers' first type check of a class needs a file handle of its
+    // own; opening the file once makes those checks before the handles run out.
+    ASSERT_EQ(OpenForReading(drive.path().string()), kReturned);
     const auto message = testing::RunWithNoFreeFileHandle([&] { return OpenForReading(drive.path().string()); });
     ASSERT_TRUE(message.has_value()) << "cannot lower the file limit here";
     EXPECT_EQ(*message, "File not found");
