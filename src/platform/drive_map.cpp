@@ -53,7 +53,9 @@ std::optional<std::string> DriveMap::HostPath(const ByteString& dosName) const {
     for (const std::string& name : parts) {
         if (name == "." ) continue;
         if (name == "..") return std::nullopt;  // never leave the drive's directory
-        path += "/" + ExistingSpelling(path, name);
+        const std::string spelling = ExistingSpelling(path, name);
+        path += '/';
+        path += spelling;
     }
     return path;
 }

@@ -45,7 +45,7 @@ std::string WriteIndexedPng(const std::string& path, int width, int height, cons
     png_set_rows(png, info, rows.data());
     png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
     png_destroy_write_struct(&png, &info);
-    if (std::fflush(file.get()) != 0) return path + ": " + std::strerror(errno);
+    if (std::fclose(file.release()) != 0) return path + ": " + std::strerror(errno);
     return {};
 }
 
