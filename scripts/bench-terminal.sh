@@ -30,6 +30,9 @@ work=$(mktemp -d)
 socket="noctivor-bench-$$"
 tmx() { tmux -L "$socket" -f /dev/null "$@"; }
 cleanup() {
+  for pid_file in "$work"/*.pid; do
+    [ -f "$pid_file" ] && kill -TERM "$(cat "$pid_file")" 2>/dev/null || true
+  done
   tmx kill-server 2>/dev/null || true
   rm -rf "$work"
 }
@@ -88,7 +91,13 @@ NOCTIVOR_TERMINAL_COLOURS=$colours NOCTIVOR_DRIVE_C=$work/$name.drive $binary"
   mark=$(settle "$name" "$mark")
   tmx send-keys -t "$name" -l k
   repaint=$(($(settle "$name" "$mark") - mark))
-  tmx kill-session -t "$name"
+  # `script` outlives its pane's hangup, so the program is stopped by its pid.
+  kill -TERM "$pid"
+  for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  tmx kill-session -t "$name" 2>/dev/null || true  # gone already when script ended with the program
   echo "$frame $star $repaint $(((after - before) / 1000))"
 }
 

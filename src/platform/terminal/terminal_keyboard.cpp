@@ -11,7 +11,7 @@ namespace {
 // How long one poll may wait before it reports that no key is there: short
 // enough to feel instant, long enough that an idle run costs no CPU. Keys,
 // stop signals and a change of size all end the wait at once.
-constexpr int kPollWaitMs = 20;
+constexpr int kPollWaitMs = 50;
 
 }  // namespace
 
