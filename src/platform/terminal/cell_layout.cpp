@@ -28,7 +28,8 @@ CellLayout LayOutCells(int columns, int rows) {
         layout.note = "noctivor needs " + std::to_string(VgaScreen::kTextColumns) + " x " +
                       std::to_string(VgaScreen::kTextRows) + " to show all its text; this terminal is " +
                       std::to_string(layout.columns) + " x " + std::to_string(layout.rows);
-        if (static_cast<int>(layout.note.size()) > layout.columns) layout.note.resize(static_cast<std::size_t>(layout.columns));
+        if (static_cast<int>(layout.note.size()) > layout.columns)
+            layout.note.resize(static_cast<std::size_t>(layout.columns));
         layout.noteRow = layout.rows - 1;
     }
     return layout;

@@ -36,7 +36,8 @@ std::array<Rgb, 256> PaletteColours(const VgaScreen& screen) {
     std::array<Rgb, 256> colours;
     for (int i = 0; i < 256; ++i) {
         const PackedColour entry = screen.Palette(i);
-        colours[static_cast<std::size_t>(i)] = {Expand6To8(entry.red()), Expand6To8(entry.green()), Expand6To8(entry.blue())};
+        colours[static_cast<std::size_t>(i)] = {Expand6To8(entry.red()), Expand6To8(entry.green()),
+                                                Expand6To8(entry.blue())};
     }
     return colours;
 }
@@ -66,15 +67,16 @@ void PaintPicture(const VgaScreen& screen, const CellLayout& layout, ColourMode 
             }
         }
     }
-    std::vector<int> xFirst(static_cast<std::size_t>(layout.width)), xLast(static_cast<std::size_t>(layout.width));
-    for (int i = 0; i < layout.width; ++i) Span(i, layout.width, kWidth, xFirst[static_cast<std::size_t>(i)], xLast[static_cast<std::size_t>(i)]);
+    const auto columns = static_cast<std::size_t>(layout.width);
+    std::vector<int> xFirst(columns), xLast(columns);
+    for (std::size_t i = 0; i < columns; ++i) Span(static_cast<int>(i), layout.width, kWidth, xFirst[i], xLast[i]);
     for (int half = 0; half < 2 * layout.height; ++half) {
         int yFirst, yLast;
         Span(half, 2 * layout.height, kHeight, yFirst, yLast);
-        for (int i = 0; i < layout.width; ++i) {
+        for (std::size_t i = 0; i < columns; ++i) {
             long red = 0, green = 0, blue = 0, count = 0;
             for (int y = yFirst; y < yLast; ++y) {
-                for (int x = xFirst[static_cast<std::size_t>(i)]; x < xLast[static_cast<std::size_t>(i)]; ++x) {
+                for (int x = xFirst[i]; x < xLast[i]; ++x) {
                     const Rgb& colour = colours[attributes[static_cast<std::size_t>(y * kWidth + x)]];
                     red += colour.red;
                     green += colour.green;
@@ -82,9 +84,10 @@ void PaintPicture(const VgaScreen& screen, const CellLayout& layout, ColourMode 
                     ++count;
                 }
             }
-            const Rgb average{static_cast<int>((red + count / 2) / count), static_cast<int>((green + count / 2) / count),
+            const Rgb average{static_cast<int>((red + count / 2) / count),
+                              static_cast<int>((green + count / 2) / count),
                               static_cast<int>((blue + count / 2) / count)};
-            TerminalCell& cell = cells[static_cast<std::size_t>((half / 2) * layout.width + i)];
+            TerminalCell& cell = cells[static_cast<std::size_t>(half / 2) * columns + i];
             cell.glyph = TerminalCell::kPicture;
             (half % 2 == 0 ? cell.upper : cell.lower) = Encode(average, mode);
         }
@@ -106,7 +109,8 @@ void PaintText(const VgaScreen& screen, const CellLayout& layout, ColourMode mod
             while (last < VgaScreen::kTextColumns && ShownAsCharacter(screen.Cell(row, last + 1))) ++last;
             const int length = last - first + 1;
             const double centre = ((first - 1) + last) * 0.5 * layout.width / VgaScreen::kTextColumns;
-            const int start = std::clamp(static_cast<int>(std::lround(centre - length / 2.0)), 0, layout.width - length);
+            const int start =
+                std::clamp(static_cast<int>(std::lround(centre - length / 2.0)), 0, layout.width - length);
             for (int column = first; column <= last; ++column) {
                 const std::uint8_t code = screen.Cell(row, column).code;
                 TerminalCell& cell = cells[static_cast<std::size_t>(cellRow * layout.width + start + (column - first))];

@@ -58,7 +58,8 @@ std::vector<std::string> TerminfoDirectories(const Environment& environment) {
         std::size_t start = 0;
         for (;;) {
             const std::size_t colon = list->find(':', start);
-            const std::string item = list->substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+            const std::string item =
+                list->substr(start, colon == std::string::npos ? std::string::npos : colon - start);
             if (item.empty()) {
                 for (const char* system : kSystemDirectories) directories.emplace_back(system);
                 systemListed = true;

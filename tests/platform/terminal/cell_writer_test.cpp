@@ -14,7 +14,8 @@ constexpr const char* kUpperHalf = "\xE2\x96\x80";
 constexpr const char* kLowerHalf = "\xE2\x96\x84";
 
 int Count(const std::string& text, const std::regex& pattern) {
-    return static_cast<int>(std::distance(std::sregex_iterator(text.begin(), text.end(), pattern), std::sregex_iterator()));
+    return static_cast<int>(
+        std::distance(std::sregex_iterator(text.begin(), text.end(), pattern), std::sregex_iterator()));
 }
 
 // Cells written: characters and blocks outside escape sequences.
@@ -81,12 +82,22 @@ TEST_P(CellDiffTest, StarEchoIsOneCharacterInFewBytes) {
     EXPECT_EQ(second.find("m"), std::string::npos) << "no colour sent again";
 }
 
-TEST_P(CellDiffTest, PaletteLoadsRecolourEveryCellOnceTogether) {
-    for (int entry = 100; entry < 140; ++entry) screen_.SetPaletteEntry(entry, PackedColour::FromComponents(entry - 100, 63, 10));
-    const std::string out = Update();
-    EXPECT_GT(CellsWritten(out), 0);
-    EXPECT_LE(CellsWritten(out), layout_.width * layout_.height);
+TEST_P(CellDiffTest, PaletteLoadsShownTogetherRewriteEachCellOnce) {
+    auto recolour = [&](int entry, int level) {
+        screen_.SetPaletteEntry(entry, PackedColour::FromComponents(level, 63 - level, 10));
+    };
+    for (int entry = 100; entry < 140; ++entry) recolour(entry, entry - 100);
+    const std::string together = Update();
+    EXPECT_GT(CellsWritten(together), 0);
+    EXPECT_LT(CellsWritten(together), layout_.width * layout_.height) << "the panel's cells keep their colour";
     EXPECT_EQ(Update(), "");
+    // The same loads shown one by one cost far more.
+    std::size_t oneByOne = 0;
+    for (int entry = 100; entry < 140; ++entry) {
+        recolour(entry, 140 - entry);
+        oneByOne += Update().size();
+    }
+    EXPECT_GT(oneByOne, 2 * together.size());
 }
 
 TEST_P(CellDiffTest, AfterForgettingThePenTheColourIsSentAgain) {

@@ -53,7 +53,9 @@ protected:
         }
         return out;
     }
-    void Type(const std::string& bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+    void Type(const std::string& bytes) {
+        ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
     // Polls until a key comes, for up to about a second.
     ByteString NextKey(TerminalKeyboard& keyboard) {
         for (int i = 0; i < 50; ++i) {

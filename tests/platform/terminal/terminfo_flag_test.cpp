@@ -22,7 +22,8 @@ protected:
     // Compiles `source` into the temporary directory; the entry's name is its first word.
     void Compile(const std::string& source) {
         WriteFileBytes(dir_.File("entry.src"), source);
-        const std::string command = "tic -x -o '" + dir_.path().string() + "' '" + dir_.File("entry.src") + "' 2>/dev/null";
+        const std::string command =
+            "tic -x -o '" + dir_.path().string() + "' '" + dir_.File("entry.src") + "' 2>/dev/null";
         ASSERT_EQ(std::system(command.c_str()), 0) << source;
     }
     Environment WithOwnTerminfo() const {
