@@ -15,7 +15,7 @@ ColourChoice ChooseColourMode(const Environment& environment, bool terminfoHasRg
     if (forced == "256") return {ColourMode::kPalette256, {}};
     if (!forced.empty() && forced != "auto") {
         return {ColourMode::kPalette256,
-                "NOCTIVOR_TERMINAL_COLOURS must be truecolor, 24bit, 256 or auto, not \"" + forced + "\""};
+                "NOCTIVOR_TERMINAL_COLOURS must be truecolor, truecolour, 24bit, 256 or auto, not \"" + forced + "\""};
     }
     const std::string colorTerm = environment.Get("COLORTERM").value_or("");
     const std::string term = environment.Get("TERM").value_or("");

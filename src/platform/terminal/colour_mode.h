@@ -14,7 +14,7 @@ struct ColourChoice {
     std::string problem;  // a refused NOCTIVOR_TERMINAL_COLOURS value; empty when none
 };
 
-// NOCTIVOR_TERMINAL_COLOURS=truecolor (or 24bit) or 256 forces a mode; unset or
+// NOCTIVOR_TERMINAL_COLOURS=truecolor (truecolour, 24bit) or 256 forces a mode; unset or
 // "auto": true colour when COLORTERM says truecolor or 24bit, when the terminfo
 // entry has the RGB flag, inside tmux (which converts for an outer terminal
 // that lacks it) or for a TERM ending in "-direct"; else the 256 colours.
