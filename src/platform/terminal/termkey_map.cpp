@@ -1,5 +1,6 @@
 #include "platform/terminal/termkey_map.h"
 
+#include "platform/pc_code_page.h"
 #include "platform/pc_keys.h"
 
 namespace noctivor::platform::terminal {
@@ -35,7 +36,14 @@ std::optional<ByteString> CtrlCharacter(long codepoint) {
 std::optional<ByteString> CharacterKey(long codepoint, KeyModifiers modifiers) {
     if (modifiers.ctrl && modifiers.alt) return std::nullopt;
     if (modifiers.ctrl) return CtrlCharacter(codepoint);
-    if (codepoint < 32 || codepoint > 126) return std::nullopt;  // the terminal's text is not code page 437
+    if (codepoint < 32) return std::nullopt;
+    if (codepoint > 126) {
+        // A character beyond ASCII arrives as its code page 437 byte, as a DOS
+        // keyboard driver gave it; one the code page lacks is no key at all.
+        if (modifiers.alt || codepoint > 0x10FFFF) return std::nullopt;
+        const auto code = PcCodeOf(static_cast<char32_t>(codepoint));
+        return code ? std::optional(CharOf(*code)) : std::nullopt;
+    }
     if (modifiers.alt) return AltKeyString(static_cast<char>(codepoint));
     return CharOf(static_cast<std::uint8_t>(codepoint));  // Shift is already in the character
 }

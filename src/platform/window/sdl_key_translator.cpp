@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "platform/pc_keys.h"
-#include "platform/window/pc_code_page.h"
+#include "platform/pc_code_page.h"
 
 namespace noctivor::platform {
 namespace {

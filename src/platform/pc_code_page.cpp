@@ -1,4 +1,4 @@
-#include "platform/window/pc_code_page.h"
+#include "platform/pc_code_page.h"
 
 #include <array>
 #include <cstdint>
