@@ -135,13 +135,19 @@ TEST_F(HeadlessScreenshotsTest, BothPromptsStandOnAFinishedFrameTheSecondInNewCo
     EXPECT_FALSE(SameRows(verify, fresh, 80, 88));
     EXPECT_FALSE(SameRows(fresh, typed, 104, 112));
 
+    // A new arrangement permutes all seven ramps; the three drawn blocks alone may
+    // keep their ramps (a row ending in 5, 6, 7 leaves them), the whole never does,
+    // since the shipped rows hold no identity permutation.
+    for (int row = 1; row <= PermutationText::kRows; ++row) {
+        ASSERT_NE(DefaultPermutation().Mid(7 * (row - 1) + 1, 7), "1234567") << "row " << row;
+    }
     bool recoloured = false;
-    for (int entry = 183; entry <= 240; ++entry) {
+    for (int entry = 101; entry <= 240; ++entry) {
         const png_color a = stars.palette[static_cast<std::size_t>(entry)];
         const png_color b = fresh.palette[static_cast<std::size_t>(entry)];
         recoloured |= a.red != b.red || a.green != b.green || a.blue != b.blue;
     }
-    EXPECT_TRUE(recoloured) << "the outlines keep their colours after the second painting";
+    EXPECT_TRUE(recoloured) << "the ramps keep their places after the second painting";
 }
 
 }  // namespace

@@ -22,10 +22,10 @@
 namespace noctivor::testing {
 
 // Starts the program with the given standard streams and environment (plus
-// PATH, HOME and the sanitizers' options); returns its process id.
+// PATH, HOME, TZ and the sanitizers' options); returns its process id.
 inline pid_t Spawn(const std::map<std::string, std::string>& environment, const posix_spawn_file_actions_t& streams) {
     std::vector<std::string> entries;
-    for (const char* keep : {"PATH", "HOME", "ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+    for (const char* keep : {"PATH", "HOME", "TZ", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
         if (const char* value = std::getenv(keep)) entries.push_back(std::string(keep) + "=" + value);
     }
     for (const auto& [name, value] : environment) entries.push_back(name + "=" + value);

@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "shared/default_permutation_text.h"
+#include "support/program_driver.h"
 #include "store/scrambling.h"
 
 namespace noctivor::testing {
@@ -88,21 +89,7 @@ ProgramResult RunProgram(const std::map<std::string, std::string>& environment, 
     posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
     posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
 
-    std::vector<std::string> entries;
-    for (const char* keep : {"PATH", "HOME", "ASAN_OPTIONS", "UBSAN_OPTIONS", "TZ"}) {
-        if (const char* value = std::getenv(keep)) entries.push_back(std::string(keep) + "=" + value);
-    }
-    for (const auto& [name, value] : environment) entries.push_back(name + "=" + value);
-    std::vector<char*> envp;
-    for (auto& entry : entries) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::string binary = NOCTIVOR_BINARY;
-    char* argv[] = {binary.data(), nullptr};
-
-    pid_t pid;
-    if (posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv, envp.data()) != 0) {
-        throw std::runtime_error("cannot start " + binary);
-    }
+    const pid_t pid = Spawn(environment, actions);
     posix_spawn_file_actions_destroy(&actions);
     close(inPipe[0]);
     close(outPipe[1]);
