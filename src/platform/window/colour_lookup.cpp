@@ -1,6 +1,6 @@
 #include "platform/window/colour_lookup.h"
 
-namespace noctivor::platform {
+namespace noctivor::platform::window {
 
 ColourLookup BuildColourLookup(const std::array<PackedColour, 256>& palette) {
     ColourLookup lookup{};
@@ -12,4 +12,4 @@ ColourLookup BuildColourLookup(const std::array<PackedColour, 256>& palette) {
     return lookup;
 }
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::platform::window

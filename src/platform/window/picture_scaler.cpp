@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-namespace noctivor::platform {
+namespace noctivor::platform::window {
 namespace {
 
 // Blends two colours, `weight` fifths of the first.
@@ -48,4 +48,4 @@ void ScalePicture(const VgaScreen& screen, const ColourLookup& lookup, int facto
     }
 }
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::platform::window

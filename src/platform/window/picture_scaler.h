@@ -8,9 +8,9 @@
 #include "platform/vga_screen.h"
 #include "platform/window/colour_lookup.h"
 
-namespace noctivor::platform {
+namespace noctivor::platform::window {
 
 // Writes the picture at `factor` (1 or more) into rows `pitchBytes` apart.
 void ScalePicture(const VgaScreen& screen, const ColourLookup& lookup, int factor, void* pixels, int pitchBytes);
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::platform::window

@@ -7,7 +7,7 @@
 #include "platform/pc_keys.h"
 #include "platform/pc_code_page.h"
 
-namespace noctivor::platform {
+namespace noctivor::platform::window {
 namespace {
 
 std::optional<PcKey> PcKeyOf(SDL_Keycode sym, bool numLock) {
@@ -117,4 +117,4 @@ SdlKeyTranslator::Meaning SdlKeyTranslator::Translate(const SDL_Event& event) {
     return meaning;
 }
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::platform::window

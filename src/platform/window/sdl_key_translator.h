@@ -7,7 +7,7 @@
 
 union SDL_Event;
 
-namespace noctivor::platform {
+namespace noctivor::platform::window {
 
 class SdlKeyTranslator {
 public:
@@ -25,4 +25,4 @@ private:
     bool textBlocked_ = false;
 };
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::platform::window

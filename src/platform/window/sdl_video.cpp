@@ -2,7 +2,7 @@
 
 #include <SDL.h>
 
-namespace noctivor::platform {
+namespace noctivor::platform::window {
 
 bool SdlVideo::Start(const std::string& drivers, std::string& problem) {
     // The drivers are forced over SDL's own environment variable as well.
@@ -32,4 +32,4 @@ SdlVideo::~SdlVideo() {
     if (started_) SDL_Quit();
 }
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::platform::window

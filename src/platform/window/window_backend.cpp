@@ -14,6 +14,8 @@
 namespace noctivor::platform {
 namespace {
 
+using namespace window;
+
 class WindowBackend : public Backend {
 public:
     explicit WindowBackend(const BackendSettings& settings)

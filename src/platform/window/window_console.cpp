@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-namespace noctivor::platform {
+namespace noctivor::platform::window {
 namespace {
 
 // A moment to read the report before a key pressed in a hurry closes it.
@@ -33,4 +33,4 @@ void WindowConsole::AwaitAnyKey() {
     while (events_.NextKey(kKeyWaitMs).empty()) screen_.ShowChanges();
 }
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::platform::window

@@ -7,7 +7,7 @@
 #include "platform/window/window_events.h"
 #include "platform/window/window_screen.h"
 
-namespace noctivor::platform {
+namespace noctivor::platform::window {
 
 class WindowConsole : public Console {
 public:
@@ -25,4 +25,4 @@ private:
     WindowEvents& events_;
 };
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::platform::window

@@ -5,7 +5,7 @@
 #include "platform/run_end.h"
 #include "platform/stop_signals.h"
 
-namespace noctivor::platform {
+namespace noctivor::platform::window {
 
 void WindowEvents::Handle(const SDL_Event& event) {
     switch (event.type) {
@@ -59,4 +59,4 @@ void WindowEvents::DiscardKeys() {
     keys_.clear();
 }
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::platform::window

@@ -9,7 +9,7 @@
 #include "platform/window/sdl_key_translator.h"
 #include "platform/window/window_presenter.h"
 
-namespace noctivor::platform {
+namespace noctivor::platform::window {
 
 class WindowEvents {
 public:
@@ -32,4 +32,4 @@ private:
     std::deque<ByteString> keys_;
 };
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::platform::window

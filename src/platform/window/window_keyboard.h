@@ -6,7 +6,7 @@
 #include "platform/window/window_events.h"
 #include "platform/window/window_screen.h"
 
-namespace noctivor::platform {
+namespace noctivor::platform::window {
 
 class WindowKeyboard : public Keyboard {
 public:
@@ -18,4 +18,4 @@ private:
     WindowEvents& events_;
 };
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::platform::window

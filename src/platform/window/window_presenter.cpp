@@ -7,7 +7,7 @@
 #include "platform/window/picture_layout.h"
 #include "platform/window/picture_scaler.h"
 
-namespace noctivor::platform {
+namespace noctivor::platform::window {
 namespace {
 
 // The first window is as large as fits comfortably, at most three times the
@@ -102,4 +102,4 @@ void WindowPresenter::ToggleFullscreen() {
     stale_ = true;
 }
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::platform::window

@@ -12,7 +12,7 @@ struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
 
-namespace noctivor::platform {
+namespace noctivor::platform::window {
 
 class WindowPresenter {
 public:
@@ -50,4 +50,4 @@ private:
     std::uint64_t presentCount_ = 0;
 };
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::platform::window

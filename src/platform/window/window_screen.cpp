@@ -6,7 +6,7 @@
 #include "platform/failure_places.h"
 #include "platform/run_end.h"
 
-namespace noctivor::platform {
+namespace noctivor::platform::window {
 
 void WindowScreen::EnterGraphicsMode() {
     if (!presenter_.isOpen()) {
@@ -33,4 +33,4 @@ void WindowScreen::ShowChanges() {
     shownPalette_ = paletteVersion();
 }
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::platform::window

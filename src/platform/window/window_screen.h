@@ -8,7 +8,7 @@
 #include "platform/vga_screen.h"
 #include "platform/window/window_presenter.h"
 
-namespace noctivor::platform {
+namespace noctivor::platform::window {
 
 class WindowScreen : public VgaScreen {
 public:
@@ -28,4 +28,4 @@ private:
     std::uint64_t shownPalette_ = 0;
 };
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::platform::window

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace noctivor::platform {
+namespace noctivor::platform::window {
 namespace {
 
 TEST(ColourLookupTest, WidensEachSixBitLevelSoThatFullIsFull) {
@@ -21,4 +21,4 @@ TEST(ColourLookupTest, WidensEachSixBitLevelSoThatFullIsFull) {
 }
 
 }  // namespace
-}  // namespace noctivor::platform
+}  // namespace noctivor::platform::window

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace noctivor::platform {
+namespace noctivor::platform::window {
 namespace {
 
 struct LayoutCase {
@@ -40,4 +40,4 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{0, 0, {0, 0, 0, 0, 1}}));
 
 }  // namespace
-}  // namespace noctivor::platform
+}  // namespace noctivor::platform::window

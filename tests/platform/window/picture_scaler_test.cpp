@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace noctivor::platform {
+namespace noctivor::platform::window {
 namespace {
 
 // The scaled picture in rows with some padding after each, as textures have.
@@ -72,4 +72,4 @@ TEST_F(PictureScalerTest, ARowBetweenTwoLinesMixesThemInFifths) {
 }
 
 }  // namespace
-}  // namespace noctivor::platform
+}  // namespace noctivor::platform::window

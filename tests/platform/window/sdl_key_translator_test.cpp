@@ -4,7 +4,7 @@
 
 #include "platform/window/sdl_test_events.h"
 
-namespace noctivor::platform {
+namespace noctivor::platform::window {
 namespace {
 
 using noctivor::testing::KeyDownEvent;
@@ -129,4 +129,4 @@ TEST(KeyTextTest, ReleasesAndOtherEventsAreNoKeys) {
 }
 
 }  // namespace
-}  // namespace noctivor::platform
+}  // namespace noctivor::platform::window

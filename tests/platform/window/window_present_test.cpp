@@ -9,7 +9,7 @@
 #include "platform/window/window_presenter.h"
 #include "platform/window/window_screen.h"
 
-namespace noctivor::platform {
+namespace noctivor::platform::window {
 namespace {
 
 using noctivor::testing::KeyDownEvent;
@@ -128,4 +128,4 @@ TEST_F(WindowPresentTest, RestoringTheModeClosesTheWindow) {
 }
 
 }  // namespace
-}  // namespace noctivor::platform
+}  // namespace noctivor::platform::window
