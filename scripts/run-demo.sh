@@ -6,7 +6,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" build
-"$root/scripts/build.sh" "$root/build/release" -DNOCTIVOR_TESTS=OFF >/dev/null
+"$root/scripts/build.sh" "$root/build/demo" -DNOCTIVOR_TESTS=OFF >/dev/null
 
 drive="$root/demo/drive-c"
 mkdir -p "$drive"
@@ -15,7 +15,7 @@ cp "$root/data/demo/DUSKVEIL.CFG" "$drive/DUSKVEIL.CFG"
 chmod 600 "$drive/DUSKVEIL.CFG"
 
 status=0
-NOCTIVOR_DRIVE_C="$drive" "$root/build/release/src/noctivor" || status=$?
+NOCTIVOR_DRIVE_C="$drive" "$root/build/demo/src/noctivor" || status=$?
 case $status in
   0) echo "New password saved in $drive/DUSKVEIL.CFG" ;;
   2) echo "Five wrong keys: nothing was changed." ;;
