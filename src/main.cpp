@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "backends/backends.h"
 #include "dialogue/password_dialogue.h"
-#include "platform/backends.h"
+#include "dos/drive_map.h"
+#include "dos/run_finish.h"
+#include "dos/stop_signals.h"
 #include "platform/display_choice.h"
-#include "platform/drive_map.h"
 #include "platform/environment.h"
-#include "platform/run_finish.h"
-#include "platform/stop_signals.h"
 #include "shared/default_permutation_text.h"
 #include "shared/permutation_text.h"
 

@@ -1,7 +1,7 @@
 #include "dialogue/password_dialogue.h"
 
 #include "dialogue/key_rules.h"
-#include "platform/run_end.h"
+#include "services/run_end.h"
 
 namespace noctivor::dialogue {
 namespace {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "display/frame_display.h"
-#include "platform/platform.h"
+#include "services/platform.h"
 #include "shared/permutation_text.h"
 #include "store/password_store.h"
 

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "display/colour_tables.h"
-#include "platform/clock.h"
-#include "platform/random_source.h"
-#include "platform/screen.h"
+#include "services/clock.h"
+#include "services/random_source.h"
+#include "services/screen.h"
 
 namespace noctivor::display {
 

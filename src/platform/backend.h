@@ -1,7 +1,7 @@
 // A platform backend owns one set of services; the program picks one at start.
 #pragma once
 
-#include "platform/platform.h"
+#include "services/platform.h"
 
 namespace noctivor::platform {
 

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "platform/dos_files.h"
+#include "dos/dos_files.h"
+#include "dos/seeded_random.h"
+#include "dos/system_clock.h"
 #include "platform/environment.h"
-#include "platform/seeded_random.h"
-#include "platform/system_clock.h"
 
 namespace noctivor::platform {
 

@@ -1,9 +1,9 @@
 #include "platform/unavailable_backend.h"
 
-#include "platform/failure_places.h"
-#include "platform/run_end.h"
-#include "platform/stdout_console.h"
-#include "platform/vga_screen.h"
+#include "dos/stdout_console.h"
+#include "pc/vga_screen.h"
+#include "services/failure_places.h"
+#include "services/run_end.h"
 
 namespace noctivor::platform {
 namespace {

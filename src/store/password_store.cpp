@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/failure_places.h"
-#include "platform/run_end.h"
+#include "services/failure_places.h"
+#include "services/run_end.h"
 #include "shared/random_between.h"
 #include "store/scrambling.h"
 

@@ -2,8 +2,8 @@
 // first line, the scrambled password on the second, both ending in CR LF.
 #pragma once
 
-#include "platform/file_service.h"
-#include "platform/random_source.h"
+#include "services/file_service.h"
+#include "services/random_source.h"
 #include "shared/byte_string.h"
 #include "shared/permutation_text.h"
 

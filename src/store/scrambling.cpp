@@ -1,7 +1,7 @@
 #include "store/scrambling.h"
 
-#include "platform/failure_places.h"
-#include "platform/run_end.h"
+#include "services/failure_places.h"
+#include "services/run_end.h"
 
 namespace noctivor::store {
 

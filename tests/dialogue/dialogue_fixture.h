@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "dialogue/password_dialogue.h"
-#include "platform/dos_files.h"
-#include "platform/vga_screen.h"
+#include "dos/dos_files.h"
+#include "pc/vga_screen.h"
 #include "support/test_support.h"
 
 namespace noctivor::testing {

@@ -2,7 +2,7 @@
 #include "display/colour_tables.h"
 
 #include "display_fixture.h"
-#include "platform/vga_default_palette.h"
+#include "pc/vga_default_palette.h"
 
 namespace noctivor::testing {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "display/frame_display.h"
-#include "platform/vga_screen.h"
+#include "pc/vga_screen.h"
 #include "support/test_support.h"
 
 namespace noctivor::testing {

@@ -1,6 +1,6 @@
 // DrawFrame, PaintBackdrop and DrawShape: the finished framed screen, pixel by pixel.
 #include "display_fixture.h"
-#include "platform/vga_default_palette.h"
+#include "pc/vga_default_palette.h"
 
 namespace noctivor::testing {
 namespace {

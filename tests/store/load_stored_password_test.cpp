@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/dos_files.h"
+#include "dos/dos_files.h"
 #include "store/password_store.h"
 #include "store/store_fixture.h"
 #include "support/fatal_failure.h"

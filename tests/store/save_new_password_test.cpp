@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "platform/dos_files.h"
+#include "dos/dos_files.h"
 #include "store/password_store.h"
 #include "store/store_fixture.h"
 #include "support/fatal_failure.h"

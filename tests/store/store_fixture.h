@@ -9,9 +9,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/file_service.h"
-#include "platform/run_end.h"
-#include "platform/sequential_reader.h"
+#include "dos/sequential_reader.h"
+#include "services/file_service.h"
+#include "services/run_end.h"
 #include "shared/permutation_text.h"
 
 namespace noctivor::testing {

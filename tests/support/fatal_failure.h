@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/run_end.h"
+#include "services/run_end.h"
 
 namespace noctivor::testing {
 

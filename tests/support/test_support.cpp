@@ -14,8 +14,8 @@
 #include <stdexcept>
 
 #include "shared/default_permutation_text.h"
-#include "support/program_driver.h"
 #include "store/scrambling.h"
+#include "support/program_driver.h"
 
 namespace noctivor::testing {
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/random_source.h"
-#include "platform/run_end.h"
+#include "services/clock.h"
+#include "services/console.h"
+#include "services/keyboard.h"
+#include "services/random_source.h"
+#include "services/run_end.h"
 #include "shared/byte_string.h"
 #include "shared/permutation_text.h"
 

@@ -1,0 +1,56 @@
+#include "backends/headless/png_writer.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "pc/vga_screen.h"
+
+namespace noctivor::platform {
+
+std::string WriteIndexedPng(const std::string& path, int width, int height, const std::uint8_t* pixels,
+                            const std::array<PackedColour, 256>& palette) {
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+    if (!file) return path + ": " + std::strerror(errno);
+
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (png == nullptr || info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        return path + ": libpng could not start";
+    }
+    std::vector<png_bytep> rows(static_cast<std::size_t>(height));
+    std::array<png_color, 256> colours{};
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return path + ": libpng failed to write";
+    }
+    png_init_io(png, file.get());
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        colours[i].red = Expand6To8(palette[i].red());
+        colours[i].green = Expand6To8(palette[i].green());
+        colours[i].blue = Expand6To8(palette[i].blue());
+    }
+    png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
+    for (int y = 0; y < height; ++y) {
+        rows[static_cast<std::size_t>(y)] = const_cast<png_bytep>(pixels + static_cast<std::ptrdiff_t>(y) * width);
+    }
+    png_set_rows(png, info, rows.data());
+    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_destroy_write_struct(&png, &info);
+    if (std::fclose(file.release()) != 0) return path + ": " + std::strerror(errno);
+    return {};
+}
+
+std::string WriteScreenPng(const std::string& path, const VgaScreen& screen) {
+    return WriteIndexedPng(path, VgaScreen::kWidth, VgaScreen::kHeight, screen.pixels().data(), screen.palette());
+}
+
+}  // namespace noctivor::platform

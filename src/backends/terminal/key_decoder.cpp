@@ -1,0 +1,54 @@
+#include "backends/terminal/key_decoder.h"
+
+#include <termkey.h>
+
+#include <new>
+
+#include "backends/terminal/termkey_map.h"
+
+namespace noctivor::platform::terminal {
+
+KeyDecoder::KeyDecoder(const std::string& terminalName)
+    // CONVERTKP: keypad keys as the characters on them. The descriptor is ours,
+    // so libtermkey neither reads it nor changes the terminal's settings.
+    : termkey_(termkey_new_abstract(terminalName.c_str(), TERMKEY_FLAG_CONVERTKP | TERMKEY_FLAG_NOTERMIOS)) {
+    if (termkey_ == nullptr) throw std::bad_alloc();
+    // DEL is what the Backspace key sends on most terminals.
+    termkey_set_canonflags(termkey_, termkey_get_canonflags(termkey_) | TERMKEY_CANON_DELBS);
+}
+
+KeyDecoder::~KeyDecoder() { termkey_destroy(termkey_); }
+
+void KeyDecoder::Push(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const std::size_t taken = termkey_push_bytes(termkey_, bytes.data(), bytes.size());
+        // A full buffer: decode what is there first, then push the rest.
+        if (taken == 0 || taken == static_cast<std::size_t>(-1)) break;
+        bytes.remove_prefix(taken);
+    }
+}
+
+std::vector<ByteString> KeyDecoder::Drain(bool force) {
+    std::vector<ByteString> keys;
+    for (;;) {
+        TermKeyKey key;
+        const TermKeyResult result = force ? termkey_getkey_force(termkey_, &key) : termkey_getkey(termkey_, &key);
+        holding_ = result == TERMKEY_RES_AGAIN;
+        if (result != TERMKEY_RES_KEY) break;
+        if (auto pc = PcKeyOfTermKey(key)) keys.push_back(std::move(*pc));
+    }
+    return keys;
+}
+
+std::vector<ByteString> KeyDecoder::TakeKeys() { return Drain(false); }
+
+std::vector<ByteString> KeyDecoder::TakeHeldKeys() { return Drain(true); }
+
+int KeyDecoder::WaitMs() const { return termkey_get_waittime(termkey_); }
+
+void KeyDecoder::Discard() {
+    Drain(true);
+    holding_ = false;
+}
+
+}  // namespace noctivor::platform::terminal

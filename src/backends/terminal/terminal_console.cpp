@@ -1,0 +1,52 @@
+#include "backends/terminal/terminal_console.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "dos/stop_signals.h"
+
+namespace noctivor::platform::terminal {
+namespace {
+
+// A moment to read the report before a key pressed in a hurry ends it.
+constexpr int kReadingPauseMs = 300;
+
+void PrintOnStandardOutput(const ByteString& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+void TerminalConsole::ShowReport(const ByteString& text) {
+    if (!screen_.terminalTaken() || !screen_.inGraphicsMode()) {
+        PrintOnStandardOutput(text);
+        return;
+    }
+    // The console writes at the text position; each '\n' ends a line.
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != ByteString::npos; start = end + 1) {
+        screen_.WriteText(text.substr(start, end - start), true);
+    }
+    if (start < text.size()) screen_.WriteText(text.substr(start), false);
+    screen_.Present();
+    shownOverScreen_ = true;
+}
+
+void TerminalConsole::AwaitAnyKey() {
+    screen_.Present();
+    pollfd wake{StopSignals::WakeDescriptor(), POLLIN, 0};
+    poll(&wake, wake.fd >= 0 ? 1 : 0, kReadingPauseMs);
+    StopSignals::EndRunIfPending();
+    keyboard_.DiscardTypedAhead();
+    while (keyboard_.Poll().empty()) {
+    }
+}
+
+void TerminalConsole::AfterRestore(const ByteString& text) {
+    if (shownOverScreen_) PrintOnStandardOutput(text);
+}
+
+}  // namespace noctivor::platform::terminal

@@ -1,0 +1,34 @@
+// Keys from the terminal, decoded by libtermkey, as the BIOS delivers them.
+#pragma once
+
+#include <deque>
+
+#include "backends/terminal/key_decoder.h"
+#include "backends/terminal/terminal_device.h"
+#include "backends/terminal/terminal_screen.h"
+#include "services/keyboard.h"
+
+namespace noctivor::platform::terminal {
+
+class TerminalKeyboard : public Keyboard {
+public:
+    TerminalKeyboard(TerminalDevice& device, TerminalScreen& screen, KeyDecoder& decoder)
+        : device_(device), screen_(screen), decoder_(decoder) {}
+
+    // Shows what changed on the screen first: the run waits for a key now.
+    // Then waits in poll(2) for a few milliseconds for the terminal or a stop
+    // signal. A terminal whose input has ended ends the run (kInterrupted).
+    ByteString Poll() override;
+    // Keys typed so far and not yet taken are forgotten.
+    void DiscardTypedAhead();
+
+private:
+    void ReadKeys(int timeoutMs);
+
+    TerminalDevice& device_;
+    TerminalScreen& screen_;
+    KeyDecoder& decoder_;
+    std::deque<ByteString> keys_;
+};
+
+}  // namespace noctivor::platform::terminal

@@ -1,0 +1,51 @@
+#include "backends/window/picture_scaler.h"
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace noctivor::platform::window {
+namespace {
+
+// Blends two colours, `weight` fifths of the first.
+std::uint32_t Blend(std::uint32_t first, std::uint32_t second, int weight) {
+    std::uint32_t result = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const int a = static_cast<int>((first >> shift) & 0xFF);
+        const int b = static_cast<int>((second >> shift) & 0xFF);
+        result |= static_cast<std::uint32_t>((a * weight + b * (5 - weight) + 2) / 5) << shift;
+    }
+    return result;
+}
+
+}  // namespace
+
+void ScalePicture(const VgaScreen& screen, const ColourLookup& lookup, int factor, void* pixels, int pitchBytes) {
+    constexpr int kWidth = VgaScreen::kWidth;
+    const int rows = 240 * factor;
+    std::uint32_t line[kWidth];
+    std::vector<std::uint32_t> row(static_cast<std::size_t>(kWidth * factor));
+    auto* out = static_cast<std::uint8_t*>(pixels);
+    for (int r = 0; r < rows; ++r, out += pitchBytes) {
+        // In units of 1/(6 * factor) of a line, row r covers [5r, 5r + 5) and
+        // line i covers [6 * factor * i, 6 * factor * (i + 1)).
+        const int start = 5 * r;
+        const int first = start / (6 * factor);
+        const int firstEnd = 6 * factor * (first + 1);
+        const std::uint8_t* top = &screen.pixels()[static_cast<std::size_t>(first * kWidth)];
+        if (start + 5 <= firstEnd) {
+            for (int x = 0; x < kWidth; ++x) line[x] = lookup[top[x]];
+        } else {
+            const std::uint8_t* bottom = top + kWidth;  // a straddling row never passes line 199
+            const int weight = firstEnd - start;
+            for (int x = 0; x < kWidth; ++x) line[x] = Blend(lookup[top[x]], lookup[bottom[x]], weight);
+        }
+        std::uint32_t* wide = row.data();
+        for (int x = 0; x < kWidth; ++x) {
+            for (int repeat = 0; repeat < factor; ++repeat) *wide++ = line[x];
+        }
+        std::memcpy(out, row.data(), row.size() * sizeof(std::uint32_t));  // texture rows need no alignment
+    }
+}
+
+}  // namespace noctivor::platform::window

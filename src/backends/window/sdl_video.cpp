@@ -1,0 +1,35 @@
+#include "backends/window/sdl_video.h"
+
+#include <SDL.h>
+
+namespace noctivor::platform::window {
+
+bool SdlVideo::Start(const std::string& drivers, std::string& problem) {
+    // The drivers are forced over SDL's own environment variable as well.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
+    // The software renderer straight into the window's framebuffer starts
+    // faster and takes far less memory than a GL context, and a 320 x 200
+    // picture needs nothing more. SDL's environment variables may still choose
+    // another renderer, which the benchmark uses for comparison.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    // Stop signals are the program's own (they end the run at the next poll).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A password tool for a screen saver has no business keeping it away.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        problem = SDL_GetError();
+        SDL_Quit();
+        return false;
+    }
+    SDL_StartTextInput();
+    started_ = true;
+    return true;
+}
+
+SdlVideo::~SdlVideo() {
+    if (started_) SDL_Quit();
+}
+
+}  // namespace noctivor::platform::window

@@ -1,0 +1,36 @@
+#include "backends/window/window_console.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+
+namespace noctivor::platform::window {
+namespace {
+
+// A moment to read the report before a key pressed in a hurry closes it.
+constexpr Uint32 kReadingPauseMs = 300;
+constexpr int kKeyWaitMs = 50;
+
+}  // namespace
+
+void WindowConsole::ShowReport(const ByteString& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+    if (!screen_.isWindowOpen() || !screen_.inGraphicsMode()) return;
+    // The console writes at the text position; each '\n' ends a line.
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != ByteString::npos; start = end + 1) {
+        screen_.WriteText(text.substr(start, end - start), true);
+    }
+    if (start < text.size()) screen_.WriteText(text.substr(start), false);
+    screen_.ShowChanges();
+}
+
+void WindowConsole::AwaitAnyKey() {
+    screen_.ShowChanges();
+    SDL_Delay(kReadingPauseMs);
+    events_.DiscardKeys();
+    while (events_.NextKey(kKeyWaitMs).empty()) screen_.ShowChanges();
+}
+
+}  // namespace noctivor::platform::window

@@ -1,0 +1,28 @@
+// The DOS console of a window run: the fatal report is printed over the
+// graphics, where DOS would print it, and also on standard output so that it
+// can be read after the window has closed. The key wait happens in the window.
+#pragma once
+
+#include "backends/window/window_events.h"
+#include "backends/window/window_screen.h"
+#include "services/console.h"
+
+namespace noctivor::platform::window {
+
+class WindowConsole : public Console {
+public:
+    WindowConsole(WindowScreen& screen, WindowEvents& events) : screen_(screen), events_(events) {}
+
+    void ShowReport(const ByteString& text) override;
+    // Someone can answer the key prompt while the window is open.
+    bool IsInteractive() override { return screen_.isWindowOpen(); }
+    // A pause, keys typed ahead dropped, then one key in the window; closing
+    // the window or a stop signal ends the wait too.
+    void AwaitAnyKey() override;
+
+private:
+    WindowScreen& screen_;
+    WindowEvents& events_;
+};
+
+}  // namespace noctivor::platform::window

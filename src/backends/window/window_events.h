@@ -1,0 +1,35 @@
+// The window's event queue, read for keys: closing the window ends the run,
+// resizing and uncovering it ask for the picture again, Alt+Enter switches
+// full screen, and keyboard events become PC key strings.
+#pragma once
+
+#include <deque>
+
+#include "backends/window/sdl_key_translator.h"
+#include "backends/window/window_presenter.h"
+#include "shared/byte_string.h"
+
+namespace noctivor::platform::window {
+
+class WindowEvents {
+public:
+    explicit WindowEvents(WindowPresenter& presenter) : presenter_(presenter) {}
+
+    // The next key, waiting up to `waitMs` in SDL when none is queued; the
+    // empty string when none came. Ends the run (kInterrupted) when the window
+    // is closed or a stop signal has arrived.
+    ByteString NextKey(int waitMs);
+
+    // Drops every key typed so far, queued in SDL or here.
+    void DiscardKeys();
+
+private:
+    void Handle(const SDL_Event& event);
+    void HandleUntilKey();
+
+    WindowPresenter& presenter_;
+    SdlKeyTranslator translator_;
+    std::deque<ByteString> keys_;
+};
+
+}  // namespace noctivor::platform::window

@@ -1,0 +1,21 @@
+// The keyboard service of the window: every poll first shows what was drawn
+// since the last one, then takes a key from the window's events.
+#pragma once
+
+#include "backends/window/window_events.h"
+#include "backends/window/window_screen.h"
+#include "services/keyboard.h"
+
+namespace noctivor::platform::window {
+
+class WindowKeyboard : public Keyboard {
+public:
+    WindowKeyboard(WindowScreen& screen, WindowEvents& events) : screen_(screen), events_(events) {}
+    ByteString Poll() override;
+
+private:
+    WindowScreen& screen_;
+    WindowEvents& events_;
+};
+
+}  // namespace noctivor::platform::window

@@ -1,0 +1,31 @@
+// The in-memory VGA shown in a window: entering the mode opens the window,
+// restoring the mode closes it, and changes are shown when asked for (at the
+// next key poll), so a painting of thousands of shapes costs one present.
+#pragma once
+
+#include <cstdint>
+
+#include "backends/window/window_presenter.h"
+#include "pc/vga_screen.h"
+
+namespace noctivor::platform::window {
+
+class WindowScreen : public VgaScreen {
+public:
+    explicit WindowScreen(WindowPresenter& presenter) : presenter_(presenter) {}
+
+    // Fails with "Illegal function call" when the window cannot be opened.
+    void EnterGraphicsMode() override;
+    void RestoreMode() override;
+
+    bool isWindowOpen() const { return presenter_.isOpen(); }
+    // Presents the picture when it, the palette or the window changed since the last time.
+    void ShowChanges();
+
+private:
+    WindowPresenter& presenter_;
+    std::uint64_t shownPixels_ = 0;
+    std::uint64_t shownPalette_ = 0;
+};
+
+}  // namespace noctivor::platform::window

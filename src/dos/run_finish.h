@@ -1,0 +1,20 @@
+// The one path every run ends through: the orderly end, the fatal report and
+// an early end alike close the files, restore the display and give a status.
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include "services/platform.h"
+#include "services/run_end.h"
+
+namespace noctivor::platform {
+
+// The fatal report's text: a line end, the message, " in module NOCTIVOR at
+// address SSSS:OOOO" and a line end.
+ByteString FatalReportText(const FatalError& failure);
+
+// Runs `body` and finishes the run however it ends; returns the exit status.
+ExitStatus RunAndFinish(Services& services, const std::function<void()>& body);
+
+}  // namespace noctivor::platform

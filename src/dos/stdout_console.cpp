@@ -1,0 +1,18 @@
+#include "dos/stdout_console.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "dos/tty_key_wait.h"
+
+namespace noctivor::platform {
+
+void StdoutConsole::ShowReport(const ByteString& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+void StdoutConsole::AwaitAnyKey() { AwaitKeyOnTerminal(STDIN_FILENO); }
+
+}  // namespace noctivor::platform

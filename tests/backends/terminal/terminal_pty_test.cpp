@@ -1,0 +1,187 @@
+// The terminal's own pieces on a pseudo-terminal: settings taken and given
+// back exactly, the screens switched, keys read, a change of size, a hangup.
+#include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <regex>
+
+#include "backends/terminal/key_decoder.h"
+#include "backends/terminal/terminal_device.h"
+#include "backends/terminal/terminal_keyboard.h"
+#include "backends/terminal/terminal_screen.h"
+#include "services/run_end.h"
+
+namespace noctivor::platform::terminal {
+namespace {
+
+ByteString Ext(int scanCode) { return CharOf(0) + CharOf(static_cast<std::uint8_t>(scanCode)); }
+
+bool SameSettings(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+           std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 && cfgetispeed(&a) == cfgetispeed(&b) &&
+           cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+class PtyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        winsize size{};
+        size.ws_col = 80;
+        size.ws_row = 24;
+        ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
+        fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+        ASSERT_EQ(tcgetattr(slave_, &before_), 0);
+    }
+    void TearDown() override {
+        if (master_ >= 0) close(master_);
+        close(slave_);
+    }
+    // Everything the program side has written so far.
+    std::string Output() {
+        std::string out;
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = read(master_, buffer, sizeof buffer);
+            if (n <= 0) break;
+            out.append(buffer, static_cast<std::size_t>(n));
+        }
+        return out;
+    }
+    void Type(const std::string& bytes) {
+        ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    // Polls until a key comes, for up to about a second.
+    ByteString NextKey(TerminalKeyboard& keyboard) {
+        for (int i = 0; i < 50; ++i) {
+            ByteString key = keyboard.Poll();
+            if (!key.empty()) return key;
+            Output();  // keep the terminal's output flowing
+        }
+        return {};
+    }
+
+    int master_ = -1, slave_ = -1;
+    termios before_{};
+};
+
+TEST_F(PtyTest, TakeMakesTheInputRawAndGiveBackRestoresEverySetting) {
+    TerminalDevice device(slave_, slave_, false);
+    ASSERT_TRUE(device.Take());
+    termios raw{};
+    tcgetattr(slave_, &raw);
+    EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u) << "no line editing, echo or signal keys";
+    EXPECT_EQ(raw.c_iflag & (ICRNL | IXON | BRKINT), 0u) << "Enter stays 13, Ctrl-S and Ctrl-Q are keys";
+    EXPECT_NE(raw.c_iflag & IGNBRK, 0u);
+    EXPECT_NE(raw.c_oflag & OPOST, 0u) << "output is left as it was";
+    device.GiveBack();
+    termios after{};
+    tcgetattr(slave_, &after);
+    EXPECT_TRUE(SameSettings(before_, after));
+    device.GiveBack();  // a second time changes nothing
+    tcgetattr(slave_, &after);
+    EXPECT_TRUE(SameSettings(before_, after));
+}
+
+TEST_F(PtyTest, TheAlternateScreenIsEnteredAndLeftWithTheCursorHiddenMeanwhile) {
+    TerminalDevice device(slave_, slave_, false);
+    ASSERT_TRUE(device.Take());
+    const std::string entered = Output();
+    EXPECT_NE(entered.find("\x1b[?1049h"), std::string::npos);
+    EXPECT_NE(entered.find("\x1b[?25l"), std::string::npos);
+    device.GiveBack();
+    const std::string left = Output();
+    EXPECT_NE(left.find("\x1b[?25h"), std::string::npos);
+    EXPECT_NE(left.find("\x1b[?7h"), std::string::npos);
+    EXPECT_EQ(left.rfind("\x1b[?1049l"), left.size() - 8) << "the normal screen comes back last";
+}
+
+TEST_F(PtyTest, TheKeyboardShowsTheScreenThenGivesOneKeyAPoll) {
+    TerminalDevice device(slave_, slave_, false);
+    TerminalScreen screen(device, ColourMode::kPalette256, "");
+    KeyDecoder decoder("xterm");
+    TerminalKeyboard keyboard(device, screen, decoder);
+    screen.EnterGraphicsMode();
+    screen.MoveTextCursor(11, 10);
+    screen.WriteText("ENTER CURRENT PASSWORD", true);
+    Output();
+    EXPECT_EQ(keyboard.Poll(), "");
+    EXPECT_NE(Output().find("ENTER CURRENT PASSWORD"), std::string::npos) << "shown when the key was awaited";
+    Type("d\x1b[A\x03\r");
+    EXPECT_EQ(NextKey(keyboard), "d");
+    EXPECT_EQ(NextKey(keyboard), Ext(72));
+    EXPECT_EQ(NextKey(keyboard), CharOf(3));
+    EXPECT_EQ(NextKey(keyboard), CharOf(13));
+    EXPECT_EQ(keyboard.Poll(), "");
+    EXPECT_EQ(Output(), "") << "nothing changed, nothing sent";
+    screen.RestoreMode();
+    termios after{};
+    tcgetattr(slave_, &after);
+    EXPECT_TRUE(SameSettings(before_, after));
+}
+
+TEST_F(PtyTest, AChangeOfSizeLaysTheScreenOutAgain) {
+    TerminalDevice device(slave_, slave_, false);
+    TerminalScreen screen(device, ColourMode::kTrueColour, "");
+    KeyDecoder decoder("xterm");
+    TerminalKeyboard keyboard(device, screen, decoder);
+    screen.EnterGraphicsMode();
+    keyboard.Poll();
+    EXPECT_NE(Output().find("this terminal is 80 x 24"), std::string::npos);
+    winsize size{};
+    size.ws_col = 120;
+    size.ws_row = 40;
+    ioctl(master_, TIOCSWINSZ, &size);
+    raise(SIGWINCH);  // the test is not the pty's session, so the kernel sends it elsewhere
+    keyboard.Poll();
+    const std::string repaint = Output();
+    EXPECT_NE(repaint.find("\x1b[2J"), std::string::npos);
+    EXPECT_EQ(repaint.find("noctivor needs"), std::string::npos) << "120 x 40 holds the text grid";
+    // Every row of the new picture is written again, each from its start.
+    const CellLayout layout = LayOutCells(120, 40);
+    const std::regex rowStart("\x1b\\[[0-9]+;" + std::to_string(layout.left + 1) + "H");
+    EXPECT_EQ(std::distance(std::sregex_iterator(repaint.begin(), repaint.end(), rowStart), std::sregex_iterator()),
+              layout.height);
+    screen.RestoreMode();
+}
+
+TEST_F(PtyTest, AHangupEndsTheRunAsStoppedFromOutside) {
+    TerminalDevice device(slave_, slave_, false);
+    TerminalScreen screen(device, ColourMode::kPalette256, "");
+    KeyDecoder decoder("xterm");
+    TerminalKeyboard keyboard(device, screen, decoder);
+    screen.EnterGraphicsMode();
+    keyboard.Poll();
+    close(master_);
+    master_ = -1;
+    try {
+        for (int i = 0; i < 50; ++i) keyboard.Poll();
+        FAIL() << "the run went on after the terminal hung up";
+    } catch (const RunEnded& ended) {
+        EXPECT_EQ(ended.status, ExitStatus::kInterrupted);
+    }
+    screen.RestoreMode();
+}
+
+TEST_F(PtyTest, ARefusedColourSettingEndsTheRunBeforeTheTerminalIsTaken) {
+    TerminalDevice device(slave_, slave_, false);
+    TerminalScreen screen(device, ColourMode::kPalette256, "NOCTIVOR_TERMINAL_COLOURS must be ...");
+    ::testing::internal::CaptureStderr();
+    try {
+        screen.EnterGraphicsMode();
+        FAIL() << "the mode was entered";
+    } catch (const RunEnded& ended) {
+        EXPECT_EQ(ended.status, ExitStatus::kBadSetting);
+    }
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("NOCTIVOR_TERMINAL_COLOURS"), std::string::npos);
+    EXPECT_FALSE(device.taken());
+    EXPECT_EQ(Output(), "");
+}
+
+}  // namespace
+}  // namespace noctivor::platform::terminal

@@ -1,0 +1,132 @@
+#include "backends/window/sdl_key_translator.h"
+
+#include <gtest/gtest.h>
+
+#include "backends/window/sdl_test_events.h"
+
+namespace noctivor::platform::window {
+namespace {
+
+using noctivor::testing::KeyDownEvent;
+using noctivor::testing::TextEvent;
+
+ByteString Ext(int scanCode) { return CharOf(0) + CharOf(static_cast<std::uint8_t>(scanCode)); }
+
+struct PressCase {
+    const char* name;
+    SDL_Keycode sym;
+    Uint16 mod;
+    ByteString expected;  // empty: the key is dropped
+    SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN;
+};
+
+void PrintTo(const PressCase& c, std::ostream* out) { *out << c.name; }
+
+class KeyPressTest : public ::testing::TestWithParam<PressCase> {};
+
+TEST_P(KeyPressTest, GivesWhatTheClassicBiosCallGives) {
+    const PressCase& c = GetParam();
+    SdlKeyTranslator translator;
+    const auto meaning = translator.Translate(KeyDownEvent(c.sym, c.mod, c.scancode));
+    EXPECT_FALSE(meaning.toggleFullscreen);
+    if (c.expected.empty()) {
+        EXPECT_TRUE(meaning.keys.empty());
+    } else {
+        EXPECT_EQ(meaning.keys, std::vector<ByteString>{c.expected});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyPressTest,
+    ::testing::Values(
+        PressCase{"Enter", SDLK_RETURN, KMOD_NONE, CharOf(13)},
+        PressCase{"KeypadEnter", SDLK_KP_ENTER, KMOD_NONE, CharOf(13)},
+        PressCase{"ShiftEnter", SDLK_RETURN, KMOD_LSHIFT, CharOf(13)},
+        PressCase{"CtrlEnter", SDLK_RETURN, KMOD_LCTRL, CharOf(10)},
+        PressCase{"Backspace", SDLK_BACKSPACE, KMOD_NONE, CharOf(8)},
+        PressCase{"CtrlBackspace", SDLK_BACKSPACE, KMOD_RCTRL, CharOf(127)},
+        PressCase{"AltBackspace", SDLK_BACKSPACE, KMOD_LALT, ""},
+        PressCase{"Tab", SDLK_TAB, KMOD_NONE, CharOf(9)},
+        PressCase{"ShiftTab", SDLK_TAB, KMOD_LSHIFT, Ext(15)},
+        PressCase{"Escape", SDLK_ESCAPE, KMOD_NONE, CharOf(27)},
+        PressCase{"CtrlA", SDLK_a, KMOD_LCTRL, CharOf(1)},
+        PressCase{"CtrlC", SDLK_c, KMOD_RCTRL, CharOf(3)},
+        PressCase{"CtrlShiftZ", SDLK_z, KMOD_LCTRL | KMOD_LSHIFT, CharOf(26)},
+        PressCase{"CtrlLetterOfACyrillicLayout", 0x0444, KMOD_LCTRL, CharOf(1), SDL_SCANCODE_A},
+        PressCase{"CtrlDigitIsNoKey", SDLK_5, KMOD_LCTRL, ""},
+        PressCase{"AltA", SDLK_a, KMOD_LALT, Ext(30)},
+        PressCase{"AltQ", SDLK_q, KMOD_RALT, Ext(16)},
+        PressCase{"AltCtrlMIsAltM", SDLK_m, KMOD_LALT | KMOD_LCTRL, Ext(50)},
+        PressCase{"Alt1", SDLK_1, KMOD_LALT, Ext(120)},
+        PressCase{"Alt0", SDLK_0, KMOD_LALT, Ext(129)},
+        PressCase{"F1", SDLK_F1, KMOD_NONE, Ext(59)},
+        PressCase{"F10", SDLK_F10, KMOD_NONE, Ext(68)},
+        PressCase{"ShiftF1", SDLK_F1, KMOD_LSHIFT, Ext(84)},
+        PressCase{"CtrlF1", SDLK_F1, KMOD_LCTRL, Ext(94)},
+        PressCase{"AltF10", SDLK_F10, KMOD_LALT, Ext(113)},
+        PressCase{"Home", SDLK_HOME, KMOD_NONE, Ext(71)},
+        PressCase{"Up", SDLK_UP, KMOD_NONE, Ext(72)},
+        PressCase{"PageUp", SDLK_PAGEUP, KMOD_NONE, Ext(73)},
+        PressCase{"Left", SDLK_LEFT, KMOD_NONE, Ext(75)},
+        PressCase{"Right", SDLK_RIGHT, KMOD_NONE, Ext(77)},
+        PressCase{"End", SDLK_END, KMOD_NONE, Ext(79)},
+        PressCase{"Down", SDLK_DOWN, KMOD_NONE, Ext(80)},
+        PressCase{"PageDown", SDLK_PAGEDOWN, KMOD_NONE, Ext(81)},
+        PressCase{"Insert", SDLK_INSERT, KMOD_NONE, Ext(82)},
+        PressCase{"Delete", SDLK_DELETE, KMOD_NONE, Ext(83)},
+        PressCase{"ShiftLeftIsLeft", SDLK_LEFT, KMOD_LSHIFT, Ext(75)},
+        PressCase{"CtrlLeft", SDLK_LEFT, KMOD_LCTRL, Ext(115)},
+        PressCase{"CtrlUpIsUnknown", SDLK_UP, KMOD_LCTRL, ""},
+        PressCase{"Keypad7WithoutNumLockIsHome", SDLK_KP_7, KMOD_NONE, Ext(71)},
+        PressCase{"KeypadPointWithoutNumLockIsDelete", SDLK_KP_PERIOD, KMOD_NONE, Ext(83)},
+        PressCase{"Keypad7WithNumLockTypesText", SDLK_KP_7, KMOD_NUM, ""},
+        PressCase{"F11OnlyEnhanced", SDLK_F11, KMOD_NONE, ""},
+        PressCase{"F12OnlyEnhanced", SDLK_F12, KMOD_NONE, ""},
+        PressCase{"ShiftF12OnlyEnhanced", SDLK_F12, KMOD_LSHIFT, ""},
+        PressCase{"Pause", SDLK_PAUSE, KMOD_NONE, ""},
+        PressCase{"CtrlBreak", SDLK_PAUSE, KMOD_LCTRL, ""},
+        PressCase{"PlainLetterComesAsText", SDLK_a, KMOD_NONE, ""},
+        PressCase{"ShiftAlone", SDLK_LSHIFT, KMOD_LSHIFT, ""}),
+    [](const ::testing::TestParamInfo<PressCase>& param) { return std::string(param.param.name); });
+
+TEST(KeyTextTest, PrintableCharactersComeFromTextInputUnlessCtrlOrAltIsHeld) {
+    SdlKeyTranslator translator;
+    using Keys = std::vector<ByteString>;
+    translator.Translate(KeyDownEvent(SDLK_a, KMOD_LSHIFT));
+    EXPECT_EQ(translator.Translate(TextEvent("A")).keys, Keys{"A"});
+    // The layout decides the character: a French keyboard's key 2 types é.
+    translator.Translate(KeyDownEvent(SDLK_2));
+    EXPECT_EQ(translator.Translate(TextEvent("\xC3\xA9")).keys, Keys{CharOf(130)});
+
+    EXPECT_EQ(translator.Translate(KeyDownEvent(SDLK_x, KMOD_LCTRL)).keys, Keys{CharOf(24)});
+    EXPECT_TRUE(translator.Translate(TextEvent("x")).keys.empty());
+    EXPECT_EQ(translator.Translate(KeyDownEvent(SDLK_x, KMOD_LALT)).keys, Keys{Ext(45)});
+    EXPECT_TRUE(translator.Translate(TextEvent("x")).keys.empty());
+    // The next plain press lets text through again.
+    translator.Translate(KeyDownEvent(SDLK_SPACE));
+    EXPECT_EQ(translator.Translate(TextEvent(" ")).keys, Keys{" "});
+}
+
+TEST(KeyTextTest, AltEnterSwitchesFullScreenOnceAndIsNoKey) {
+    SdlKeyTranslator translator;
+    const auto first = translator.Translate(KeyDownEvent(SDLK_RETURN, KMOD_LALT));
+    EXPECT_TRUE(first.toggleFullscreen);
+    EXPECT_TRUE(first.keys.empty());
+    SDL_Event held = KeyDownEvent(SDLK_RETURN, KMOD_LALT);
+    held.key.repeat = 1;  // the key held down must not flicker between the two
+    EXPECT_FALSE(translator.Translate(held).toggleFullscreen);
+    EXPECT_TRUE(translator.Translate(KeyDownEvent(SDLK_KP_ENTER, KMOD_RALT)).toggleFullscreen);
+}
+
+TEST(KeyTextTest, ReleasesAndOtherEventsAreNoKeys) {
+    SdlKeyTranslator translator;
+    SDL_Event release = KeyDownEvent(SDLK_RETURN);
+    release.type = SDL_KEYUP;
+    EXPECT_TRUE(translator.Translate(release).keys.empty());
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    EXPECT_TRUE(translator.Translate(motion).keys.empty());
+}
+
+}  // namespace
+}  // namespace noctivor::platform::window

@@ -1,0 +1,66 @@
+// Whole runs of the window backend on SDL's dummy video driver, which needs no
+// display server: keys and window events are pushed into SDL's queue first, as
+// a person would have typed them, and the run then reads them in order.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "backends/window/sdl_test_events.h"
+#include "backends/window/window_backend.h"
+#include "dialogue/password_dialogue.h"
+#include "dos/run_finish.h"
+#include "pc/vga_screen.h"
+#include "support/test_support.h"
+
+namespace noctivor::testing {
+
+class WindowRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::BackendSettings settings;
+        settings.environment.variables["NOCTIVOR_DISPLAY"] = "window";
+        settings.environment.variables["NOCTIVOR_SDL_VIDEODRIVER"] = "dummy";
+        settings.driveC = drive_.path().string();
+        backend_ = platform::TryStartWindowBackend(settings);
+        ASSERT_NE(backend_, nullptr);
+        screen_ = dynamic_cast<platform::VgaScreen*>(&backend_->services().screen);
+        ASSERT_NE(screen_, nullptr);
+    }
+
+    std::string PasswordFile() const { return drive_.File("DUSKVEIL.CFG"); }
+
+    platform::ExitStatus Run() {
+        platform::Services& services = backend_->services();
+        return platform::RunAndFinish(services, [&] {
+            dialogue::PasswordDialogue dialogue(services, DefaultPermutation());
+            dialogue.Run();
+        });
+    }
+
+    // The password the file now holds, unscrambled as the screen saver would.
+    ByteString SavedPassword() {
+        platform::Services& services = backend_->services();
+        ByteString loaded;
+        store::PasswordStore(services.files, services.random, DefaultPermutation()).LoadStoredPassword(loaded);
+        services.files.CloseAll();
+        return loaded;
+    }
+
+    // The characters the text service left in one row, a blank where a cell holds none.
+    std::string RowText(int row) const {
+        std::string text;
+        for (int column = 1; column <= platform::VgaScreen::kTextColumns; ++column) {
+            const auto& cell = screen_->Cell(row, column);
+            text.push_back(cell.isText ? static_cast<char>(cell.code) : ' ');
+        }
+        return text;
+    }
+
+    TempDir drive_;
+    std::unique_ptr<platform::Backend> backend_;
+    platform::VgaScreen* screen_ = nullptr;
+};
+
+}  // namespace noctivor::testing
