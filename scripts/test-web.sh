@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds the web page and the native program, and runs the page's whole-run
+# tests in Debian's Chromium driven by playwright-core (installed with npm into
+# build/browser-test, pinned in tests/e2e/browser/package.json).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup.sh" test
+"$root/scripts/setup.sh" web
+
+site=$("$root/scripts/build-web.sh" | tail -n 1)
+"$root/scripts/build.sh" "$root/build/release" -DNOCTIVOR_TESTS=ON >/dev/null
+
+modules=$root/build/browser-test
+mkdir -p "$modules"
+if ! cmp -s "$root/tests/e2e/browser/package.json" "$modules/package.json" || [ ! -d "$modules/node_modules/playwright-core" ]; then
+  cp "$root/tests/e2e/browser/package.json" "$modules/package.json"
+  (cd "$modules" && npm install --no-audit --no-fund --no-package-lock --loglevel=error >&2)
+fi
+
+export NOCTIVOR_SITE=$site
+export NOCTIVOR_NATIVE=$root/build/release/src/noctivor
+export NOCTIVOR_BROWSER_TEST_MODULES=$modules
+# One test file at a time: each starts one Chromium.
+exec node --test --test-concurrency=1 "$root"/tests/e2e/browser/*_test.mjs
