@@ -10,12 +10,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 site=$("$root/scripts/build-web.sh" | tail -n 1)
 "$root/scripts/build.sh" "$root/build/release" -DNOCTIVOR_TESTS=ON >/dev/null
 
-modules=$root/build/browser-test
-mkdir -p "$modules"
-if ! cmp -s "$root/tests/e2e/browser/package.json" "$modules/package.json" || [ ! -d "$modules/node_modules/playwright-core" ]; then
-  cp "$root/tests/e2e/browser/package.json" "$modules/package.json"
-  (cd "$modules" && npm install --no-audit --no-fund --no-package-lock --loglevel=error >&2)
-fi
+modules=$("$root/scripts/install-playwright.sh" | tail -n 1)
 
 export NOCTIVOR_SITE=$site
 export NOCTIVOR_NATIVE=$root/build/release/src/noctivor

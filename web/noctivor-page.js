@@ -74,9 +74,15 @@
     }
   });
 
+  let painted = false;
   const noctivorPage = {
     paint(rgba) {
       context.putImageData(new ImageData(new Uint8ClampedArray(rgba), 320, 200), 0, 0);
+      if (!painted) {
+        painted = true;
+        // When the first picture reaches the screen, for the benchmark.
+        requestAnimationFrame(() => performance.mark('noctivor-first-frame'));
+      }
     },
     nextKeyEvent() {
       if (abandoning) return Promise.resolve(null);

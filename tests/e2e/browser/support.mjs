@@ -13,8 +13,8 @@ export const site = process.env.NOCTIVOR_SITE;
 export const native = process.env.NOCTIVOR_NATIVE;
 export const sourceDir = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../../..');
 const modules = process.env.NOCTIVOR_BROWSER_TEST_MODULES;
-if (!site || !native || !modules) {
-  throw new Error('run through scripts/test-web.sh (NOCTIVOR_SITE, NOCTIVOR_NATIVE, NOCTIVOR_BROWSER_TEST_MODULES)');
+if (!site || !modules) {
+  throw new Error('run through scripts/test-web.sh (NOCTIVOR_SITE, NOCTIVOR_BROWSER_TEST_MODULES, NOCTIVOR_NATIVE)');
 }
 const { chromium } = createRequire(path.join(modules, 'package.json'))('playwright-core');
 
@@ -27,9 +27,9 @@ export const demoFile = fs.readFileSync(path.join(sourceDir, 'data/demo/DUSKVEIL
 
 const kTypes = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
 
-// Serves the built directory, and nothing outside it, on 127.0.0.1.
-export async function serveSite() {
-  const root = fs.realpathSync(site);
+// Serves the built directory (or another), and nothing outside it, on 127.0.0.1.
+export async function serveSite(directory = site) {
+  const root = fs.realpathSync(directory);
   const server = http.createServer((request, response) => {
     const wanted = new URL(request.url, 'http://127.0.0.1').pathname;
     const file = path.join(root, wanted === '/' ? 'index.html' : path.normalize(wanted));
@@ -110,6 +110,7 @@ export function tempDir(prefix) {
 // clock: its status, standard output and error, the file it leaves and its
 // screenshots' paths.
 export function runNative(file, keys, { permutationText } = {}) {
+  if (!native) throw new Error('NOCTIVOR_NATIVE names no native program');
   const drive = tempDir('drive');
   const shots = tempDir('shots');
   fs.writeFileSync(path.join(drive, 'DUSKVEIL.CFG'), file);
