@@ -211,6 +211,7 @@
   fileInput.addEventListener('change', async () => {
     const file = fileInput.files[0];
     if (!file) return;
+    performance.mark('noctivor-file-chosen');
     source = { bytes: new Uint8Array(await file.arrayBuffer()), handle: null };
     await run();
   });
@@ -237,6 +238,7 @@
 
   createNoctivor({ noctivorPage }).then((instance) => {
     module = instance;
+    performance.mark('noctivor-ready');
     document.body.dataset.ready = 'true';
   });
 })();

@@ -35,24 +35,44 @@ const ours = await serveSite();
 const peer = await serveSite(peerDir);
 const browser = await launchChromium();
 
-async function firstFrameTimes(origin, prepare, mark) {
+const readyTimes = [];
+const chosenTimes = [];
+
+async function firstFrameTimes(origin, prepare, mark, setUp = async () => {}) {
   const times = [];
   for (let i = 0; i < runs; ++i) {
     // A fresh context each time: nothing cached from the run before.
     const context = await browser.newContext();
+    await setUp(context);
     const page = await context.newPage();
     await page.goto(origin + '/?test-clock=36000');
     await prepare(page);
     times.push(await markTime(page, mark));
+    if (mark === 'noctivor-first-frame') {
+      readyTimes.push(await markTime(page, 'noctivor-ready'));
+      chosenTimes.push(await markTime(page, 'noctivor-file-chosen'));
+    }
     await context.close();
   }
   return times;
 }
 
-const pageTimes = await firstFrameTimes(ours.origin, async (page) => {
-  await page.waitForSelector('body[data-ready]');
-  await choosePasswordFile(page, demoFile);
-}, 'noctivor-first-frame');
+// The file is chosen inside the page the moment it is ready, as a person's
+// choice would arrive, without a round trip to the harness in between.
+const chooseWhenReady = (bytes) => {
+  new MutationObserver((_, observer) => {
+    if (document.body.dataset.ready !== 'true') return;
+    observer.disconnect();
+    const chosen = new DataTransfer();
+    chosen.items.add(new File([new Uint8Array(bytes)], 'DUSKVEIL.CFG'));
+    const input = document.getElementById('password-file');
+    input.files = chosen.files;
+    input.dispatchEvent(new Event('change'));
+  }).observe(document, { subtree: true, attributes: true, attributeFilter: ['data-ready'] });
+};
+const pageTimes = await firstFrameTimes(ours.origin, async () => {}, 'noctivor-first-frame', async (context) => {
+  await context.addInitScript(chooseWhenReady, Array.from(demoFile));
+});
 const peerTimes = await firstFrameTimes(peer.origin, async () => {}, 'first-frame');
 
 // CPU of the renderer processes while the page sits at the key prompt.
@@ -87,6 +107,12 @@ await ours.close();
 await peer.close();
 
 const fmt = (ms) => ms.toFixed(1) + ' ms';
+// Where the page's time goes: loading and compiling the module, then the
+// file chosen, then the dialogue's first painting.
+const steps = pageTimes.map((total, i) => [readyTimes[i], chosenTimes[i] - readyTimes[i], total - chosenTimes[i]]);
+const medianStep = (k) => median(steps.map((step) => step[k]));
+console.log(`page, medians: module ready ${fmt(medianStep(0))}, file chosen ${fmt(medianStep(1))} later, ` +
+            `first frame ${fmt(medianStep(2))} after that`);
 console.log(`navigation to first painted frame, median of ${runs}: page ${fmt(median(pageTimes))}, ` +
             `blank canvas ${fmt(median(peerTimes))}, ratio ${(median(pageTimes) / median(peerTimes)).toFixed(2)}`);
 console.log(`idle at the key prompt for ${idleSeconds} s: renderer CPU ${pageIdle.rendererPercent.toFixed(2)} % of a core, ` +
