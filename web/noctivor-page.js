@@ -219,6 +219,7 @@
   if (typeof window.showOpenFilePicker === 'function') {
     openInPlace.hidden = false;
     openInPlace.addEventListener('click', async () => {
+      if (!module) return;
       let handle;
       try {
         [handle] = await window.showOpenFilePicker({
@@ -239,6 +240,11 @@
   createNoctivor({ noctivorPage }).then((instance) => {
     module = instance;
     performance.mark('noctivor-ready');
+    fileInput.disabled = false;
+    setStatus("Choose your DUSKVEIL.CFG to change the screen saver's password.");
     document.body.dataset.ready = 'true';
+  }, (error) => {
+    // A page opened from file:// cannot load its WebAssembly: it must be served.
+    setStatus('The program could not be loaded (' + error + '). Serve this directory over HTTP.');
   });
 })();

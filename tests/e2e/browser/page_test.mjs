@@ -5,7 +5,8 @@ import fs from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  canvasPixels, choosePasswordFile, demoFile, exitStatusOf, launchChromium, openPage, readPngRgba, runNative, serveSite,
+  canvasPixels, choosePasswordFile, demoFile, exitStatusOf, kFixedClockSeconds, launchChromium, openPage, readPngRgba,
+  runNative, serveSite,
 } from './support.mjs';
 
 let server;
@@ -220,6 +221,12 @@ describe('the screen', () => {
     for (let i = 0; i < pixels.length; i += 4) colours.add(pixels.readUInt32BE(i));
     assert.ok(colours.size > 50, `${colours.size} colours`);
     await context.close();
+
+    // The colours follow the clock: an hour later the page paints others.
+    const later = await open({ query: `?test-clock=${kFixedClockSeconds + 3600}` });
+    await choosePasswordFile(later.page, demoFile);
+    assert.notDeepEqual(await canvasPixels(later.page), pixels);
+    await later.context.close();
   });
 
   test('Start again abandons the run and paints the first screen afresh', async () => {
