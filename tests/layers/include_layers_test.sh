@@ -15,6 +15,7 @@ allowed_for() {
     platform) echo "platform dos pc services shared" ;;
     backends/*) echo "$1 platform dos pc services shared" ;;
     backends) echo "backends backends/headless backends/terminal backends/window platform dos pc services shared" ;;
+    # backends/browser, like every backend, falls under backends/* above.
     .) echo "*" ;;
     *) echo "" ;;
   esac
@@ -26,6 +27,7 @@ owner_of_system_header() {
     SDL*) echo "backends/window" ;;
     termkey.h) echo "backends/terminal" ;;
     png.h) echo "backends/headless" ;;
+    emscripten.h | emscripten/*) echo "backends/browser" ;;
     *) echo "" ;;
   esac
 }

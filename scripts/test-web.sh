@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds the web page and the native program, and runs the page's whole-run
+# tests in Debian's Chromium driven by playwright-core (installed with npm into
+# build/browser-test, pinned in tests/e2e/browser/package.json).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup.sh" test
+"$root/scripts/setup.sh" web
+
+site=$("$root/scripts/build-web.sh" | tail -n 1)
+"$root/scripts/build.sh" "$root/build/release" -DNOCTIVOR_TESTS=ON >/dev/null
+
+modules=$("$root/scripts/install-playwright.sh" | tail -n 1)
+
+export NOCTIVOR_SITE=$site
+export NOCTIVOR_NATIVE=$root/build/release/src/noctivor
+export NOCTIVOR_BROWSER_TEST_MODULES=$modules
+# One test file at a time: each starts one Chromium.
+exec node --test --test-concurrency=1 "$root"/tests/e2e/browser/*_test.mjs

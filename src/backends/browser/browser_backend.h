@@ -1,0 +1,18 @@
+// The browser backend: the screen on the page's canvas, the keys from its
+// keyboard events, drive C: in the module's in-memory file system, the
+// browser's clock and the program's own seeded random source.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "platform/backend.h"
+#include "platform/backend_settings.h"
+
+namespace noctivor::platform {
+
+// `fixedClock`, when given, replaces the browser's clock (seconds since
+// midnight); tests use it to paint the colours of a native run.
+std::unique_ptr<Backend> MakeBrowserBackend(const BackendSettings& settings, std::optional<double> fixedClock);
+
+}  // namespace noctivor::platform

@@ -1,0 +1,28 @@
+// The DOS console of a page run: the fatal report is printed over the
+// graphics, where DOS printed it, and handed to the page's status line too.
+// The key wait happens on the canvas.
+#pragma once
+
+#include "backends/browser/browser_keyboard.h"
+#include "backends/browser/browser_screen.h"
+#include "services/console.h"
+
+namespace noctivor::platform::browser {
+
+class BrowserConsole : public Console {
+public:
+    BrowserConsole(BrowserScreen& screen, BrowserKeyboard& keyboard) : screen_(screen), keyboard_(keyboard) {}
+
+    void ShowReport(const ByteString& text) override;
+    // Someone is at the page to answer the key prompt.
+    bool IsInteractive() override { return true; }
+    // A pause, keys typed ahead dropped, then one key on the canvas; the page
+    // abandoning the run ends the wait too.
+    void AwaitAnyKey() override;
+
+private:
+    BrowserScreen& screen_;
+    BrowserKeyboard& keyboard_;
+};
+
+}  // namespace noctivor::platform::browser

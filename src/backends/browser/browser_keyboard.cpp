@@ -1,0 +1,27 @@
+#include "backends/browser/browser_keyboard.h"
+
+#include "backends/browser/browser_page.h"
+#include "backends/browser/dom_key_translator.h"
+#include "services/run_end.h"
+
+namespace noctivor::platform::browser {
+
+ByteString BrowserKeyboard::Poll() {
+    screen_.ShowChanges();
+    if (keys_.empty()) {
+        const auto event = WaitForKeyEvent();
+        if (!event) EndRun(ExitStatus::kInterrupted);
+        for (ByteString& key : KeysOfDomEvent(*event)) keys_.push_back(std::move(key));
+    }
+    if (keys_.empty()) return {};
+    ByteString key = std::move(keys_.front());
+    keys_.pop_front();
+    return key;
+}
+
+void BrowserKeyboard::DiscardKeys() {
+    keys_.clear();
+    DiscardKeyEvents();
+}
+
+}  // namespace noctivor::platform::browser

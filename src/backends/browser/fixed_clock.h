@@ -1,0 +1,19 @@
+// A clock that always reads the same time of day. For tests only: with the
+// same reading as a native run under a frozen clock, the random source is
+// re-seeded alike and the page paints the very same colours.
+#pragma once
+
+#include "services/clock.h"
+
+namespace noctivor::platform::browser {
+
+class FixedClock : public Clock {
+public:
+    explicit FixedClock(double secondsSinceMidnight) : seconds_(secondsSinceMidnight) {}
+    double SecondsSinceMidnight() override { return seconds_; }
+
+private:
+    double seconds_;
+};
+
+}  // namespace noctivor::platform::browser
