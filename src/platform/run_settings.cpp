@@ -40,7 +40,6 @@ RunSettings SettingsForRun(const CommandLine& line, Environment environment, con
     if (named) {
         driveC = ExpandTilde(*named, environment, homeOf);
     } else {
-        settings.driveCIsDefault = true;
         const auto xdg = environment.Get("XDG_DATA_HOME");
         const auto home = environment.Get("HOME");
         driveC = DefaultDriveC(nullptr, xdg ? xdg->c_str() : nullptr, home ? home->c_str() : nullptr);

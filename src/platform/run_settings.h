@@ -25,8 +25,7 @@ std::optional<std::string> HomeDirectoryFromUserDatabase(const std::string& user
 std::string ExpandTilde(const std::string& path, const Environment& environment, const HomeDirectoryOf& homeOf);
 
 struct RunSettings {
-    BackendSettings backend;   // the environment with the options applied, and drive C:
-    bool driveCIsDefault = false;  // neither -C nor NOCTIVOR_DRIVE_C named it
+    BackendSettings backend;  // the environment with the options applied, and drive C:
     bool quiet = false;
 };
 
