@@ -52,6 +52,9 @@ start_run() {
     fail "no tmux session for $run"
 }
 screen_text() { tmx capture-pane -p -t "$run"; }
+# What the pane shows after the run, its history too (tmux's "Pane is dead" may
+# scroll the last line away), with wrapped lines joined.
+pane_after_run() { tmx capture-pane -p -J -S - -t "$run"; }
 wait_for_text() {  # $1: text that must appear in the pane within 5 s
   for _ in $(seq 100); do
     screen_text | grep -qF -- "$1" && return 0
@@ -117,7 +120,7 @@ for size in 80x24 160x50; do
   tmx send-keys -t "$run" Enter
   wait_for_end 0
   # Once the terminal is back, standard error says where the password went.
-  tmx capture-pane -p -J -t "$run" | grep -qxF "noctivor: new password saved in $work/$run.drive/DUSKVEIL.CFG" ||
+  pane_after_run | grep -qxF "noctivor: new password saved in $work/$run.drive/DUSKVEIL.CFG" ||
     fail "no note of the saved file"
   printf 'ok3xyz\r' | NOCTIVOR_DISPLAY=headless NOCTIVOR_DRIVE_C="$work/$run.drive" "$binary" >/dev/null 2>&1 ||
     fail "the saved file does not hold OK3"
@@ -134,7 +137,7 @@ for size in 80x24 160x50; do
   type_keys "z"
   wait_for_end 2
   file_untouched
-  wait_for_text "noctivor: five wrong keys; nothing was changed"
+  pane_after_run | grep -qxF "noctivor: five wrong keys; nothing was changed" || fail "no note of the wrong keys"
   echo "$size: fifth wrong key ends the run with status 2, terminal restored"
 
   # --- The fatal report stands over the screen, waits for a key, and stays
@@ -153,7 +156,7 @@ for size in 80x24 160x50; do
     fail "the report is not on the normal screen after the run"
   # The note names the host file, below the report.
   note="noctivor: $work/$run.drive/DUSKVEIL.CFG: No such file or directory; use -C DIR to name the folder that is drive C:"
-  tmx capture-pane -p -J -t "$run" | grep -A1 -F "1F3A:0120" | tail -n 1 | grep -qxF "$note" ||
+  pane_after_run | grep -A1 -F "1F3A:0120" | tail -n 1 | grep -qxF "$note" ||
     fail "no note naming the file right after the report"
   screen_text | grep -q '[▀▄█]' && fail "the picture stayed after the run"
   echo "$size: fatal report over the screen and after it, terminal restored"
