@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # Installs the Debian packages noctivor needs to build and test, where missing.
-# Usage: scripts/setup.sh [build|test]
+# Usage: scripts/setup.sh [build|test|package]
 set -euo pipefail
 
 build_packages=(g++ cmake make pkg-config libpng-dev libsdl2-dev libtermkey-dev libgtest-dev libgmock-dev)
-test_packages=(xvfb xdotool x11-apps imagemagick tmux)
+test_packages=(xvfb xdotool x11-apps imagemagick tmux man-db desktop-file-utils)
+package_packages=(build-essential debhelper dpkg-dev fakeroot lintian man-db desktop-file-utils)
 
 wanted=("${build_packages[@]}")
-if [ "${1:-build}" = test ]; then wanted+=("${test_packages[@]}"); fi
+case "${1:-build}" in
+  build) ;;
+  test) wanted+=("${test_packages[@]}") ;;
+  package) wanted+=("${package_packages[@]}") ;;
+  *) echo "usage: scripts/setup.sh [build|test|package]" >&2; exit 2 ;;
+esac
 
 missing=()
 for package in "${wanted[@]}"; do
