@@ -14,10 +14,5 @@ rm -f "$drive"/*
 cp "$root/data/demo/DUSKVEIL.CFG" "$drive/DUSKVEIL.CFG"
 chmod 600 "$drive/DUSKVEIL.CFG"
 
-status=0
-NOCTIVOR_DRIVE_C="$drive" "$root/build/demo/src/noctivor" || status=$?
-case $status in
-  0) echo "New password saved in $drive/DUSKVEIL.CFG" ;;
-  2) echo "Five wrong keys: nothing was changed." ;;
-esac
-exit $status
+# In a window or a terminal noctivor itself says how the run ended.
+exec "$root/build/demo/src/noctivor" -C "$drive"

@@ -1,24 +1,26 @@
 #!/usr/bin/env bash
 # Installs the Debian packages noctivor needs to build and test, where missing.
-# Usage: scripts/setup.sh [build|test|web]
+# Usage: scripts/setup.sh [build|test|package|web]
 #   web: what the web page needs to build (Emscripten) and to be tested in a
 #   real browser (Chromium, faketime for the native program's frozen clock).
 set -euo pipefail
 
 build_packages=(g++ cmake make pkg-config libpng-dev libsdl2-dev libtermkey-dev libgtest-dev libgmock-dev)
-test_packages=(xvfb xdotool x11-apps imagemagick tmux)
+test_packages=(xvfb xdotool x11-apps imagemagick tmux man-db desktop-file-utils)
+package_packages=(build-essential debhelper dpkg-dev fakeroot lintian man-db desktop-file-utils)
 
 web_packages=(cmake make emscripten chromium faketime)
 
 case ${1:-build} in
   build) wanted=("${build_packages[@]}") ;;
   test) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
+  package) wanted=("${build_packages[@]}" "${package_packages[@]}") ;;
   web)
     wanted=("${web_packages[@]}")
     # npm comes with some builds of Node.js; Debian packs it apart.
     command -v npm >/dev/null || wanted+=(npm)
     ;;
-  *) echo "usage: scripts/setup.sh [build|test|web]" >&2; exit 2 ;;
+  *) echo "usage: scripts/setup.sh [build|test|package|web]" >&2; exit 2 ;;
 esac
 
 missing=()

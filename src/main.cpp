@@ -1,22 +1,43 @@
 // noctivor: changes the screen saver's password in DUSKVEIL.CFG.
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
+#include <optional>
 
 #include "backends/backends.h"
 #include "dialogue/password_dialogue.h"
 #include "dos/drive_map.h"
 #include "dos/run_finish.h"
 #include "dos/stop_signals.h"
+#include "platform/command_line.h"
 #include "platform/display_choice.h"
 #include "platform/environment.h"
+#include "platform/run_notes.h"
+#include "platform/run_settings.h"
+#include "platform/usage_text.h"
 #include "shared/default_permutation_text.h"
 #include "shared/permutation_text.h"
+#include "store/password_store.h"
 
 using namespace noctivor;
 
-int main() {
-    const platform::Environment environment = platform::ReadProcessEnvironment();
+int main(int argc, char** argv) {
+    const platform::CommandLine line = platform::ParseCommandLine({argv, argv + argc});
+    switch (line.request) {
+        case platform::CommandLine::Request::kRefused:
+            std::fprintf(stderr, "noctivor: %s\nTry 'noctivor --help'.\n", line.problem.c_str());
+            return static_cast<int>(platform::ExitStatus::kBadSetting);
+        case platform::CommandLine::Request::kHelp:
+            std::fputs(platform::HelpText().c_str(), stdout);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        case platform::CommandLine::Request::kVersion:
+            std::fputs(platform::VersionText().c_str(), stdout);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        case platform::CommandLine::Request::kRun:
+            break;
+    }
+    const platform::RunSettings run = platform::SettingsForRun(line, platform::ReadProcessEnvironment(),
+                                                               platform::HomeDirectoryFromUserDatabase);
+    const platform::Environment& environment = run.backend.environment;
 
     // Settings are checked before the screen is taken.
     std::string problem;
@@ -35,14 +56,26 @@ int main() {
     platform::StopSignals::Install();
     // A closed output pipe must not kill the run before the display is restored.
     std::signal(SIGPIPE, SIG_IGN);
-    const platform::BackendSettings settings{
-        environment, platform::DefaultDriveC(std::getenv("NOCTIVOR_DRIVE_C"), std::getenv("XDG_DATA_HOME"),
-                                             std::getenv("HOME"))};
-    const auto backend = platform::StartBackend(choice, settings);
+    auto backend = platform::StartBackend(choice, run.backend);
     platform::Services& services = backend->services();
-    const platform::ExitStatus status = platform::RunAndFinish(services, [&] {
-        dialogue::PasswordDialogue dialogue(services, *permutation);
-        dialogue.Run();
-    });
-    return static_cast<int>(status);
+    platform::RunReport report;
+    report.status = platform::RunAndFinish(
+        services,
+        [&] {
+            dialogue::PasswordDialogue dialogue(services, *permutation);
+            dialogue.Run();
+        },
+        &report.failure);
+    backend.reset();  // the window closed, the terminal given back: now a note may follow
+
+    if (!run.quiet) {
+        report.passwordPath = platform::DriveMap(run.backend.driveC)
+                                  .HostPath(store::kPasswordFileName)
+                                  .value_or(run.backend.driveC + "/DUSKVEIL.CFG");
+        report.headless = choice.candidates == std::vector<platform::DisplayKind>{platform::DisplayKind::kHeadless};
+        if (const auto note = platform::NoteAfterRun(report, platform::LookAtFile)) {
+            std::fprintf(stderr, "%s\n", note->c_str());
+        }
+    }
+    return static_cast<int>(report.status);
 }

@@ -94,7 +94,7 @@ void AtomicFileWriter::Abandon() {
 
 void AtomicFileWriter::FailWith(int error, bool fileExists, std::uint16_t place) {
     Abandon();
-    Fail(DosMessageForErrno(error, FileAccess::kSaving, fileExists), place);
+    Fail(DosMessageForErrno(error, FileAccess::kSaving, fileExists), place, {target_, error, {}});
 }
 
 void AtomicFileWriter::Commit() {
@@ -114,12 +114,12 @@ void AtomicFileWriter::Commit() {
     if (close(fd) != 0) {
         const int error = errno;
         unlink(temporary_.c_str());
-        Fail(DosMessageForErrno(error, FileAccess::kSaving, true), kPlaceClose);
+        Fail(DosMessageForErrno(error, FileAccess::kSaving, true), kPlaceClose, {target_, error, {}});
     }
     if (rename(temporary_.c_str(), target_.c_str()) != 0) {
         const int error = errno;
         unlink(temporary_.c_str());
-        Fail(DosMessageForErrno(error, FileAccess::kSaving, targetExisted_), kPlaceClose);
+        Fail(DosMessageForErrno(error, FileAccess::kSaving, targetExisted_), kPlaceClose, {target_, error, {}});
     }
     // Make the rename itself durable.
     const int directory = open(DirectoryOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -127,7 +127,9 @@ void AtomicFileWriter::Commit() {
         const int synced = fsync(directory);
         const int error = errno;
         close(directory);
-        if (synced != 0 && error != EINVAL) Fail(DosMessageForErrno(error, FileAccess::kSaving, true), kPlaceClose);
+        if (synced != 0 && error != EINVAL) {
+            Fail(DosMessageForErrno(error, FileAccess::kSaving, true), kPlaceClose, {target_, error, {}});
+        }
     }
 }
 

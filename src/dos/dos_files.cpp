@@ -19,7 +19,7 @@ namespace {
 // Buffered bytes from a file descriptor; a read error is the fatal report.
 class DescriptorInput : public ByteInput {
 public:
-    explicit DescriptorInput(int fd) : fd_(fd) {}
+    DescriptorInput(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
     ~DescriptorInput() override { close(fd_); }
     DescriptorInput(const DescriptorInput&) = delete;
     DescriptorInput& operator=(const DescriptorInput&) = delete;
@@ -31,7 +31,10 @@ public:
             do {
                 n = read(fd_, buffer_, sizeof buffer_);
             } while (n < 0 && errno == EINTR);
-            if (n < 0) Fail(DosMessageForErrno(errno, FileAccess::kLoading, true), kPlaceRead);
+            if (n < 0) {
+                const int error = errno;
+                Fail(DosMessageForErrno(error, FileAccess::kLoading, true), kPlaceRead, {path_, error, {}});
+            }
             if (n == 0) {
                 atEnd_ = true;
                 return -1;
@@ -44,6 +47,7 @@ public:
 
 private:
     int fd_;
+    std::string path_;
     char buffer_[4096];
     std::size_t position_ = 0;
     std::size_t length_ = 0;
@@ -82,17 +86,18 @@ void DosFiles::Open(int number, const ByteString& dosName, FileMode mode) {
         const int fd = open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) {
             const int error = errno;
-            if (error == ENOENT && !DirectoryExists(*path)) Fail("Path not found", kPlaceOpenRead);
-            Fail(DosMessageForErrno(error, FileAccess::kLoading, false), kPlaceOpenRead);
+            const FailureDetail detail{*path, error, {}};
+            if (error == ENOENT && !DirectoryExists(*path)) Fail("Path not found", kPlaceOpenRead, detail);
+            Fail(DosMessageForErrno(error, FileAccess::kLoading, false), kPlaceOpenRead, detail);
         }
         struct stat info {};
         if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
             // A directory (or a device) where the file should be.
             close(fd);
-            Fail("Path/File access error", kPlaceOpenRead);
+            Fail("Path/File access error", kPlaceOpenRead, {*path, S_ISDIR(info.st_mode) ? EISDIR : 0, {}});
         }
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        file->input = std::make_unique<DescriptorInput>(fd);
+        file->input = std::make_unique<DescriptorInput>(fd, *path);
         file->reader = std::make_unique<SequentialReader>(*file->input);
     } else {
         file->writer = std::make_unique<AtomicFileWriter>(*path);

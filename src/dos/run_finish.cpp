@@ -27,7 +27,7 @@ ByteString FatalReportText(const FatalError& failure) {
     return "\n" + failure.message + " in " + "module " + "NOCTIVOR" + " at address " + address + "\n";
 }
 
-ExitStatus RunAndFinish(Services& services, const std::function<void()>& body) {
+ExitStatus RunAndFinish(Services& services, const std::function<void()>& body, std::optional<FatalError>* failed) {
     ExitStatus status = ExitStatus::kSaved;
     std::optional<FatalError> failure;
     try {
@@ -51,6 +51,7 @@ ExitStatus RunAndFinish(Services& services, const std::function<void()>& body) {
     services.files.AbandonAll();
     services.screen.RestoreMode();
     if (failure) services.console.AfterRestore(FatalReportText(*failure));
+    if (failed != nullptr) *failed = failure;
     return status;
 }
 

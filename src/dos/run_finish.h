@@ -15,6 +15,9 @@ namespace noctivor::platform {
 ByteString FatalReportText(const FatalError& failure);
 
 // Runs `body` and finishes the run however it ends; returns the exit status.
-ExitStatus RunAndFinish(Services& services, const std::function<void()>& body);
+// `failed`, when given, receives the failure that ended the run, if one did,
+// for a note once the display has been given back.
+ExitStatus RunAndFinish(Services& services, const std::function<void()>& body,
+                        std::optional<FatalError>* failed = nullptr);
 
 }  // namespace noctivor::platform

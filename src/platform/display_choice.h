@@ -22,4 +22,13 @@ struct DisplayChoice {
 // input and output are a terminal.
 DisplayChoice ChooseDisplay(const Environment& environment);
 
+// The SDL video drivers worth trying for the window, "" for none: only those
+// whose display server is named, so that no other prints its own complaints
+// ("XDG_RUNTIME_DIR is invalid ..."). NOCTIVOR_SDL_VIDEODRIVER replaces them.
+std::string WindowVideoDrivers(const Environment& environment);
+
+// Why no display of the choice could be had, in words for a person: what
+// each candidate lacked (no display server named, no terminal, TERM unset ...).
+std::string WhyNoDisplay(const Environment& environment);
+
 }  // namespace noctivor::platform

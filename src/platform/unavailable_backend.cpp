@@ -1,6 +1,7 @@
 #include "platform/unavailable_backend.h"
 
 #include "dos/stdout_console.h"
+#include "platform/display_choice.h"
 #include "pc/vga_screen.h"
 #include "services/failure_places.h"
 #include "services/run_end.h"
@@ -10,7 +11,11 @@ namespace {
 
 class NoScreen : public VgaScreen {
 public:
-    void EnterGraphicsMode() override { Fail("Illegal function call", kPlaceScreen); }
+    explicit NoScreen(std::string reason) : reason_(std::move(reason)) {}
+    void EnterGraphicsMode() override { Fail("Illegal function call", kPlaceScreen, {{}, 0, reason_}); }
+
+private:
+    std::string reason_;
 };
 
 class NoKeyboard : public Keyboard {
@@ -20,8 +25,9 @@ public:
 
 class UnavailableBackend : public Backend {
 public:
-    explicit UnavailableBackend(const BackendSettings& settings)
+    UnavailableBackend(const BackendSettings& settings, const std::string& problem)
         : common_(settings),
+          screen_(WhyNoDisplay(settings.environment) + (problem.empty() ? "" : " (" + problem + ")")),
           console_(settings.environment.stdinIsTerminal && settings.environment.stdoutIsTerminal),
           services_{screen_, keyboard_, common_.files, common_.clock, common_.random, console_} {}
     Services& services() override { return services_; }
@@ -36,8 +42,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeUnavailableBackend(const BackendSettings& settings) {
-    return std::make_unique<UnavailableBackend>(settings);
+std::unique_ptr<Backend> MakeUnavailableBackend(const BackendSettings& settings, const std::string& problem) {
+    return std::make_unique<UnavailableBackend>(settings, problem);
 }
 
 }  // namespace noctivor::platform

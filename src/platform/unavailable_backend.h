@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/backend.h"
 #include "platform/backend_settings.h"
@@ -9,6 +10,8 @@ namespace noctivor::platform {
 
 // What runs when no display can be had: entering the graphics mode fails with
 // "Illegal function call", reported on standard output, as on a PC without a VGA.
-std::unique_ptr<Backend> MakeUnavailableBackend(const BackendSettings& settings);
+// The failure carries why, for the note after the run: what the environment
+// lacks, and `problem` when the display's own library said more.
+std::unique_ptr<Backend> MakeUnavailableBackend(const BackendSettings& settings, const std::string& problem = {});
 
 }  // namespace noctivor::platform

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace noctivor::platform {
@@ -21,15 +22,27 @@ struct RunEnded {
     ExitStatus status;
 };
 
+// What the host system said about a failure, kept for the note on standard
+// error after the run; the fatal report itself stays as DOS gave it.
+struct FailureDetail {
+    std::string hostPath;  // the host file meant, when a file operation failed
+    int error = 0;         // the errno of the failing call; 0 when there was none
+    std::string reason;    // in words, when no file is involved (no display)
+};
+
 // A failing service: ends the run with the fatal report.
 struct FatalError {
     std::string message;       // the run-time library's message, e.g. "File not found"
     std::uint16_t place = 0;   // the failing place, shown as the offset of the address
+    std::optional<FailureDetail> detail;
 };
 
 [[noreturn]] inline void EndRun(ExitStatus status) { throw RunEnded{status}; }
 [[noreturn]] inline void Fail(std::string message, std::uint16_t place) {
-    throw FatalError{std::move(message), place};
+    throw FatalError{std::move(message), place, std::nullopt};
+}
+[[noreturn]] inline void Fail(std::string message, std::uint16_t place, FailureDetail detail) {
+    throw FatalError{std::move(message), place, std::move(detail)};
 }
 
 }  // namespace noctivor::platform

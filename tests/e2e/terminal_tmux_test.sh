@@ -52,6 +52,9 @@ start_run() {
     fail "no tmux session for $run"
 }
 screen_text() { tmx capture-pane -p -t "$run"; }
+# What the pane shows after the run, its history too (tmux's "Pane is dead" may
+# scroll the last line away), with wrapped lines joined.
+pane_after_run() { tmx capture-pane -p -J -S - -t "$run"; }
 wait_for_text() {  # $1: text that must appear in the pane within 5 s
   for _ in $(seq 100); do
     screen_text | grep -qF -- "$1" && return 0
@@ -98,8 +101,8 @@ for size in 80x24 160x50; do
   wait_for_text "_  _  _  _  _  _  _  _"
   [ "$(stars)" -eq 0 ] || fail "stars before any key"
   if [ "$rows" -lt 25 ]; then
-    wait_for_text "noctivor needs 40 x 25 to show all its text; this terminal is $columns x $rows"
-  elif screen_text | grep -qF "noctivor needs"; then
+    wait_for_text "This terminal is one row short of 40 x 25: some text rows share a row"
+  elif screen_text | grep -qF "short of 40 x 25"; then
     fail "a size note in a $size terminal"
   fi
   type_keys d; wait_for_stars 1
@@ -116,6 +119,9 @@ for size in 80x24 160x50; do
   type_keys "3"; wait_for_stars 3
   tmx send-keys -t "$run" Enter
   wait_for_end 0
+  # Once the terminal is back, standard error says where the password went.
+  pane_after_run | grep -qxF "noctivor: new password saved in $work/$run.drive/DUSKVEIL.CFG" ||
+    fail "no note of the saved file"
   printf 'ok3xyz\r' | NOCTIVOR_DISPLAY=headless NOCTIVOR_DRIVE_C="$work/$run.drive" "$binary" >/dev/null 2>&1 ||
     fail "the saved file does not hold OK3"
   echo "$size: prompt read back, one star per correct key, password change saved, terminal restored"
@@ -131,6 +137,7 @@ for size in 80x24 160x50; do
   type_keys "z"
   wait_for_end 2
   file_untouched
+  pane_after_run | grep -qxF "noctivor: five wrong keys; nothing was changed" || fail "no note of the wrong keys"
   echo "$size: fifth wrong key ends the run with status 2, terminal restored"
 
   # --- The fatal report stands over the screen, waits for a key, and stays
@@ -147,6 +154,10 @@ for size in 80x24 160x50; do
   sleep 0.1
   screen_text | grep -qF "File not found in module NOCTIVOR at address 1F3A:0120" ||
     fail "the report is not on the normal screen after the run"
+  # The note names the host file, below the report.
+  note="noctivor: $work/$run.drive/DUSKVEIL.CFG: No such file or directory; use -C DIR to name the folder that is drive C:"
+  pane_after_run | grep -A1 -F "1F3A:0120" | tail -n 1 | grep -qxF "$note" ||
+    fail "no note naming the file right after the report"
   screen_text | grep -q '[▀▄█]' && fail "the picture stayed after the run"
   echo "$size: fatal report over the screen and after it, terminal restored"
 
@@ -173,7 +184,7 @@ for _ in $(seq 100); do
   sleep 0.05
 done
 [ "$(screen_text | grep -c '[▀▄]')" -ge 20 ] || fail "the picture was not painted again at 120 x 40"
-screen_text | grep -qF "noctivor needs" && fail "the size note stayed after the terminal grew"
+screen_text | grep -qF "short of 40 x 25" && fail "the size note stayed after the terminal grew"
 wait_for_text "ENTER CURRENT PASSWORD"
 wait_for_text "*  *  *  _  _  _  _  _"
 kill -TERM "$(cat "$work/$run.pid")"

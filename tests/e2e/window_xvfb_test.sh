@@ -119,6 +119,9 @@ xdotool key Return
 finish_run
 [ "$status" = 0 ] || fail "the password change ended with status $status: $(cat "$work/change.out" "$work/change.err")"
 [ ! -s "$work/change.out" ] || fail "a saved run printed: $(cat "$work/change.out")"
+# Standard error says where the password went, and nothing else (no word of SDL's).
+[ "$(cat "$work/change.err")" = "noctivor: new password saved in $work/change/DUSKVEIL.CFG" ] ||
+  fail "standard error after the save: $(cat "$work/change.err")"
 # The file now opens with OK1: typing it and a new password saves again,
 # while any other stored password would make these the five wrong keys.
 printf 'ok1xyz\r' | NOCTIVOR_DISPLAY=headless NOCTIVOR_DRIVE_C="$work/change" "$binary" >/dev/null 2>&1

@@ -21,9 +21,10 @@
 
 namespace noctivor::testing {
 
-// Starts the program with the given standard streams and environment (plus
-// PATH, HOME, TZ and the sanitizers' options); returns its process id.
-inline pid_t Spawn(const std::map<std::string, std::string>& environment, const posix_spawn_file_actions_t& streams) {
+// Starts the program with the given standard streams, environment (plus
+// PATH, HOME, TZ and the sanitizers' options) and arguments; returns its process id.
+inline pid_t Spawn(const std::map<std::string, std::string>& environment, const posix_spawn_file_actions_t& streams,
+                   std::vector<std::string> arguments = {}) {
     std::vector<std::string> entries;
     for (const char* keep : {"PATH", "HOME", "TZ", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
         if (const char* value = std::getenv(keep)) entries.push_back(std::string(keep) + "=" + value);
@@ -33,9 +34,11 @@ inline pid_t Spawn(const std::map<std::string, std::string>& environment, const 
     for (auto& entry : entries) envp.push_back(entry.data());
     envp.push_back(nullptr);
     std::string binary = NOCTIVOR_BINARY;
-    char* argv[] = {binary.data(), nullptr};
+    std::vector<char*> argv{binary.data()};
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
     pid_t pid = -1;
-    if (posix_spawn(&pid, binary.c_str(), &streams, nullptr, argv, envp.data()) != 0) {
+    if (posix_spawn(&pid, binary.c_str(), &streams, nullptr, argv.data(), envp.data()) != 0) {
         throw std::runtime_error("cannot start " + binary);
     }
     return pid;

@@ -78,7 +78,8 @@ std::string DrainAll(int fd) {
 
 }  // namespace
 
-ProgramResult RunProgram(const std::map<std::string, std::string>& environment, const std::string& input) {
+ProgramResult RunProgram(const std::map<std::string, std::string>& environment, const std::string& input,
+                         const std::vector<std::string>& arguments) {
     int inPipe[2], outPipe[2], errPipe[2];
     if (pipe2(inPipe, O_CLOEXEC) != 0 || pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");
@@ -89,7 +90,7 @@ ProgramResult RunProgram(const std::map<std::string, std::string>& environment, 
     posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
     posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
 
-    const pid_t pid = Spawn(environment, actions);
+    const pid_t pid = Spawn(environment, actions, arguments);
     posix_spawn_file_actions_destroy(&actions);
     close(inPipe[0]);
     close(outPipe[1]);

@@ -107,8 +107,9 @@ struct ProgramResult {
 };
 
 // Runs the program with extra environment variables (the rest cleared but PATH
-// and HOME) and `input` as its standard input.
-ProgramResult RunProgram(const std::map<std::string, std::string>& environment, const std::string& input);
+// and HOME), `input` as its standard input and the given arguments.
+ProgramResult RunProgram(const std::map<std::string, std::string>& environment, const std::string& input,
+                         const std::vector<std::string>& arguments = {});
 
 // The bytes of a password file the program writes for `password` with key row index b.
 std::string PasswordFileBytes(const std::string& password, int rowIndex);

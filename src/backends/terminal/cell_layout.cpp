@@ -6,6 +6,22 @@
 #include "pc/vga_screen.h"
 
 namespace noctivor::platform::terminal {
+namespace {
+
+std::string Count(int number, const std::string& thing) {
+    return (number == 1 ? std::string("one") : std::to_string(number)) + " " + thing + (number == 1 ? "" : "s");
+}
+
+// "one row", "3 columns", "3 columns and one row": what the text grid lacks.
+std::string WhatIsShort(int columns, int rows) {
+    const int columnsShort = std::max(VgaScreen::kTextColumns - columns, 0);
+    const int rowsShort = std::max(VgaScreen::kTextRows - rows, 0);
+    if (columnsShort == 0) return Count(rowsShort, "row");
+    if (rowsShort == 0) return Count(columnsShort, "column");
+    return Count(columnsShort, "column") + " and " + Count(rowsShort, "row");
+}
+
+}  // namespace
 
 CellLayout LayOutCells(int columns, int rows) {
     CellLayout layout;
@@ -25,9 +41,9 @@ CellLayout LayOutCells(int columns, int rows) {
     layout.top = (available - layout.height) / 2;
     layout.showsText = layout.width >= VgaScreen::kTextColumns;
     if (withNote) {
-        layout.note = "noctivor needs " + std::to_string(VgaScreen::kTextColumns) + " x " +
-                      std::to_string(VgaScreen::kTextRows) + " to show all its text; this terminal is " +
-                      std::to_string(layout.columns) + " x " + std::to_string(layout.rows);
+        layout.note = "This terminal is " + WhatIsShort(layout.columns, layout.rows) + " short of " +
+                      std::to_string(VgaScreen::kTextColumns) + " x " + std::to_string(VgaScreen::kTextRows) +
+                      (layout.showsText ? ": some text rows share a row" : ": the text is drawn in the picture");
         if (static_cast<int>(layout.note.size()) > layout.columns)
             layout.note.resize(static_cast<std::size_t>(layout.columns));
         layout.noteRow = layout.rows - 1;

@@ -12,12 +12,12 @@ struct CellLayout {
     // of width : 2 x height = 4 : 3 has the shape of the PC's screen.
     int left = 0, top = 0, width = 1, height = 1;
     bool showsText = false;  // wide enough to give each text column a cell of its own
-    std::string note;        // what size the text needs, on the last row; empty when it fits
+    std::string note;        // how far short of the text grid, on the last row; empty when it fits
     int noteRow = 0;
 };
 
 // The largest 4:3 picture that fits, centred. A terminal smaller than the
-// 40 x 25 text grid gives up its last row to a note saying what it needs.
+// 40 x 25 text grid gives up its last row to a note saying what it lacks.
 CellLayout LayOutCells(int columns, int rows);
 
 }  // namespace noctivor::platform::terminal

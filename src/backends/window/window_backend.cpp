@@ -1,6 +1,5 @@
 #include "backends/window/window_backend.h"
 
-#include <cstdio>
 #include <string>
 
 #include "backends/window/sdl_video.h"
@@ -9,6 +8,7 @@
 #include "backends/window/window_keyboard.h"
 #include "backends/window/window_presenter.h"
 #include "backends/window/window_screen.h"
+#include "platform/display_choice.h"
 #include "platform/unavailable_backend.h"
 
 namespace noctivor::platform {
@@ -43,14 +43,14 @@ private:
 }  // namespace
 
 std::unique_ptr<Backend> TryStartWindowBackend(const BackendSettings& settings) {
-    const std::string drivers =
-        settings.environment.Get("NOCTIVOR_SDL_VIDEODRIVER").value_or(SdlVideo::kDisplayServerDrivers);
+    const bool forced = settings.environment.Get("NOCTIVOR_DISPLAY") == "window";
+    const std::string drivers = WindowVideoDrivers(settings.environment);
+    if (drivers.empty()) return forced ? MakeUnavailableBackend(settings) : nullptr;
     auto backend = std::make_unique<WindowBackend>(settings);
     std::string problem;
     if (backend->Start(drivers, problem)) return backend;
-    if (settings.environment.Get("NOCTIVOR_DISPLAY") != "window") return nullptr;
-    std::fprintf(stderr, "noctivor: no display server for a window: %s\n", problem.c_str());
-    return MakeUnavailableBackend(settings);
+    if (!forced) return nullptr;
+    return MakeUnavailableBackend(settings, problem);
 }
 
 }  // namespace noctivor::platform

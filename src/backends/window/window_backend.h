@@ -14,7 +14,7 @@ namespace noctivor::platform {
 // for by name, a backend whose mode cannot be entered ("Illegal function call").
 //
 // NOCTIVOR_SDL_VIDEODRIVER replaces the list of SDL video drivers tried
-// (x11,wayland); tests use it to run on SDL's "dummy" or "offscreen" driver.
+// (those of the display servers named); tests use it to run on SDL's "dummy" or "offscreen" driver.
 std::unique_ptr<Backend> TryStartWindowBackend(const BackendSettings& settings);
 
 }  // namespace noctivor::platform

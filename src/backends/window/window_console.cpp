@@ -14,8 +14,6 @@ constexpr int kKeyWaitMs = 50;
 }  // namespace
 
 void WindowConsole::ShowReport(const ByteString& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
     if (!screen_.isWindowOpen() || !screen_.inGraphicsMode()) return;
     // The console writes at the text position; each '\n' ends a line.
     std::size_t start = 0;
@@ -31,6 +29,11 @@ void WindowConsole::AwaitAnyKey() {
     SDL_Delay(kReadingPauseMs);
     events_.DiscardKeys();
     while (events_.NextKey(kKeyWaitMs).empty()) screen_.ShowChanges();
+}
+
+void WindowConsole::AfterRestore(const ByteString& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
 }
 
 }  // namespace noctivor::platform::window

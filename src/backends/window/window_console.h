@@ -1,6 +1,7 @@
 // The DOS console of a window run: the fatal report is printed over the
-// graphics, where DOS would print it, and also on standard output so that it
-// can be read after the window has closed. The key wait happens in the window.
+// graphics, where DOS would print it, and the key wait happens in the window.
+// Once the window has closed the report alone goes to standard output, so
+// that it can still be read there.
 #pragma once
 
 #include "backends/window/window_events.h"
@@ -19,6 +20,7 @@ public:
     // A pause, keys typed ahead dropped, then one key in the window; closing
     // the window or a stop signal ends the wait too.
     void AwaitAnyKey() override;
+    void AfterRestore(const ByteString& text) override;
 
 private:
     WindowScreen& screen_;

@@ -34,10 +34,16 @@ INSTANTIATE_TEST_SUITE_P(Sizes, CellLayoutTest,
                                            LayoutCase{30, 10, 3, 0, 24, 9, false, true},
                                            LayoutCase{1, 1, 0, 0, 1, 1, false, false}));
 
-TEST(CellLayoutTest, TheNoteSaysWhatSizeTheTextNeeds) {
+TEST(CellLayoutTest, TheNoteSaysPlainlyWhatIsShort) {
     const CellLayout layout = LayOutCells(80, 24);
-    EXPECT_EQ(layout.note, "noctivor needs 40 x 25 to show all its text; this terminal is 80 x 24");
+    EXPECT_EQ(layout.note, "This terminal is one row short of 40 x 25: some text rows share a row");
     EXPECT_EQ(layout.noteRow, 23);
+    EXPECT_EQ(LayOutCells(80, 20).note, "This terminal is 5 rows short of 40 x 25: some text rows share a row");
+    EXPECT_EQ(LayOutCells(39, 60).note, "This terminal is one column short of 40") << "cut to the terminal's width";
+    EXPECT_EQ(LayOutCells(78, 10).note,
+              "This terminal is 15 rows short of 40 x 25: the text is drawn in the picture")
+        << "10 rows leave a picture narrower than the text";
+    EXPECT_EQ(LayOutCells(38, 23).note, "This terminal is 2 columns and 2 rows ") << "cut to the terminal's width";
     EXPECT_EQ(LayOutCells(20, 10).note.size(), 20u) << "cut to the terminal's width";
 }
 

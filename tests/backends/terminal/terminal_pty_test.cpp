@@ -132,7 +132,7 @@ TEST_F(PtyTest, AChangeOfSizeLaysTheScreenOutAgain) {
     TerminalKeyboard keyboard(device, screen, decoder);
     screen.EnterGraphicsMode();
     keyboard.Poll();
-    EXPECT_NE(Output().find("this terminal is 80 x 24"), std::string::npos);
+    EXPECT_NE(Output().find("This terminal is one row short"), std::string::npos);
     winsize size{};
     size.ws_col = 120;
     size.ws_row = 40;
@@ -141,7 +141,7 @@ TEST_F(PtyTest, AChangeOfSizeLaysTheScreenOutAgain) {
     keyboard.Poll();
     const std::string repaint = Output();
     EXPECT_NE(repaint.find("\x1b[2J"), std::string::npos);
-    EXPECT_EQ(repaint.find("noctivor needs"), std::string::npos) << "120 x 40 holds the text grid";
+    EXPECT_EQ(repaint.find("short of 40 x 25"), std::string::npos) << "120 x 40 holds the text grid";
     // Every row of the new picture is written again, each from its start.
     const CellLayout layout = LayOutCells(120, 40);
     const std::regex rowStart("\x1b\\[[0-9]+;" + std::to_string(layout.left + 1) + "H");

@@ -45,7 +45,10 @@ TEST_F(WindowStartTest, AnUnreachableDisplayServerIsPassedOverWhenNothingWasAske
     const ProgramResult result = Start({{"DISPLAY", ":64999"}});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, kNoScreenReport);
-    EXPECT_EQ(result.err.find("display server"), std::string::npos) << "auto mode does not complain: " << result.err;
+    // One note after the run says why, and nothing of SDL's own reaches standard error.
+    EXPECT_EQ(result.err,
+              "noctivor: no display could be used: the display server DISPLAY=:64999 could not be reached, and "
+              "standard input and output are not a terminal; --display=headless reads keys from standard input\n");
     ExpectFileUntouched();
 }
 

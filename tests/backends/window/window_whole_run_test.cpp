@@ -101,9 +101,8 @@ TEST_F(WindowRunTest, TheFatalReportStandsOnTheScreenAndOnStandardOutput) {
     answer.join();
 
     EXPECT_EQ(status, platform::ExitStatus::kFatal);
-    EXPECT_EQ(out,
-              "\nFile not found in module NOCTIVOR at address 1F3A:0120\n"
-              "\nHit any key to return to system\n");
+    // The key prompt stands in the window only; standard output holds the report alone.
+    EXPECT_EQ(out, "\nFile not found in module NOCTIVOR at address 1F3A:0120\n");
     // Printed from the text position (row 1), wrapping at the 40th column.
     EXPECT_EQ(RowText(2), "File not found in module NOCTIVOR at add");
     EXPECT_EQ(RowText(3), "ress 1F3A:0120                          ");

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# `cmake --install` into a temporary prefix: every file in its place, the
+# installed program runs on its own, the man page renders without a warning
+# and the desktop entry validates and names the installed icon.
+# Usage: bash install_test.sh /path/to/BUILD/src/noctivor   (exit 77: skipped)
+set -uo pipefail
+binary=$1
+build=$(cd "$(dirname "$binary")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
+for tool in man desktop-file-validate; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is missing (scripts/setup.sh test)"; exit 77; }
+done
+[ -f "$build/CMakeCache.txt" ] || { echo "FAIL: $build is not a CMake build tree"; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+prefix="$work/prefix"
+
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log"; fail "cmake --install failed"; }
+for file in bin/noctivor share/man/man1/noctivor.1 share/doc/noctivor/README.md share/doc/noctivor/faithfulness.md \
+  share/doc/noctivor/LICENSE share/applications/noctivor.desktop share/icons/hicolor/48x48/apps/noctivor.png \
+  share/icons/hicolor/256x256/apps/noctivor.png; do
+  [ -f "$prefix/$file" ] || fail "$file was not installed"
+done
+[ -x "$prefix/bin/noctivor" ] || fail "bin/noctivor is not executable"
+echo "every file installed under the prefix"
+
+# The installed program, away from the source tree: the version is the project's.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+[ -n "$version" ] || fail "no project version in the build tree"
+(cd "$work" && "$prefix/bin/noctivor" --version) >"$work/version" || fail "--version failed"
+[ "$(cat "$work/version")" = "noctivor $version" ] || fail "--version says '$(cat "$work/version")', not 'noctivor $version'"
+mkdir "$work/c"
+cp "$root/data/demo/DUSKVEIL.CFG" "$work/c/"
+status=0
+(cd "$work" && printf 'DUSKnew1\r' | env -u NOCTIVOR_PERMUTATION_TEXT "$prefix/bin/noctivor" -C "$work/c" --display=headless) \
+  >"$work/out" 2>"$work/err" || status=$?
+[ "$status" -eq 0 ] || fail "a headless change with the installed program ended with $status: $(cat "$work/out" "$work/err")"
+[ ! -s "$work/out" ] && [ ! -s "$work/err" ] || fail "a saved headless run printed something"
+cmp -s "$work/c/DUSKVEIL.CFG" "$root/data/demo/DUSKVEIL.CFG" && fail "the password file was not changed"
+echo "installed program: noctivor $version, a headless change saved"
+
+# The man page: found where it was installed, rendered without a warning.
+[ "$(man -w -M "$prefix/share/man" noctivor)" = "$prefix/share/man/man1/noctivor.1" ] || fail "man -w does not find the page"
+MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/noctivor.1" >"$work/man.txt" 2>"$work/man.err" || fail "man failed"
+[ ! -s "$work/man.err" ] || fail "the man page renders with warnings: $(cat "$work/man.err")"
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS ENVIRONMENT FILES "EXIT STATUS" EXAMPLES "SEE ALSO"; do
+  grep -qx "$section" "$work/man.txt" || fail "the man page has no $section"
+done
+for named in NOCTIVOR_DRIVE_C NOCTIVOR_DISPLAY NOCTIVOR_PERMUTATION_TEXT NOCTIVOR_SCREENSHOTS \
+  NOCTIVOR_TERMINAL_COLOURS NOCTIVOR_SDL_VIDEODRIVER "--drive-c=DIR" "--quiet" "--version" "printf 'OLDnew1\\r'"; do
+  grep -qF -- "$named" "$work/man.txt" || fail "the man page does not name $named"
+done
+echo "man page found by man -w, renders without warnings, has every section"
+
+# The desktop entry validates, starts the window and names an installed icon.
+desktop="$prefix/share/applications/noctivor.desktop"
+desktop-file-validate "$desktop" >"$work/desktop.err" 2>&1 || fail "desktop-file-validate: $(cat "$work/desktop.err")"
+[ ! -s "$work/desktop.err" ] || fail "desktop-file-validate: $(cat "$work/desktop.err")"
+grep -qx 'Exec=noctivor --display=window' "$desktop" || fail "the desktop entry does not start the window"
+icon=$(sed -n 's/^Icon=//p' "$desktop")
+png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ printf "%dx%d", $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8 }'; }
+for size in 48x48 256x256; do
+  file="$prefix/share/icons/hicolor/$size/apps/$icon.png"
+  [ -f "$file" ] || fail "no $size icon named $icon"
+  [ "$(head -c 8 "$file" | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ] || fail "$file is not a PNG"
+  [ "$(png_size "$file")" = "$size" ] || fail "$file is $(png_size "$file"), not $size"
+done
+echo "desktop entry validates, starts the window, icon $icon installed at 48x48 and 256x256"
