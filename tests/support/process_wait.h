@@ -1,0 +1,55 @@
+// Waiting for a started program with a bound, so that a run that hangs fails
+// its test instead of hanging it.
+#pragma once
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <optional>
+#include <thread>
+
+namespace noctivor::testing {
+
+// The raw wait status once the program has ended (or, with `untraced`,
+// stopped) within `limit`; nothing, and the program killed, when it has not.
+inline std::optional<int> WaitWithin(pid_t pid, std::chrono::milliseconds limit, bool untraced = false) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        int status = 0;
+        const pid_t done = waitpid(pid, &status, WNOHANG | (untraced ? WUNTRACED : 0));
+        if (done == pid) return status;
+        if (done < 0) return std::nullopt;
+        if (std::chrono::steady_clock::now() >= until) {
+            if (!untraced) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+            }
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+// The exit status, or 128 + the signal that ended the program.
+inline int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
+
+// While alive, `signal` is ignored in this process, and so in programs started meanwhile.
+class IgnoredMeanwhile {
+public:
+    explicit IgnoredMeanwhile(int signal) : signal_(signal) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(signal_, &ignore, &previous_);
+    }
+    ~IgnoredMeanwhile() { sigaction(signal_, &previous_, nullptr); }
+    IgnoredMeanwhile(const IgnoredMeanwhile&) = delete;
+    IgnoredMeanwhile& operator=(const IgnoredMeanwhile&) = delete;
+
+private:
+    int signal_;
+    struct sigaction previous_ {};
+};
+
+}  // namespace noctivor::testing
