@@ -22,8 +22,10 @@
 namespace noctivor::testing {
 
 // Starts the program with the given standard streams and environment (plus
-// PATH, HOME, TZ and the sanitizers' options); returns its process id.
-inline pid_t Spawn(const std::map<std::string, std::string>& environment, const posix_spawn_file_actions_t& streams) {
+// PATH, HOME, TZ and the sanitizers' options), and `attributes` when given;
+// returns its process id.
+inline pid_t Spawn(const std::map<std::string, std::string>& environment, const posix_spawn_file_actions_t& streams,
+                   const posix_spawnattr_t* attributes = nullptr) {
     std::vector<std::string> entries;
     for (const char* keep : {"PATH", "HOME", "TZ", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
         if (const char* value = std::getenv(keep)) entries.push_back(std::string(keep) + "=" + value);
@@ -35,7 +37,7 @@ inline pid_t Spawn(const std::map<std::string, std::string>& environment, const 
     std::string binary = NOCTIVOR_BINARY;
     char* argv[] = {binary.data(), nullptr};
     pid_t pid = -1;
-    if (posix_spawn(&pid, binary.c_str(), &streams, nullptr, argv, envp.data()) != 0) {
+    if (posix_spawn(&pid, binary.c_str(), &streams, attributes, argv, envp.data()) != 0) {
         throw std::runtime_error("cannot start " + binary);
     }
     return pid;
