@@ -34,22 +34,4 @@ inline std::optional<int> WaitWithin(pid_t pid, std::chrono::milliseconds limit,
 // The exit status, or 128 + the signal that ended the program.
 inline int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
 
-// While alive, `signal` is ignored in this process, and so in programs started meanwhile.
-class IgnoredMeanwhile {
-public:
-    explicit IgnoredMeanwhile(int signal) : signal_(signal) {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        sigaction(signal_, &ignore, &previous_);
-    }
-    ~IgnoredMeanwhile() { sigaction(signal_, &previous_, nullptr); }
-    IgnoredMeanwhile(const IgnoredMeanwhile&) = delete;
-    IgnoredMeanwhile& operator=(const IgnoredMeanwhile&) = delete;
-
-private:
-    int signal_;
-    struct sigaction previous_ {};
-};
-
 }  // namespace noctivor::testing

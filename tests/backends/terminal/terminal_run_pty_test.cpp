@@ -68,15 +68,10 @@ protected:
         posix_spawn_file_actions_adddup2(&actions, slave_, 0);
         posix_spawn_file_actions_adddup2(&actions, slave_, 1);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-        posix_spawnattr_setpgroup(&attributes, 0);
         pid_ = testing::Spawn({{"TERM", "xterm-256color"},
                                {"NOCTIVOR_DISPLAY", "terminal"},
                                {"NOCTIVOR_DRIVE_C", drive.path().string()}},
-                              actions, &attributes);
-        posix_spawnattr_destroy(&attributes);
+                              actions, true);
         posix_spawn_file_actions_destroy(&actions);
     }
     // Reads the terminal until `wanted` appears after what was read before.
