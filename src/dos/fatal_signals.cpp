@@ -98,7 +98,7 @@ void FatalSignals::Arm(int inFd, const termios& settings, int outFd, std::string
     g_terminal.outFd = outFd;
     g_terminal.settings = settings;
     g_terminal.length = std::min(bytes.size(), sizeof g_terminal.bytes);
-    std::memcpy(g_terminal.bytes, bytes.data(), g_terminal.length);
+    if (g_terminal.length > 0) std::memcpy(g_terminal.bytes, bytes.data(), g_terminal.length);
     std::atomic_signal_fence(std::memory_order_seq_cst);
     g_armed = 1;
 }
