@@ -6,7 +6,9 @@
 #include "backends/backends.h"
 #include "dialogue/password_dialogue.h"
 #include "dos/drive_map.h"
+#include "dos/fatal_signals.h"
 #include "dos/run_finish.h"
+#include "dos/standard_descriptors.h"
 #include "dos/stop_signals.h"
 #include "platform/command_line.h"
 #include "platform/display_choice.h"
@@ -21,6 +23,9 @@
 using namespace noctivor;
 
 int main(int argc, char** argv) {
+    // Before anything opens a file, so that no file takes the number of a
+    // closed standard stream.
+    platform::OpenMissingStandardDescriptors();
     const platform::CommandLine line = platform::ParseCommandLine({argv, argv + argc});
     switch (line.request) {
         case platform::CommandLine::Request::kRefused:
@@ -53,7 +58,10 @@ int main(int argc, char** argv) {
         return static_cast<int>(platform::ExitStatus::kBadSetting);
     }
 
+    // Signals the parent ignored stay ignored; the others are caught before
+    // the display is taken, so that every ending gives it back.
     platform::StopSignals::Install();
+    platform::FatalSignals::Install();
     // A closed output pipe must not kill the run before the display is restored.
     std::signal(SIGPIPE, SIG_IGN);
     auto backend = platform::StartBackend(choice, run.backend);

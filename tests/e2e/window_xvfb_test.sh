@@ -38,7 +38,10 @@ fresh_drive() {  # a drive C: holding a password file whose password is DUSK
 }
 
 start_window_run() {  # $1: drive; the run's output goes to $work/$1.out
-  NOCTIVOR_DISPLAY=window NOCTIVOR_DRIVE_C="$work/$1" "$binary" >"$work/$1.out" 2>"$work/$1.err" </dev/null &
+  # A script's background command starts with SIGINT ignored, and the program
+  # keeps what its parent ignored: give it the default back, as a terminal would.
+  NOCTIVOR_DISPLAY=window NOCTIVOR_DRIVE_C="$work/$1" env --default-signal=INT "$binary" \
+    >"$work/$1.out" 2>"$work/$1.err" </dev/null &
   run_pid=$!
   window=""
   for _ in $(seq 100); do

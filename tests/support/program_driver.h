@@ -21,10 +21,62 @@
 
 namespace noctivor::testing {
 
+// Signals a test ignores on purpose while it starts the program, which must
+// find them ignored; every other signal starts with its default action, even
+// when the tests themselves were started with it ignored (nohup, a script's
+// background command), since the program keeps what its parent ignored.
+inline sigset_t& SignalsIgnoredOnPurpose() {
+    static sigset_t set = [] {
+        sigset_t empty;
+        sigemptyset(&empty);
+        return empty;
+    }();
+    return set;
+}
+
+// While alive, `signal` is ignored in this process, and so in programs started meanwhile.
+class IgnoredMeanwhile {
+public:
+    explicit IgnoredMeanwhile(int signal) : signal_(signal) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(signal_, &ignore, &previous_);
+        sigaddset(&SignalsIgnoredOnPurpose(), signal_);
+    }
+    ~IgnoredMeanwhile() {
+        sigdelset(&SignalsIgnoredOnPurpose(), signal_);
+        sigaction(signal_, &previous_, nullptr);
+    }
+    IgnoredMeanwhile(const IgnoredMeanwhile&) = delete;
+    IgnoredMeanwhile& operator=(const IgnoredMeanwhile&) = delete;
+
+private:
+    int signal_;
+    struct sigaction previous_ {};
+};
+
 // Starts the program with the given standard streams, environment (plus
-// PATH, HOME, TZ and the sanitizers' options) and arguments; returns its process id.
+// PATH, HOME, TZ and the sanitizers' options) and arguments, in a process
+// group of its own when asked; returns its process id.
 inline pid_t Spawn(const std::map<std::string, std::string>& environment, const posix_spawn_file_actions_t& streams,
-                   std::vector<std::string> arguments = {}) {
+                   std::vector<std::string> arguments = {}, bool ownProcessGroup = false) {
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int signal = 1; signal < SIGRTMIN; ++signal) {
+        if (signal != SIGKILL && signal != SIGSTOP && !sigismember(&SignalsIgnoredOnPurpose(), signal)) {
+            sigaddset(&defaults, signal);
+        }
+    }
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    short flags = POSIX_SPAWN_SETSIGDEF;
+    if (ownProcessGroup) {
+        flags |= POSIX_SPAWN_SETPGROUP;
+        posix_spawnattr_setpgroup(&attributes, 0);
+    }
+    posix_spawnattr_setflags(&attributes, flags);
     std::vector<std::string> entries;
     for (const char* keep : {"PATH", "HOME", "TZ", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
         if (const char* value = std::getenv(keep)) entries.push_back(std::string(keep) + "=" + value);
@@ -38,9 +90,9 @@ inline pid_t Spawn(const std::map<std::string, std::string>& environment, const 
     for (auto& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
     pid_t pid = -1;
-    if (posix_spawn(&pid, binary.c_str(), &streams, nullptr, argv.data(), envp.data()) != 0) {
-        throw std::runtime_error("cannot start " + binary);
-    }
+    const int failed = posix_spawn(&pid, binary.c_str(), &streams, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
+    if (failed != 0) throw std::runtime_error("cannot start " + binary);
     return pid;
 }
 

@@ -9,28 +9,35 @@
 #include "services/run_end.h"
 
 namespace noctivor::platform {
-namespace {
 
-// How long one poll may wait in the kernel before it reports that no key is
-// there: short enough to feel instant, long enough that waiting costs no CPU.
-constexpr int kPollWaitMs = 20;
-
-}  // namespace
-
-int StdinKeyboard::ReadByte(int timeoutMs) {
+int StdinKeyboard::ReadByte() {
+    // No timeout: the run sleeps until a key, the end of the input or a stop
+    // signal, and an idle run costs no wake-ups at all.
     pollfd waits[2] = {{fd_, POLLIN, 0}, {StopSignals::WakeDescriptor(), POLLIN, 0}};
     const nfds_t count = waits[1].fd >= 0 ? 2 : 1;
-    const int ready = poll(waits, count, timeoutMs);
-    StopSignals::EndRunIfPending();
-    if (ready <= 0 || waits[0].revents == 0) return -1;
+    for (;;) {
+        StopSignals::EndRunIfPending();
+        const int ready = poll(waits, count, -1);
+        StopSignals::EndRunIfPending();
+        if (ready < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;  // asked again above
+            return -2;
+        }
+        if (waits[0].revents != 0) break;
+        if (waits[1].revents != 0) StopSignals::DrainWake();  // woken for nothing that ends a run
+    }
     unsigned char byte = 0;
-    ssize_t n;
-    do {
-        n = read(fd_, &byte, 1);
-    } while (n < 0 && errno == EINTR);
-    if (n < 0 && errno == EAGAIN) return -1;
-    if (n <= 0) return -2;
-    return byte;
+    for (;;) {
+        const ssize_t n = read(fd_, &byte, 1);
+        if (n == 1) return byte;
+        if (n == 0) return -2;
+        if (errno == EINTR) {
+            StopSignals::EndRunIfPending();
+            continue;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return -1;
+        return -2;
+    }
 }
 
 ByteString StdinKeyboard::Poll() {
@@ -38,13 +45,13 @@ ByteString StdinKeyboard::Poll() {
         awaitingNewKey_ = false;
         if (beforeWait_) beforeWait_();
     }
-    const int first = ReadByte(kPollWaitMs);
+    const int first = ReadByte();
     if (first == -1) return {};
     if (first == -2) EndRun(ExitStatus::kInputEnded);
     ByteString key = CharOf(static_cast<std::uint8_t>(first));
     if (first == 0) {
         int scan;
-        while ((scan = ReadByte(kPollWaitMs)) == -1) {
+        while ((scan = ReadByte()) == -1) {
         }
         if (scan == -2) EndRun(ExitStatus::kInputEnded);
         key += CharOf(static_cast<std::uint8_t>(scan));

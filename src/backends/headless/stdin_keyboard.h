@@ -8,7 +8,8 @@ namespace noctivor::platform {
 
 // Keys as raw bytes from a descriptor: each byte one ordinary key's code; a 0
 // byte and the byte after it one extended key. When the input ends while a key
-// is awaited, the run ends (kInputEnded).
+// is awaited, the run ends (kInputEnded). Poll waits for a key with no
+// timeout; a stop signal ends the wait and the run (kInterrupted).
 class StdinKeyboard : public Keyboard {
 public:
     // `beforeWait` runs before the first poll and before every poll that
@@ -17,7 +18,7 @@ public:
     ByteString Poll() override;
 
 private:
-    int ReadByte(int timeoutMs);  // -1 nothing yet, -2 end of input, else the byte
+    int ReadByte();  // -1 nothing there after all, -2 end of input, else the byte
 
     int fd_;
     std::function<void()> beforeWait_;

@@ -1,9 +1,13 @@
 // The terminal the run takes: its descriptors, its settings saved and put
-// back exactly, its size, and the output written in whole.
+// back exactly, its size, and the output written in whole unless a stop signal
+// or a stop request comes first. However the run ends (orderly, stopped from
+// outside, a fatal signal), the terminal is given back; SIGTSTP gives it back
+// for as long as the process is stopped.
 #pragma once
 
 #include <termios.h>
 
+#include <chrono>
 #include <memory>
 #include <string_view>
 
@@ -21,32 +25,56 @@ public:
     TerminalDevice(const TerminalDevice&) = delete;
     TerminalDevice& operator=(const TerminalDevice&) = delete;
 
-    // Raw input (every key a byte, Ctrl-C and Ctrl-S included, no echo), the
-    // alternate screen, no cursor, no autowrap; SIGWINCH noticed. False when the
-    // settings cannot be changed.
+    // Raw input (every key a byte, Ctrl-C, Ctrl-S and Ctrl-Z included, no
+    // echo), the alternate screen, no cursor, no autowrap; SIGWINCH noticed,
+    // SIGTSTP and SIGCONT served, and a fatal signal's handler ready to give
+    // everything back. False when the settings cannot be changed.
     bool Take();
-    // Everything Take changed, back as it was. Safe to call when not taken.
+    // Keys typed on are discarded until the typing pauses, then everything
+    // Take changed is put back as it was. Safe to call when not taken.
     void GiveBack();
     bool taken() const { return taken_; }
+
+    // Serves a SIGTSTP or SIGCONT noted since the last call: the terminal given
+    // back, the process stopped, the terminal taken again once continued. True
+    // when the screen must be painted afresh (after that, or after output that
+    // was cut short). Ends the run (kInterrupted) when the terminal cannot be
+    // taken again.
+    bool ServeJobControl();
 
     // The size in cells; 80 x 24 when the terminal does not say.
     void Size(int& columns, int& rows) const;
     // True once after each change of size.
     static bool TakeResized();
 
+    // Writes all of `bytes`, waiting for a terminal that is slow to take
+    // them, but no longer once a stop signal or SIGTSTP has come.
     void Write(std::string_view bytes);
-    // Up to `capacity` bytes of input that are there now; -1 once the input has ended.
+    // Up to `capacity` bytes of input that are there now (0: none, or the read
+    // was interrupted); -1 once the input has ended.
     int Read(char* buffer, int capacity);
     void DiscardTypedAhead();
     int inFd() const { return inFd_; }
     int outFd() const { return outFd_; }
 
 private:
+    bool Acquire();
+    void Release(bool awaitTypingPause);
+    // Sends `bytes`; false when cut short. `untilRequest`: waits as long as
+    // needed unless a stop or SIGTSTP comes; else gives up after a moment.
+    bool Send(std::string_view bytes, bool untilRequest);
+
     int inFd_, outFd_;
     bool ownsFd_;
+    // The output terminal opened again without blocking, so that no write
+    // outlasts a stop signal; -1 when it cannot be had (outFd_ is used).
+    int writeFd_ = -1;
     bool taken_ = false;
     bool writeFailed_ = false;
+    bool outputCut_ = false;  // output stopped in the middle; the picture is not what was sent
     termios saved_{};
+    termios raw_{};
+    std::chrono::steady_clock::time_point lastKey_{};
 };
 
 }  // namespace noctivor::platform::terminal

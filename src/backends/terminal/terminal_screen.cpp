@@ -41,7 +41,10 @@ void TerminalScreen::LayOut() {
 
 void TerminalScreen::Present() {
     if (!device_.taken()) return;
-    if (TerminalDevice::TakeResized()) LayOut();
+    // Back from being stopped, or output cut short: the terminal shows
+    // something else now, so everything is painted afresh.
+    const bool afresh = device_.ServeJobControl();
+    if (TerminalDevice::TakeResized() || afresh) LayOut();
     if (!stale_ && shownPixels_ == pixelVersion() && shownPalette_ == paletteVersion()) return;
     const std::vector<TerminalCell> wanted = PaintCells(*this, layout_, mode_);
     std::string out;

@@ -28,7 +28,8 @@ public:
     void EnterGraphicsMode() override;
     void RestoreMode() override;
 
-    // Shows what changed; after a change of the terminal's size, everything.
+    // Shows what changed; after a change of the terminal's size, or once back
+    // from being stopped (SIGTSTP, then SIGCONT), everything.
     void Present();
     bool terminalTaken() const { return device_.taken(); }
 

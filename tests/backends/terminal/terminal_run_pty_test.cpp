@@ -1,0 +1,292 @@
+// Whole runs of the real program on a pseudo-terminal, treated as the world
+// treats a program: output nobody reads, stopped and continued from outside,
+// fatal signals, keys typed on after the last one. However it ends, the
+// terminal's settings must be what they were, and no key typed for the program
+// may be left for whoever reads the terminal next.
+#include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "support/process_wait.h"
+#include "support/program_driver.h"
+#include "support/test_support.h"
+
+namespace noctivor {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ExitCode;
+using testing::WaitWithin;
+
+constexpr std::string_view kEnter = "\x1b[?1049h";
+constexpr std::string_view kLeave = "\x1b[?1049l";
+constexpr std::string_view kCursorShown = "\x1b[?25h";
+
+bool SameSettings(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+           std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+class TerminalRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::copy_file(std::string(NOCTIVOR_SOURCE_DIR) + "/data/demo/DUSKVEIL.CFG",
+                                   drive.File("DUSKVEIL.CFG"));
+    }
+    void TearDown() override {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            WaitWithin(pid_, 5s);
+        }
+        if (master_ >= 0) close(master_);
+        if (slave_ >= 0) close(slave_);
+    }
+
+    // The program on a fresh pty of the given size, in a process group of its own.
+    void Start(int columns = 80, int rows = 24) {
+        winsize size{};
+        size.ws_col = static_cast<unsigned short>(columns);
+        size.ws_row = static_cast<unsigned short>(rows);
+        ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
+        fcntl(master_, F_SETFD, FD_CLOEXEC);
+        fcntl(slave_, F_SETFD, FD_CLOEXEC);
+        ASSERT_EQ(tcgetattr(slave_, &before_), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, slave_, 0);
+        posix_spawn_file_actions_adddup2(&actions, slave_, 1);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        pid_ = testing::Spawn({{"TERM", "xterm-256color"},
+                               {"NOCTIVOR_DISPLAY", "terminal"},
+                               {"NOCTIVOR_DRIVE_C", drive.path().string()}},
+                              actions, {}, true);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    // Reads the terminal until `wanted` appears after what was read before.
+    bool ReadUntil(std::string_view wanted) {
+        const std::size_t from = shown_.size();
+        std::string found = testing::ReadTerminalUntil(master_, shown_, std::string(wanted));
+        return found.find(wanted, from) != std::string::npos || shown_.find(wanted) != std::string::npos;
+    }
+    // Reads what the terminal has to show until it has been quiet for 100 ms.
+    void ReadWhatIsThere() {
+        for (;;) {
+            pollfd ready{master_, POLLIN, 0};
+            if (poll(&ready, 1, 100) <= 0) return;
+            char buffer[4096];
+            const ssize_t n = read(master_, buffer, sizeof buffer);
+            if (n <= 0) return;
+            for (ssize_t i = 0; i < n; ++i) {
+                if (buffer[i] != '\r') shown_.push_back(buffer[i]);
+            }
+        }
+    }
+    std::string TakeShown() { return std::exchange(shown_, std::string()); }
+    void Type(std::string_view keys) {
+        ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    }
+    void AtThePrompt() {
+        ASSERT_TRUE(ReadUntil("ENTER CURRENT PASSWORD")) << "no prompt";
+        TakeShown();
+    }
+    termios Settings() const {
+        termios now{};
+        tcgetattr(slave_, &now);
+        return now;
+    }
+    int PendingInput() const {
+        int pending = -1;
+        ioctl(slave_, FIONREAD, &pending);
+        return pending;
+    }
+    // The raw wait status once ended, reading the terminal meanwhile so that it never blocks.
+    std::optional<int> Ended(std::chrono::milliseconds limit = 10s) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < until) {
+            if (auto status = WaitWithin(pid_, 1ms, true)) {
+                if (!WIFSTOPPED(*status)) pid_ = -1;
+                ReadWhatIsThere();
+                return status;
+            }
+            ReadWhatIsThere();
+        }
+        return std::nullopt;
+    }
+    bool Saves(const std::string& password) {
+        const testing::ProgramResult result = testing::RunProgram(
+            {{"NOCTIVOR_DISPLAY", "headless"}, {"NOCTIVOR_DRIVE_C", drive.path().string()}}, password);
+        return result.status == 3;  // every key correct, then the input ended
+    }
+
+    testing::TempDir drive;
+    int master_ = -1, slave_ = -1;
+    pid_t pid_ = -1;
+    termios before_{};
+    std::string shown_;
+};
+
+TEST_F(TerminalRunTest, OutputNobodyReadsDoesNotOutlastSigterm) {
+    // A first picture far larger than the pty holds: the program blocks in its output.
+    Start(300, 100);
+    std::this_thread::sleep_for(700ms);
+    EXPECT_FALSE(WaitWithin(pid_, 1ms, true).has_value()) << "the run ended before it was stopped";
+    kill(pid_, SIGTERM);
+    const auto status = WaitWithin(pid_, 3s);
+    ASSERT_TRUE(status.has_value()) << "the run went on after SIGTERM";
+    pid_ = -1;
+    EXPECT_EQ(ExitCode(*status), 4);
+    EXPECT_TRUE(SameSettings(before_, Settings()));
+}
+
+TEST_F(TerminalRunTest, SigtstpGivesTheTerminalBackAndSigcontTakesItAgain) {
+    Start();
+    AtThePrompt();
+    Type("du");
+    ASSERT_TRUE(ReadUntil("*"));
+    kill(pid_, SIGTSTP);
+    const auto stopped = Ended();
+    ASSERT_TRUE(stopped && WIFSTOPPED(*stopped) && WSTOPSIG(*stopped) == SIGTSTP) << "not stopped by SIGTSTP";
+    ReadWhatIsThere();
+    const std::string givenBack = TakeShown();
+    EXPECT_TRUE(SameSettings(before_, Settings())) << "stopped with the terminal's settings changed";
+    ASSERT_NE(givenBack.rfind(kLeave), std::string::npos);
+    EXPECT_EQ(givenBack.rfind(kLeave), givenBack.size() - kLeave.size()) << "the normal screen comes back last";
+    EXPECT_NE(givenBack.find(kCursorShown), std::string::npos);
+
+    kill(pid_, SIGCONT);
+    ASSERT_TRUE(ReadUntil("ENTER CURRENT PASSWORD")) << "nothing painted after SIGCONT";
+    const std::string retaken = TakeShown();
+    EXPECT_NE(retaken.find(kEnter), std::string::npos);
+    EXPECT_EQ(Settings().c_lflag & (ICANON | ECHO | ISIG), 0u) << "the keys are not raw again";
+    Type("sk");
+    ASSERT_TRUE(ReadUntil("ENTER NEW PASSWORD")) << "the keys typed after SIGCONT were not taken";
+    Type("FG1\r");
+    const auto status = Ended();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(ExitCode(*status), 0);
+    EXPECT_TRUE(SameSettings(before_, Settings()));
+    EXPECT_TRUE(Saves("FG1"));
+}
+
+TEST_F(TerminalRunTest, AfterAStopThatCannotBeCaughtTheRunTakesTheTerminalAgain) {
+    Start();
+    AtThePrompt();
+    kill(pid_, SIGSTOP);
+    ASSERT_TRUE(WaitWithin(pid_, 5s, true).has_value());
+    // As a shell does for itself when its job stops.
+    ASSERT_EQ(tcsetattr(slave_, TCSANOW, &before_), 0);
+    kill(pid_, SIGCONT);
+    ASSERT_TRUE(ReadUntil("ENTER CURRENT PASSWORD")) << "not painted again after SIGCONT";
+    EXPECT_NE(TakeShown().find(kEnter), std::string::npos);
+    EXPECT_EQ(Settings().c_lflag & (ICANON | ECHO), 0u);
+    kill(pid_, SIGTERM);
+    const auto status = Ended();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(ExitCode(*status), 4);
+    EXPECT_TRUE(SameSettings(before_, Settings()));
+}
+
+TEST_F(TerminalRunTest, FatalSignalsGiveTheTerminalBackAndKeepTheirCause) {
+    std::vector<int> signals = {SIGQUIT, SIGABRT, SIGUSR1, SIGUSR2, SIGALRM, SIGTRAP, SIGRTMIN + 2};
+#if !defined(__SANITIZE_ADDRESS__)
+    // An instrumented build answers these with the sanitizer's own report.
+    signals.insert(signals.end(), {SIGSEGV, SIGBUS, SIGFPE, SIGILL});
+#endif
+    for (int signal : signals) {
+        Start();
+        AtThePrompt();
+        Type("d");
+        ASSERT_TRUE(ReadUntil("*")) << strsignal(signal);
+        // Stopped, keys are typed ahead; the signal arrives as it goes on.
+        kill(pid_, SIGSTOP);
+        ASSERT_TRUE(WaitWithin(pid_, 5s, true).has_value());
+        Type("zz");
+        kill(pid_, signal);
+        kill(pid_, SIGCONT);
+        const auto status = Ended();
+        ASSERT_TRUE(status.has_value()) << strsignal(signal);
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal)
+            << strsignal(signal) << ": ended with " << ExitCode(*status);
+        EXPECT_TRUE(SameSettings(before_, Settings())) << strsignal(signal);
+        const std::string end = TakeShown();
+        EXPECT_NE(end.rfind(kLeave), std::string::npos) << strsignal(signal) << ": the alternate screen stayed";
+        EXPECT_NE(end.find(kCursorShown), std::string::npos) << strsignal(signal);
+        EXPECT_EQ(PendingInput(), 0) << strsignal(signal) << ": keys typed ahead were left";
+        close(master_);
+        close(slave_);
+        master_ = slave_ = -1;
+    }
+    EXPECT_EQ(testing::ReadFileBytes(drive.File("DUSKVEIL.CFG")),
+              testing::ReadFileBytes(std::string(NOCTIVOR_SOURCE_DIR) + "/data/demo/DUSKVEIL.CFG"));
+}
+
+TEST_F(TerminalRunTest, KeysTypedOnAfterTheLastOneAreDiscardedUntilTheTypingPauses) {
+    Start();
+    AtThePrompt();
+    Type("dusk");
+    ASSERT_TRUE(ReadUntil("ENTER NEW PASSWORD"));
+    Type("ABCDEFGHssword");  // the eighth character ends the run
+    std::this_thread::sleep_for(250ms);
+    EXPECT_FALSE(WaitWithin(pid_, 1ms, true).has_value()) << "given back while the user was typing";
+    Type("; rm -rf x");
+    std::this_thread::sleep_for(250ms);
+    Type("\r");
+    const auto status = Ended();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(ExitCode(*status), 0);
+    EXPECT_EQ(PendingInput(), 0) << "keys typed on were left for the shell";
+    EXPECT_TRUE(SameSettings(before_, Settings()));
+    EXPECT_TRUE(Saves("ABCDEFGH"));
+}
+
+TEST_F(TerminalRunTest, TypingThatDoesNotPauseDelaysTheEndOnlyAMoment) {
+    Start();
+    AtThePrompt();
+    Type("dusk");
+    ASSERT_TRUE(ReadUntil("ENTER NEW PASSWORD"));
+    Type("ABCDEFGH");
+    bool endedWhileTyping = false;
+    for (int key = 0; key < 40 && !endedWhileTyping; ++key) {  // a key every 100 ms for 4 s
+        std::this_thread::sleep_for(100ms);
+        Type("x");
+        if (auto status = WaitWithin(pid_, 1ms, true)) {
+            endedWhileTyping = true;
+            pid_ = -1;
+            EXPECT_EQ(ExitCode(*status), 0);
+        }
+    }
+    EXPECT_TRUE(endedWhileTyping) << "the terminal was held for as long as keys came";
+    EXPECT_TRUE(SameSettings(before_, Settings()));
+}
+
+TEST_F(TerminalRunTest, AnIgnoredSigtstpStaysIgnored) {
+    {
+        testing::IgnoredMeanwhile ignored(SIGTSTP);
+        Start();
+    }
+    AtThePrompt();
+    kill(pid_, SIGTSTP);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(WaitWithin(pid_, 1ms, true).has_value()) << "SIGTSTP stopped or ended the run";
+    EXPECT_EQ(Settings().c_lflag & (ICANON | ECHO), 0u) << "the terminal was given back";
+    kill(pid_, SIGTERM);
+    const auto status = Ended();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(ExitCode(*status), 4);
+    EXPECT_TRUE(SameSettings(before_, Settings()));
+}
+
+}  // namespace
+}  // namespace noctivor

@@ -1,0 +1,37 @@
+// Waiting for a started program with a bound, so that a run that hangs fails
+// its test instead of hanging it.
+#pragma once
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <optional>
+#include <thread>
+
+namespace noctivor::testing {
+
+// The raw wait status once the program has ended (or, with `untraced`,
+// stopped) within `limit`; nothing, and the program killed, when it has not.
+inline std::optional<int> WaitWithin(pid_t pid, std::chrono::milliseconds limit, bool untraced = false) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        int status = 0;
+        const pid_t done = waitpid(pid, &status, WNOHANG | (untraced ? WUNTRACED : 0));
+        if (done == pid) return status;
+        if (done < 0) return std::nullopt;
+        if (std::chrono::steady_clock::now() >= until) {
+            if (!untraced) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+            }
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+// The exit status, or 128 + the signal that ended the program.
+inline int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
+
+}  // namespace noctivor::testing
