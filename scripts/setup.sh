@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages noctivor needs to build and test, where missing.
-# Usage: scripts/setup.sh [build|test]
+# Usage: scripts/setup.sh [build|test|fuzz]
 set -euo pipefail
 
 build_packages=(g++ cmake make pkg-config libpng-dev libsdl2-dev libtermkey-dev libgtest-dev libgmock-dev)
-test_packages=(xvfb xdotool x11-apps imagemagick tmux)
+test_packages=(xvfb xdotool x11-apps imagemagick tmux strace)
+fuzz_packages=(clang-14 libclang-rt-14-dev)
 
 wanted=("${build_packages[@]}")
-if [ "${1:-build}" = test ]; then wanted+=("${test_packages[@]}"); fi
+case "${1:-build}" in
+  test) wanted+=("${test_packages[@]}") ;;
+  fuzz) wanted+=("${fuzz_packages[@]}") ;;
+esac
 
 missing=()
 for package in "${wanted[@]}"; do
