@@ -25,7 +25,7 @@ unset NOCTIVOR_SCREENSHOTS NOCTIVOR_PERMUTATION_TEXT
 printf '54\r\n\xcd\x7e\xbb\r\n' >"$drive/DUSKVEIL.CFG"
 current=ABC
 serial=0
-kills=0 old_kept=0 new_kept=0 not_killed=0 faults=0
+kills=0 old_kept=0 new_kept=0 temporary_left=0 not_killed=0 faults=0
 
 # Sets $password to a fresh one.
 next_password() {
@@ -50,6 +50,8 @@ check_after() {
     current=ABC
     return
   fi
+  # A temporary file beside it: the kill fell inside the save.
+  [ "$(ls -A "$drive" | wc -l)" -gt 1 ] && temporary_left=$((temporary_left + 1))
   if cmp -s "$drive/DUSKVEIL.CFG" "$before"; then
     held=$current
     [ "$status" -eq 137 ] && old_kept=$((old_kept + 1))
@@ -134,5 +136,5 @@ done
 
 echo "crash-loop: $kills kills ($sweep_kills at system calls, $((kills - sweep_kills)) at random moments)," \
   "$not_killed runs that ended before their kill; after a kill the old file stood $old_kept times," \
-  "the new one $new_kept times; faults: $faults" >&2
+  "the new one $new_kept times, a temporary file beside it $temporary_left times; faults: $faults" >&2
 [ "$faults" -eq 0 ]
