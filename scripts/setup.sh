@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages noctivor needs to build and test, where missing.
-# Usage: scripts/setup.sh [build|test|package|web]
+# Usage: scripts/setup.sh [build|test|package|web|fuzz]
 #   web: what the web page needs to build (Emscripten) and to be tested in a
 #   real browser (Chromium, faketime for the native program's frozen clock).
 set -euo pipefail
 
 build_packages=(g++ cmake make pkg-config libpng-dev libsdl2-dev libtermkey-dev libgtest-dev libgmock-dev)
-test_packages=(xvfb xdotool x11-apps imagemagick tmux man-db desktop-file-utils)
+test_packages=(xvfb xdotool x11-apps imagemagick tmux man-db desktop-file-utils strace)
+fuzz_packages=(clang-14 libclang-rt-14-dev)
 package_packages=(build-essential debhelper dpkg-dev fakeroot lintian man-db desktop-file-utils)
 
 web_packages=(cmake make emscripten chromium faketime)
@@ -15,12 +16,13 @@ case ${1:-build} in
   build) wanted=("${build_packages[@]}") ;;
   test) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
   package) wanted=("${build_packages[@]}" "${package_packages[@]}") ;;
+  fuzz) wanted=("${build_packages[@]}" "${fuzz_packages[@]}") ;;
   web)
     wanted=("${web_packages[@]}")
     # npm comes with some builds of Node.js; Debian packs it apart.
     command -v npm >/dev/null || wanted+=(npm)
     ;;
-  *) echo "usage: scripts/setup.sh [build|test|package|web]" >&2; exit 2 ;;
+  *) echo "usage: scripts/setup.sh [build|test|package|web|fuzz]" >&2; exit 2 ;;
 esac
 
 missing=()

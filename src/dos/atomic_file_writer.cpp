@@ -5,49 +5,55 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 
 #include "dos/dos_errors.h"
+#include "dos/save_temporaries.h"
+#include "dos/stop_signals.h"
+#include "dos/stopping_io.h"
+#include "dos/unique_descriptor.h"
 #include "services/failure_places.h"
 #include "services/run_end.h"
 
 namespace noctivor::platform {
 namespace {
 
-std::string DirectoryOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
+// The errno given for a file that changed since it was read: DOS reported
+// another program's hold on a file as a sharing violation, "Permission denied".
+constexpr int kChangedMeanwhile = EBUSY;
 
-std::string NameOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// The digest of the first `length` bytes of an open file; a stop signal ends the run.
+ContentDigest DigestOfStart(int fd, std::uint64_t length) {
+    ContentDigest digest;
+    char buffer[65536];
+    while (digest.length() < length) {
+        const std::uint64_t wanted = std::min<std::uint64_t>(sizeof buffer, length - digest.length());
+        const ssize_t n = ReadUnlessStopped(fd, buffer, static_cast<std::size_t>(wanted));
+        if (n <= 0) break;
+        digest.Add(buffer, static_cast<std::size_t>(n));
+    }
+    return digest;
 }
 
 }  // namespace
 
-std::string FinalLinkTarget(const std::string& path) {
-    std::string current = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat info {};
-        if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
-        char buffer[PATH_MAX];
-        const ssize_t length = readlink(current.c_str(), buffer, sizeof buffer - 1);
-        if (length < 0) return current;
-        const std::string link(buffer, static_cast<std::size_t>(length));
-        current = (!link.empty() && link[0] == '/') ? link : DirectoryOf(current) + "/" + link;
+AtomicFileWriter::AtomicFileWriter(const std::string& path, std::optional<LoadedFile> loaded)
+    : path_(path), target_(FinalLinkTarget(path)), name_(NameOf(target_)), loaded_(std::move(loaded)) {
+    try {
+        Create();
+    } catch (...) {
+        Abandon();  // a stop signal, too, leaves nothing behind
+        throw;
     }
-    return current;  // a loop of links; opening it reports the error
 }
 
-std::string AtomicFileWriter::TemporaryPathFor(const std::string& target) {
-    return DirectoryOf(target) + "/." + NameOf(target) + ".noctivor-save";
-}
-
-AtomicFileWriter::AtomicFileWriter(const std::string& path)
-    : target_(FinalLinkTarget(path)), temporary_(TemporaryPathFor(target_)) {
+void AtomicFileWriter::Create() {
+    // Links are followed as they were when the file was read: a link swapped
+    // in or pointed elsewhere since then would send the save to another file.
+    if (loaded_ && (loaded_->hostPath != path_ || loaded_->finalPath != target_)) {
+        FailWith(kChangedMeanwhile, true, kPlaceOpenWrite);
+    }
     struct stat info {};
     if (stat(target_.c_str(), &info) == 0) {
         targetExisted_ = true;
@@ -65,10 +71,18 @@ AtomicFileWriter::AtomicFileWriter(const std::string& path)
         }
     }
 
-    // A temporary file left by a killed run is stale: clear it and start afresh.
-    unlink(temporary_.c_str());
-    fd_ = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd_ < 0) FailWith(errno, targetExisted_, kPlaceOpenWrite);
+    if (const int error = lock_.Open(DirectoryOf(target_)); error != 0) FailWith(error, targetExisted_, kPlaceOpenWrite);
+    CheckTheDirectoryIsTheLoadedOne();
+    {
+        // Under the lock, so that clearing the files of runs that are gone
+        // never meets a file that a live run has created but not yet locked.
+        const LockHeld held(lock_);
+        if (const int error = lock_.Lock(); error != 0) FailWith(error, targetExisted_, kPlaceOpenWrite);
+        ClearAbandonedTemporaries(lock_.descriptor(), name_);
+        fd_ = CreateTemporary(lock_.descriptor(), name_, temporaryName_);
+        if (fd_ < 0) FailWith(errno, targetExisted_, kPlaceOpenWrite);
+    }
+    temporaryExists_ = true;
     if (targetExisted_) {
         // The replacement keeps the old file's permissions (and owner, where allowed).
         if (fchmod(fd_, info.st_mode & 07777) != 0) FailWith(errno, true, kPlaceOpenWrite);
@@ -82,55 +96,93 @@ AtomicFileWriter::AtomicFileWriter(const std::string& path)
     }
 }
 
+void AtomicFileWriter::CheckTheDirectoryIsTheLoadedOne() {
+    if (!loaded_) return;
+    struct stat directory {};
+    if (fstat(lock_.descriptor(), &directory) != 0 || directory.st_dev != loaded_->directoryDevice ||
+        directory.st_ino != loaded_->directoryInode) {
+        FailWith(kChangedMeanwhile, true, kPlaceOpenWrite);
+    }
+}
+
+bool AtomicFileWriter::StillTheLoadedFile() const {
+    const LoadedFile& loaded = *loaded_;
+    if (FinalLinkTarget(path_) != target_) return false;
+    struct stat named {};
+    if (fstatat(lock_.descriptor(), name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (!S_ISREG(named.st_mode) || named.st_dev != loaded.device || named.st_ino != loaded.inode ||
+        named.st_size != loaded.size || !SameTime(named.st_mtim, loaded.modified)) {
+        return false;
+    }
+    const UniqueDescriptor file(
+        openat(lock_.descriptor(), name_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat opened {};
+    if (!file.valid() || fstat(file.get(), &opened) != 0 || opened.st_ino != loaded.inode ||
+        opened.st_dev != loaded.device) {
+        return false;
+    }
+    return DigestOfStart(file.get(), loaded.read.length()) == loaded.read;
+}
+
 AtomicFileWriter::~AtomicFileWriter() { Abandon(); }
 
 void AtomicFileWriter::Abandon() {
-    if (fd_ >= 0) {
-        close(fd_);
-        fd_ = -1;
-        unlink(temporary_.c_str());
-    }
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    if (temporaryExists_) unlinkat(lock_.descriptor(), temporaryName_.c_str(), 0);
+    temporaryExists_ = false;
+    lock_.Close();
 }
 
 void AtomicFileWriter::FailWith(int error, bool fileExists, std::uint16_t place) {
     Abandon();
-    Fail(DosMessageForErrno(error, FileAccess::kSaving, fileExists), place, {target_, error, {}});
+    // Our own refusals carry an errno only for the DOS message: say them in
+    // words, of the file by the name the run was given (a link swapped in
+    // meanwhile leads elsewhere).
+    std::string reason;
+    if (error == kChangedMeanwhile) {
+        reason = "changed by someone else since this run read it; nothing was saved, run noctivor again";
+    } else if (error == EWOULDBLOCK) {
+        reason = "another run is saving it; nothing was saved, try again";
+    }
+    const std::string& named = reason.empty() ? target_ : path_;
+    Fail(DosMessageForErrno(error, FileAccess::kSaving, fileExists), place, {named, error, std::move(reason)});
 }
 
 void AtomicFileWriter::Commit() {
     std::size_t written = 0;
     while (written < buffer_.size()) {
-        const ssize_t n = write(fd_, buffer_.data() + written, buffer_.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            FailWith(errno, true, kPlaceWrite);
-        }
+        const ssize_t n = WriteUnlessStopped(fd_, buffer_.data() + written, buffer_.size() - written);
+        if (n < 0) FailWith(errno, true, kPlaceWrite);
         if (n == 0) FailWith(ENOSPC, true, kPlaceWrite);  // the disk took fewer bytes than were written
         written += static_cast<std::size_t>(n);
     }
     if (fsync(fd_) != 0) FailWith(errno, true, kPlaceWrite);
+    struct stat ours {};
+    if (fstat(fd_, &ours) != 0) FailWith(errno, true, kPlaceWrite);
+
+    // Up to here the old file stands: a stop now ends the run with nothing changed.
+    StopSignals::EndRunIfPending();
+    const LockHeld held(lock_);
+    if (const int error = lock_.Lock(); error != 0) FailWith(error, true, kPlaceClose);
+    // Closed under the lock: until then its own flock marks the temporary
+    // file as held, and from then on no other run may clear it.
     const int fd = fd_;
     fd_ = -1;
-    if (close(fd) != 0) {
-        const int error = errno;
-        unlink(temporary_.c_str());
-        Fail(DosMessageForErrno(error, FileAccess::kSaving, true), kPlaceClose, {target_, error, {}});
+    if (close(fd) != 0) FailWith(errno, true, kPlaceClose);
+    if (loaded_ && !StillTheLoadedFile()) FailWith(kChangedMeanwhile, true, kPlaceClose);
+    if (renameat(lock_.descriptor(), temporaryName_.c_str(), lock_.descriptor(), name_.c_str()) != 0) {
+        FailWith(errno, targetExisted_, kPlaceClose);
     }
-    if (rename(temporary_.c_str(), target_.c_str()) != 0) {
-        const int error = errno;
-        unlink(temporary_.c_str());
-        Fail(DosMessageForErrno(error, FileAccess::kSaving, targetExisted_), kPlaceClose, {target_, error, {}});
+    temporaryExists_ = false;
+    // Only this run's own bytes in place count as saved.
+    struct stat now {};
+    if (fstatat(lock_.descriptor(), name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != ours.st_dev ||
+        now.st_ino != ours.st_ino) {
+        FailWith(kChangedMeanwhile, true, kPlaceClose);
     }
     // Make the rename itself durable.
-    const int directory = open(DirectoryOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory >= 0) {
-        const int synced = fsync(directory);
-        const int error = errno;
-        close(directory);
-        if (synced != 0 && error != EINVAL) {
-            Fail(DosMessageForErrno(error, FileAccess::kSaving, true), kPlaceClose, {target_, error, {}});
-        }
-    }
+    if (fsync(lock_.descriptor()) != 0 && errno != EINVAL) FailWith(errno, true, kPlaceClose);
 }
 
 }  // namespace noctivor::platform

@@ -10,16 +10,20 @@
 #include "dos/atomic_file_writer.h"
 #include "dos/dos_errors.h"
 #include "dos/sequential_reader.h"
+#include "dos/stopping_io.h"
 #include "services/failure_places.h"
 #include "services/run_end.h"
 
 namespace noctivor::platform {
 namespace {
 
-// Buffered bytes from a file descriptor; a read error is the fatal report.
+// Buffered bytes from a file descriptor, read lazily: the reading rules take
+// only as much of a file as its two items need, however large the file is, and
+// a stop signal ends even a read of gigabytes within one chunk. A read error is
+// the fatal report. Every byte read goes into the digest of what was loaded.
 class DescriptorInput : public ByteInput {
 public:
-    DescriptorInput(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    DescriptorInput(int fd, std::string path, ContentDigest& digest) : fd_(fd), path_(std::move(path)), digest_(digest) {}
     ~DescriptorInput() override { close(fd_); }
     DescriptorInput(const DescriptorInput&) = delete;
     DescriptorInput& operator=(const DescriptorInput&) = delete;
@@ -27,10 +31,7 @@ public:
     int Next() override {
         if (position_ == length_) {
             if (atEnd_) return -1;
-            ssize_t n;
-            do {
-                n = read(fd_, buffer_, sizeof buffer_);
-            } while (n < 0 && errno == EINTR);
+            const ssize_t n = ReadUnlessStopped(fd_, buffer_, sizeof buffer_);
             if (n < 0) {
                 const int error = errno;
                 Fail(DosMessageForErrno(error, FileAccess::kLoading, true), kPlaceRead, {path_, error, {}});
@@ -41,6 +42,7 @@ public:
             }
             position_ = 0;
             length_ = static_cast<std::size_t>(n);
+            digest_.Add(buffer_, length_);
         }
         return static_cast<unsigned char>(buffer_[position_++]);
     }
@@ -48,11 +50,35 @@ public:
 private:
     int fd_;
     std::string path_;
-    char buffer_[4096];
+    ContentDigest& digest_;
+    char buffer_[65536];
     std::size_t position_ = 0;
     std::size_t length_ = 0;
     bool atEnd_ = false;
 };
+
+ByteString CapitalDosName(const ByteString& dosName) {
+    ByteString name = dosName;
+    for (char& ch : name) ch = static_cast<char>(UpperCode(CodeOf(ch)));
+    return name;
+}
+
+// Who the file is, as it is opened for reading.
+LoadedFile IdentityOf(const std::string& hostPath, const struct stat& opened) {
+    LoadedFile file;
+    file.hostPath = hostPath;
+    file.finalPath = FinalLinkTarget(hostPath);
+    struct stat directory {};
+    if (stat(DirectoryOf(file.finalPath).c_str(), &directory) == 0) {
+        file.directoryDevice = directory.st_dev;
+        file.directoryInode = directory.st_ino;
+    }
+    file.device = opened.st_dev;
+    file.inode = opened.st_ino;
+    file.size = opened.st_size;
+    file.modified = opened.st_mtim;
+    return file;
+}
 
 bool DirectoryExists(const std::string& path) {
     const auto slash = path.rfind('/');
@@ -65,6 +91,8 @@ bool DirectoryExists(const std::string& path) {
 
 struct DosFiles::OpenFile {
     FileMode mode;
+    ByteString key;     // the DOS name in capitals
+    LoadedFile loaded;  // of a file being read
     std::unique_ptr<DescriptorInput> input;
     std::unique_ptr<SequentialReader> reader;
     std::unique_ptr<AtomicFileWriter> writer;
@@ -82,6 +110,7 @@ void DosFiles::Open(int number, const ByteString& dosName, FileMode mode) {
 
     auto file = std::make_unique<OpenFile>();
     file->mode = mode;
+    file->key = CapitalDosName(dosName);
     if (mode == FileMode::kInput) {
         const int fd = open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) {
@@ -97,10 +126,13 @@ void DosFiles::Open(int number, const ByteString& dosName, FileMode mode) {
             Fail("Path/File access error", kPlaceOpenRead, {*path, S_ISDIR(info.st_mode) ? EISDIR : 0, {}});
         }
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        file->input = std::make_unique<DescriptorInput>(fd, *path);
+        file->loaded = IdentityOf(*path, info);
+        file->input = std::make_unique<DescriptorInput>(fd, *path, file->loaded.read);
         file->reader = std::make_unique<SequentialReader>(*file->input);
     } else {
-        file->writer = std::make_unique<AtomicFileWriter>(*path);
+        const auto read = loaded_.find(file->key);
+        file->writer = std::make_unique<AtomicFileWriter>(
+            *path, read == loaded_.end() ? std::nullopt : std::optional<LoadedFile>(read->second));
     }
     files_[static_cast<std::size_t>(number)] = std::move(file);
 }
@@ -127,7 +159,14 @@ void DosFiles::Close(int number) {
     auto& slot = files_[static_cast<std::size_t>(number)];
     if (!slot) return;
     const std::unique_ptr<OpenFile> file = std::move(slot);
-    if (file->writer) file->writer->Commit();
+    if (file->writer) {
+        // A file this run wrote is not what it read: a later save replaces it unchecked.
+        loaded_.erase(file->key);
+        file->writer->Commit();
+    } else {
+        // A later save of the same file checks it against what is recorded here.
+        loaded_[file->key] = file->loaded;
+    }
 }
 
 void DosFiles::CloseAll() {

@@ -1,10 +1,14 @@
 // Sequential text files by number on the host file system, under a drive map.
+// What was read of each file is remembered, so that a later save of it in the
+// same run is refused when someone changed the file in between.
 #pragma once
 
 #include <array>
+#include <map>
 #include <memory>
 
 #include "dos/drive_map.h"
+#include "dos/loaded_file.h"
 #include "services/file_service.h"
 
 namespace noctivor::platform {
@@ -29,6 +33,7 @@ private:
     OpenFile& Slot(int number, FileMode wanted);
 
     DriveMap drives_;
+    std::map<ByteString, LoadedFile> loaded_;  // by the DOS name in capitals
     std::array<std::unique_ptr<OpenFile>, kMaxFiles + 1> files_;
 };
 

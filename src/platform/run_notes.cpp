@@ -63,6 +63,7 @@ std::string FailureNote(const FatalError& failure, const std::string& passwordPa
     if (failure.detail && !failure.detail->hostPath.empty()) {
         const FailureDetail& detail = *failure.detail;
         std::string note = detail.hostPath + ": ";
+        if (!detail.reason.empty()) return note + detail.reason;
         note += detail.error != 0 ? std::strerror(detail.error) : "not a regular file";
         const std::string hint = HintFor(detail, IsSaving(failure.place), lookAt);
         if (!hint.empty()) note += "; " + hint;

@@ -27,7 +27,7 @@ struct RunEnded {
 struct FailureDetail {
     std::string hostPath;  // the host file meant, when a file operation failed
     int error = 0;         // the errno of the failing call; 0 when there was none
-    std::string reason;    // in words, when no file is involved (no display)
+    std::string reason;    // in words, where errno would mislead: no display, or a save another run got in the way of
 };
 
 // A failing service: ends the run with the fatal report.

@@ -14,6 +14,7 @@
 
 #include "dos/atomic_file_writer.h"
 #include "dos/dos_files.h"
+#include "dos/save_temporaries.h"
 #include "support/child_process.h"
 #include "support/fatal_failure.h"
 #include "support/small_tmpfs.h"
@@ -274,7 +275,7 @@ TEST_F(AtomicSaveTest, LeavesNoTemporaryFileAfterAKilledRun) {
 }
 
 TEST_F(AtomicSaveTest, ClearsAStaleReadOnlyTemporaryFile) {
-    const std::string stale = AtomicFileWriter::TemporaryPathFor(Target());
+    const std::string stale = drive.File(TemporaryPrefixFor("DUSKVEIL.CFG") + "save");
     WriteFileBytes(stale, "junk from an earlier run");
     chmod(stale.c_str(), 0444);
     ASSERT_EQ(Save(Drive()), kReturned);

@@ -118,6 +118,10 @@ export function runNative(file, keys, { permutationText } = {}) {
     PATH: process.env.PATH,
     TZ: 'UTC',
     FAKETIME_DONT_FAKE_MONOTONIC: '1',
+    // Only the clock is fixed: faked file times would differ between the
+    // stat calls faketime wraps and those it does not, and the save would
+    // rightly refuse a file that seems to have changed since it was read.
+    NO_FAKE_STAT: '1',
     NOCTIVOR_DISPLAY: 'headless',
     NOCTIVOR_DRIVE_C: drive,
     NOCTIVOR_SCREENSHOTS: shots,

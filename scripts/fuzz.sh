@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang (ASan + UBSan) and runs one of them,
+# or each in turn, for as long as asked. New inputs go to a working corpus in
+# the build tree, started from the seeds committed in fuzz/corpus/TARGET.
+# Usage: scripts/fuzz.sh TARGET|all SECONDS [libFuzzer options...]
+#   TARGET: password_file_reader or save_round_trip
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+target=${1:?usage: scripts/fuzz.sh TARGET|all SECONDS [options...]}
+seconds=${2:?usage: scripts/fuzz.sh TARGET|all SECONDS [options...]}
+shift 2
+"$root/scripts/setup.sh" fuzz
+
+build="$root/build/fuzz"
+jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
+CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DNOCTIVOR_FUZZ=ON -DNOCTIVOR_TESTS=OFF >/dev/null
+targets=(password_file_reader save_round_trip)
+[ "$target" = all ] || targets=("$target")
+for name in "${targets[@]}"; do
+  cmake --build "$build" -j "$jobs" --target "fuzz_$name" >/dev/null
+done
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+for name in "${targets[@]}"; do
+  corpus="$build/corpus/$name"
+  mkdir -p "$corpus"
+  echo "noctivor: fuzzing $name for ${seconds}s" >&2
+  (cd "$build" && "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -print_final_stats=1 "$@" \
+    "$corpus" "$root/fuzz/corpus/$name")
+done
