@@ -21,9 +21,12 @@
 
 namespace noctivor::testing {
 
-// Starts the program with the given standard streams and environment (plus
-// PATH, HOME, TZ and the sanitizers' options); returns its process id.
-inline pid_t Spawn(const std::map<std::string, std::string>& environment, const posix_spawn_file_actions_t& streams) {
+// Starts the program (or a copy of it at `binary`) with the given standard
+// streams and environment (plus PATH, HOME, TZ and the sanitizers' options);
+// returns its process id. SIGPIPE is the default in the program whatever this
+// process does with it.
+inline pid_t Spawn(const std::map<std::string, std::string>& environment, const posix_spawn_file_actions_t& streams,
+                   std::string binary = NOCTIVOR_BINARY) {
     std::vector<std::string> entries;
     for (const char* keep : {"PATH", "HOME", "TZ", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
         if (const char* value = std::getenv(keep)) entries.push_back(std::string(keep) + "=" + value);
@@ -32,12 +35,18 @@ inline pid_t Spawn(const std::map<std::string, std::string>& environment, const 
     std::vector<char*> envp;
     for (auto& entry : entries) envp.push_back(entry.data());
     envp.push_back(nullptr);
-    std::string binary = NOCTIVOR_BINARY;
     char* argv[] = {binary.data(), nullptr};
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
-    if (posix_spawn(&pid, binary.c_str(), &streams, nullptr, argv, envp.data()) != 0) {
-        throw std::runtime_error("cannot start " + binary);
-    }
+    const int failed = posix_spawn(&pid, binary.c_str(), &streams, &attributes, argv, envp.data());
+    posix_spawnattr_destroy(&attributes);
+    if (failed != 0) throw std::runtime_error("cannot start " + binary);
     return pid;
 }
 
@@ -45,14 +54,15 @@ inline pid_t Spawn(const std::map<std::string, std::string>& environment, const 
 // until it is stopped from outside; standard output goes to a file.
 class HeldProgram {
 public:
-    HeldProgram(const std::map<std::string, std::string>& environment, const std::string& outputPath) {
+    HeldProgram(const std::map<std::string, std::string>& environment, const std::string& outputPath,
+                const std::string& binary = NOCTIVOR_BINARY) {
         int keys[2];
         if (pipe2(keys, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, keys[0], 0);
         posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        pid_ = Spawn(environment, actions);
+        pid_ = Spawn(environment, actions, binary);
         posix_spawn_file_actions_destroy(&actions);
         close(keys[0]);
         keys_ = keys[1];
@@ -63,6 +73,8 @@ public:
     }
     HeldProgram(const HeldProgram&) = delete;
     HeldProgram& operator=(const HeldProgram&) = delete;
+
+    pid_t pid() const { return pid_; }
 
     void Type(const std::string& bytes) {
         if (write(keys_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
