@@ -30,6 +30,9 @@ std::string WriteIndexedPng(const std::string& path, int width, int height, cons
         return path + ": libpng failed to write";
     }
     png_init_io(png, file.get());
+    // zlib's fastest level: a third of the time of its default for a file a
+    // quarter larger. The same screen still makes the same bytes.
+    png_set_compression_level(png, 1);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
