@@ -2,8 +2,9 @@
 // same machine: each round starts each command once, standard input from a
 // file, output discarded. Prints per command the median wall time from start
 // to exit and the median peak resident memory (the kernel's ru_maxrss).
-// Usage: run_timer RUNS INPUT CMD [ARGS...] [-- CMD [ARGS...]]...
-//   INPUT is the file every run reads as standard input (- for /dev/null).
+// Usage: run_timer RUNS INPUT [NAME=VALUE...] CMD [ARGS...] [-- [NAME=VALUE...] CMD [ARGS...]]...
+//   INPUT is the file every run reads as standard input (- for /dev/null);
+//   NAME=VALUE before a command is added to that command's environment only.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -22,7 +23,14 @@ extern char** environ;
 
 namespace {
 
+std::size_t CountOf(char** list) {
+    std::size_t count = 0;
+    while (list[count] != nullptr) ++count;
+    return count;
+}
+
 struct Command {
+    std::vector<char*> environment;  // the command's own settings first, so that they win
     std::vector<char*> argv;
     std::vector<double> milliseconds;
     std::vector<double> peakKib;
@@ -48,7 +56,7 @@ bool RunOnce(Command& command, const char* input) {
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     const double start = Now();
     pid_t child = 0;
-    const int failed = posix_spawn(&child, command.argv[0], &actions, nullptr, command.argv.data(), environ);
+    const int failed = posix_spawn(&child, command.argv[0], &actions, nullptr, command.argv.data(), command.environment.data());
     posix_spawn_file_actions_destroy(&actions);
     if (failed != 0) {
         std::fprintf(stderr, "run_timer: cannot start %s: %s\n", command.argv[0], std::strerror(failed));
@@ -77,9 +85,18 @@ int main(int argc, char** argv) {
             commands.emplace_back();
             continue;
         }
-        commands.back().argv.push_back(argv[i]);
+        Command& command = commands.back();
+        if (command.argv.empty() && std::strchr(argv[i], '=') != nullptr) {
+            command.environment.push_back(argv[i]);
+        } else {
+            command.argv.push_back(argv[i]);
+        }
     }
-    for (Command& command : commands) command.argv.push_back(nullptr);
+    for (Command& command : commands) {
+        command.argv.push_back(nullptr);
+        command.environment.insert(command.environment.end(), environ, environ + CountOf(environ));
+        command.environment.push_back(nullptr);
+    }
     for (Command& command : commands) {  // a first run of each, not counted, fills the page cache
         if (!RunOnce(command, input)) return 1;
         command.milliseconds.clear();
