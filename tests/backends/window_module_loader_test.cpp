@@ -77,22 +77,38 @@ protected:
     TempDir lone_;
 };
 
-TEST_F(WindowModuleRunTest, TheProgramLoadsTheModuleAndWaitsInTheWindow) {
-    // SDL's dummy driver needs no display server: the window opens, nobody
-    // types, and a stop signal ends the run as at any prompt.
-    HeldProgram run({{"NOCTIVOR_DISPLAY", "window"},
-                     {"NOCTIVOR_SDL_VIDEODRIVER", "dummy"},
-                     {"NOCTIVOR_DRIVE_C", drive_.path().string()}},
-                    drive_.File("out"));
+// Waits in a window on SDL's dummy driver (no display server needed) and ends
+// at a stop signal; true when the window module was loaded for it.
+bool WaitsInAWindow(const std::string& binary, const std::string& drive, const std::string& output) {
+    HeldProgram run({{"NOCTIVOR_DISPLAY", "window"}, {"NOCTIVOR_SDL_VIDEODRIVER", "dummy"}, {"NOCTIVOR_DRIVE_C", drive}},
+                    output, binary);
     bool loaded = false;
     for (int wait = 0; wait < 500 && !loaded; ++wait) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         loaded = IsMapped(run.pid(), "libSDL2") && IsMapped(run.pid(), "noctivor-window.so");
     }
-    EXPECT_TRUE(loaded) << "the window run mapped: " << MappedWindowLibraries(run.pid());
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(run.Stop(SIGTERM), 4);
-    EXPECT_EQ(ReadFileBytes(drive_.File("out")), "") << "the window opened; no fatal report";
+    const int status = run.Stop(SIGTERM);
+    return loaded && status == 4 && ReadFileBytes(output).empty();
+}
+
+TEST_F(WindowModuleRunTest, TheProgramLoadsTheModuleBesideItAndWaitsInTheWindow) {
+    // The window opens, nobody types, and a stop signal ends the run as at any prompt.
+    EXPECT_TRUE(WaitsInAWindow(NOCTIVOR_BINARY, drive_.path().string(), drive_.File("out")))
+        << ReadFileBytes(drive_.File("out"));
+}
+
+TEST_F(WindowModuleRunTest, AnInstalledProgramFindsTheModuleInTheInstallsFolder) {
+    // The layout an install makes: the program in bin/, the module where the
+    // second candidate points, nothing beside the program.
+    const std::filesystem::path bin = std::filesystem::path(lone_.path()) / "bin";
+    std::filesystem::create_directories(bin);
+    const std::filesystem::path module = platform::WindowModuleCandidates(bin.string())[1];
+    std::filesystem::create_directories(module.parent_path());
+    std::filesystem::copy_file(NOCTIVOR_BINARY, bin / "noctivor");
+    std::filesystem::copy_file(std::filesystem::path(NOCTIVOR_BINARY).parent_path() / "noctivor-window.so", module);
+    EXPECT_TRUE(WaitsInAWindow((bin / "noctivor").string(), drive_.path().string(), drive_.File("out")))
+        << ReadFileBytes(drive_.File("out"));
 }
 
 TEST_F(WindowModuleRunTest, WithoutItsModuleAWindowAskedForFailsLikeAPcWithoutAVga) {
