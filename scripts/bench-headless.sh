@@ -26,6 +26,11 @@ tools="$bench/tools"
 mkdir -p "$tools"
 g++ -std=c++20 -O2 -o "$tools/run_timer" "$root/tools/bench/run_timer.cpp"
 g++ -std=c++20 -O2 -o "$tools/hello" "$root/tools/bench/hello.cpp"
+# The same hello world loading the libraries noctivor links (libpng, libtermkey
+# and theirs), unused: what those cost a start.
+# shellcheck disable=SC2046
+g++ -std=c++20 -O2 -o "$tools/hello-libraries" "$root/tools/bench/hello.cpp" -Wl,--no-as-needed \
+  $(pkg-config --libs libpng termkey)
 
 work=$(mktemp -d "$root/build/bench-headless.XXXXXX")  # on the disk the build is on
 memory=$(mktemp -d "${TMPDIR_ON_MEMORY:-/dev/shm}/noctivor-bench.XXXXXX")
@@ -53,9 +58,9 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 mib() { awk -v k="$1" 'BEGIN { printf "%.2f", k / 1024 }'; }
 
 echo "noctivor headless benchmark: $runs interleaved runs each, $binary"
-{ read -r own_ms own_kib; read -r hello_ms hello_kib; read -r passwd_ms passwd_kib; } < <(
+{ read -r own_ms own_kib; read -r hello_ms hello_kib; read -r passwd_ms passwd_kib; read -r libs_ms libs_kib; } < <(
   "$tools/run_timer" "$runs" "$work/keys" NOCTIVOR_DRIVE_C="$memory/drive" "$binary" -- "$tools/hello" \
-    -- "$passwd" --help)
+    -- "$passwd" --help -- "$tools/hello-libraries")
 { read -r disk_ms _; read -r disk_hello_ms _; } < <(
   "$tools/run_timer" "$((runs / 3))" "$work/keys" NOCTIVOR_DRIVE_C="$work/drive" "$binary" -- "$tools/hello")
 { read -r plain_ms _; read -r shots_ms _; } < <(
@@ -84,11 +89,13 @@ exec 7>&-
 printf '%-44s %9s %9s %9s\n' "" noctivor "hello" ratio
 printf '%-44s %9.2f %9.2f %9s\n' "whole change, drive on memory, ms" "$own_ms" "$hello_ms" "$(ratio "$own_ms" "$hello_ms")x"
 printf '%-44s %9s %9.2f %9s\n' "passwd --help, ms" "" "$passwd_ms" "$(ratio "$own_ms" "$passwd_ms")x"
+printf '%-44s %9s %9.2f %9s\n' "hello world with noctivor's libraries, ms" "" "$libs_ms" "$(ratio "$own_ms" "$libs_ms")x"
 printf '%-44s %9.2f %9.2f %9s\n' "whole change, drive on disk (2 fsyncs), ms" "$disk_ms" "$disk_hello_ms" \
   "$(ratio "$disk_ms" "$disk_hello_ms")x"
 printf '%-44s %9s %9s %9s\n' "peak memory (ru_maxrss), MiB" "$(mib "$own_kib")" "$(mib "$hello_kib")" \
   "$(ratio "$own_kib" "$hello_kib")x"
 printf '%-44s %9s\n' "passwd --help peak memory, MiB" "$(mib "$passwd_kib")"
+printf '%-44s %9s\n' "hello world with the libraries, peak, MiB" "$(mib "$libs_kib")"
 printf 'screenshots: %d a run, %.3f ms each, %d bytes each\n' "$shots" \
   "$(awk -v a="$shots_ms" -v b="$plain_ms" -v n="$shots" 'BEGIN { print (a - b) / n }')" $((shot_bytes / shots))
 printf 'at the prompt with no key: %s wakeups a second; %d shared objects mapped: %s\n' \

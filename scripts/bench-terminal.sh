@@ -37,6 +37,10 @@ tools="$root/build/bench/tools"
 mkdir -p "$tools"
 g++ -std=c++20 -O2 -o "$tools/pty_first_frame" "$root/tools/bench/pty_first_frame.cpp"
 g++ -std=c++20 -O2 -o "$tools/hello" "$root/tools/bench/hello.cpp"
+# The same hello world loading noctivor's libraries (libpng, libtermkey and theirs), unused.
+# shellcheck disable=SC2046
+g++ -std=c++20 -O2 -o "$tools/hello-libraries" "$root/tools/bench/hello.cpp" -Wl,--no-as-needed \
+  $(pkg-config --libs libpng termkey)
 
 work=$(mktemp -d)
 socket="noctivor-bench-$$"
@@ -142,11 +146,13 @@ $(command -v chafa) --format symbols --colors $colours --size ${columns}x$rows -
 # The first frame on a pseudo-terminal, against hello world on one.
 mkdir -p "$work/first.drive"
 cp "$root/data/demo/DUSKVEIL.CFG" "$work/first.drive/DUSKVEIL.CFG"
-read -r hello_ms _ own_ms own_bytes < <(
+read -r hello_ms _ libraries_ms _ own_ms own_bytes < <(
   env -u DISPLAY -u WAYLAND_DISPLAY TERM=xterm-256color NOCTIVOR_DISPLAY=terminal NOCTIVOR_DRIVE_C="$work/first.drive" \
-    "$tools/pty_first_frame" 40 80 24 "$tools/hello" -- "$binary" | tr '\n' ' '; echo)
-printf 'first frame on an 80 x 24 pseudo-terminal (median of 40): noctivor %.2f ms (%d bytes), hello world %.2f ms\n' \
-  "$own_ms" "$own_bytes" "$hello_ms"
+    "$tools/pty_first_frame" 40 80 24 "$tools/hello" -- "$tools/hello-libraries" -- "$binary" | tr '\n' ' '; echo)
+printf 'first frame on an 80 x 24 pseudo-terminal (median of 40): noctivor %.2f ms (%d bytes);\n' "$own_ms" "$own_bytes"
+printf '  hello world %.2f ms (%sx), hello world loading the same libraries %.2f ms (%sx)\n' "$hello_ms" \
+  "$(awk -v a="$own_ms" -v b="$hello_ms" 'BEGIN { printf "%.2f", a / b }')" "$libraries_ms" \
+  "$(awk -v a="$own_ms" -v b="$libraries_ms" 'BEGIN { printf "%.2f", a / b }')"
 
 # The picture: the first screenshot of a headless run on the same fixed clock,
 # the very screen the terminal runs show first.
