@@ -215,5 +215,34 @@ TEST_F(PartialRepaintTest, DrawingWhatIsAlreadyShownSendsNothing) {
     EXPECT_EQ(presenter_.presentCount(), before);
 }
 
+TEST_F(PartialRepaintTest, AWindowSmallerThanThePictureShowsItShrunkAndEveryChangeInFull) {
+    // Below 320 x 240 (full screen on a tiny display) the picture is filtered
+    // down, every row mixing several lines, so a change repaints it whole.
+    SDL_SetWindowMinimumSize(presenter_.window(), 1, 1);
+    ResizeWindow(200, 200);  // the picture 200 x 150 at (0, 25), bars above and below
+    screen_.FillBox(0, 0, 319, 199, 4);
+    keyboard_.Poll();
+    const ColourLookup lookup = BuildColourLookup(screen_.palette());
+    SDL_Surface* surface = Framebuffer();
+    auto shown = [&](int x, int y) {
+        Uint32 value = 0;
+        std::memcpy(&value, static_cast<const Uint8*>(surface->pixels) + y * surface->pitch + x * 4, 4);
+        Uint8 r, g, b;
+        SDL_GetRGB(value, surface->format, &r, &g, &b);
+        return std::uint32_t{r} << 16 | std::uint32_t{g} << 8 | b;
+    };
+    EXPECT_EQ(shown(100, 100), lookup[4]);
+    EXPECT_EQ(shown(100, 10), 0u) << "the bar above";
+    EXPECT_EQ(shown(100, 190), 0u) << "the bar below";
+    screen_.FillBox(0, 100, 319, 199, 14);  // the lower half
+    keyboard_.Poll();
+    EXPECT_EQ(shown(100, 40), lookup[4]);
+    EXPECT_EQ(shown(100, 160), lookup[14]);
+    const std::vector<std::uint8_t> afterChange = WindowPixels();
+    presenter_.Invalidate();
+    keyboard_.Poll();
+    EXPECT_TRUE(afterChange == WindowPixels());
+}
+
 }  // namespace
 }  // namespace noctivor::platform::window
