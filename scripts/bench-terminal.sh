@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
-# Benchmark of the terminal backend (not a test), in tmux panes of 80 x 24 and
-# 160 x 50, in true colour and in 256 colours:
+# Benchmark of the terminal backend (not a test):
+#   start to first frame on a pseudo-terminal of 80 x 24, the frame read as a
+#   terminal reads it, against a C++ hello world on the same terminal;
+#   in tmux panes of 80 x 24 and 160 x 50, in true colour and in 256 colours:
 #   bytes written for the first full frame, for one star echo and for the
 #   repaint in new colours before the new password (the frame's attributes
-#   stay, its palette changes), with chafa's output for the same picture at the
-#   same cell size beside them; idle CPU over 5 s at the prompt.
-# Goals: star echo <= 64 bytes, full frame <= chafa's bytes, idle CPU <= 0.5 %.
+#   stay, its palette changes), with chafa's output for the very same picture
+#   at the same cell size beside them, chafa too writing into a tmux pane;
+#   idle CPU and wakeups over 5 s at the prompt.
+# The clock is fixed for every run (libfaketime, from the same start), so the
+# colours drawn from it are the same in noctivor's runs and in the picture
+# given to chafa.
+# Goals: first frame <= 2.5 ms, star echo <= 64 bytes, full frame <= chafa's
+# bytes, idle CPU <= 0.5 %.
 # Usage: scripts/bench-terminal.sh
 # NOCTIVOR_BINARY=path measures that binary instead of building one.
 set -euo pipefail
@@ -14,17 +21,26 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
-if ! command -v chafa >/dev/null; then
-  echo "noctivor: installing chafa for the comparison" >&2
+if ! command -v chafa >/dev/null || ! command -v faketime >/dev/null; then
+  echo "noctivor: installing chafa and faketime for the comparison" >&2
   "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends chafa >/dev/null
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends chafa faketime >/dev/null
 fi
+faketime_library=$(find /usr/lib -name libfaketime.so.1 | head -1)
 
 binary=${NOCTIVOR_BINARY:-}
 if [ -z "$binary" ]; then
-  "$root/scripts/build.sh" "$root/build/bench-terminal" -DNOCTIVOR_TESTS=OFF >/dev/null
-  binary="$root/build/bench-terminal/src/noctivor"
+  "$root/scripts/build.sh" "$root/build/bench" -DCMAKE_BUILD_TYPE=Release -DNOCTIVOR_TESTS=OFF >/dev/null
+  binary="$root/build/bench/src/noctivor"
 fi
+tools="$root/build/bench/tools"
+mkdir -p "$tools"
+g++ -std=c++20 -O2 -o "$tools/pty_first_frame" "$root/tools/bench/pty_first_frame.cpp"
+g++ -std=c++20 -O2 -o "$tools/hello" "$root/tools/bench/hello.cpp"
+# The same hello world loading noctivor's libraries (libpng, libtermkey and theirs), unused.
+# shellcheck disable=SC2046
+g++ -std=c++20 -O2 -o "$tools/hello-libraries" "$root/tools/bench/hello.cpp" -Wl,--no-as-needed \
+  $(pkg-config --libs libpng termkey)
 
 work=$(mktemp -d)
 socket="noctivor-bench-$$"
@@ -41,10 +57,14 @@ tmx new-session -d -s keep -x 80 -y 24 "sleep 600"
 
 # `script` between the pane and the program records every byte the program
 # writes; its log starts with one header line, which is not counted. The pid
-# file holds the program's pid (the shell's, which exec hands over).
-cat >"$work/pane.sh" <<'PANE'
-name=$1; shift
-script -q -f -c "bash -c 'echo \$\$ >$name.pid; exec env $*'" "$name.log" >/dev/null
+# file holds the program's pid (the shell's, which exec hands over). The
+# program runs on the fixed clock.
+echo "@2024-01-01 12:00:00" >"$work/clock"
+cat >"$work/pane.sh" <<PANE
+name=\$1; shift
+printf 'echo \$\$ >%s.pid; exec env LD_PRELOAD=%s FAKETIME="%s" %s\n' "\$name" "$faketime_library" \
+  "\$(cat "$work/clock")" "\$*" >"\$name.command"
+script -q -f -c "bash \$name.command" "\$name.log" >/dev/null
 PANE
 
 log_size() { stat -c %s "$work/$1.log" 2>/dev/null || echo 0; }
@@ -64,15 +84,17 @@ settle() {  # $1: run, $2: a size; waits until the log is past it and has not gr
   echo "$last"
 }
 
+switches() { awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$1/status"; }
+
 # measure NAME COLUMNS ROWS COLOURS: one run; prints the frame, star and repaint
-# bytes and the CPU time used idle over 5 s, in microseconds.
+# bytes, the CPU time used idle over 5 s in microseconds, and the wakeups then.
 measure() {
   local name=$1 columns=$2 rows=$3 colours=$4
   mkdir -p "$work/$name.drive"
   cp "$root/data/demo/DUSKVEIL.CFG" "$work/$name.drive/DUSKVEIL.CFG"
   tmx new-session -d -s "$name" -x "$columns" -y "$rows" "bash $work/pane.sh $work/$name NOCTIVOR_DISPLAY=terminal \
 NOCTIVOR_TERMINAL_COLOURS=$colours NOCTIVOR_DRIVE_C=$work/$name.drive $binary"
-  local header frame star repaint pid before after mark
+  local header frame star repaint pid before after woken_before woken_after mark
   for _ in $(seq 100); do
     [ -s "$work/$name.log" ] && break
     sleep 0.05
@@ -81,9 +103,9 @@ NOCTIVOR_TERMINAL_COLOURS=$colours NOCTIVOR_DRIVE_C=$work/$name.drive $binary"
   frame=$(($(settle "$name" "$header") - header))
   pid=$(cat "$work/$name.pid")
   # Idle at the prompt: CPU time from the scheduler's own count, in nanoseconds.
-  before=$(cut -d' ' -f1 "/proc/$pid/schedstat")
+  before=$(cut -d' ' -f1 "/proc/$pid/schedstat"); woken_before=$(switches "$pid")
   sleep 5
-  after=$(cut -d' ' -f1 "/proc/$pid/schedstat")
+  after=$(cut -d' ' -f1 "/proc/$pid/schedstat"); woken_after=$(switches "$pid")
   mark=$(log_size "$name")
   tmx send-keys -t "$name" -l d
   star=$(($(settle "$name" "$mark") - mark))
@@ -98,27 +120,51 @@ NOCTIVOR_TERMINAL_COLOURS=$colours NOCTIVOR_DRIVE_C=$work/$name.drive $binary"
     sleep 0.05
   done
   tmx kill-session -t "$name" 2>/dev/null || true  # gone already when script ended with the program
-  echo "$frame $star $repaint $(((after - before) / 1000))"
+  echo "$frame $star $repaint $(((after - before) / 1000)) $((woken_after - woken_before))"
 }
 
-# chafa_bytes COLUMNS ROWS COLOURS [chafa options]: chafa's output for the
-# first screen of a run, stretched to the cells noctivor gives its picture.
+# chafa_bytes TERMINAL-COLUMNS TERMINAL-ROWS COLUMNS ROWS COLOURS [chafa options]:
+# the bytes a terminal receives from chafa drawing the first screen of a run,
+# stretched to the cells noctivor gives its picture, in a tmux pane as noctivor.
 chafa_bytes() {
-  local columns=$1 rows=$2 colours=$3
-  shift 3
-  chafa --format symbols --colors "$colours" --size "${columns}x${rows}" --stretch "$@" "$work/screen.png" | wc -c
+  local terminal_columns=$1 terminal_rows=$2 columns=$3 rows=$4 colours=$5 name header footer
+  shift 5
+  name=$(basename "$(mktemp -u "$work/chafa.XXXXXX")")  # this runs in a subshell: no counter survives
+  tmx new-session -d -s "$name" -x "$terminal_columns" -y "$terminal_rows" "bash $work/pane.sh $work/$name \
+$(command -v chafa) --format symbols --colors $colours --size ${columns}x$rows --stretch $* $work/screen.png"
+  for _ in $(seq 200); do
+    grep -q '^Script done' "$work/$name.log" 2>/dev/null && break
+    sleep 0.05
+  done
+  tmx kill-session -t "$name" 2>/dev/null || true
+  # Between script's header line and the newline before its closing line.
+  header=$(head -1 "$work/$name.log" | wc -c)
+  footer=$(grep -b '^Script done' "$work/$name.log" | cut -d: -f1)
+  echo $((footer - 1 - header))
 }
 
-# The picture: the headless run's first screenshot, the screen the terminal shows first.
+# The first frame on a pseudo-terminal, against hello world on one.
+mkdir -p "$work/first.drive"
+cp "$root/data/demo/DUSKVEIL.CFG" "$work/first.drive/DUSKVEIL.CFG"
+read -r hello_ms _ libraries_ms _ own_ms own_bytes < <(
+  env -u DISPLAY -u WAYLAND_DISPLAY TERM=xterm-256color NOCTIVOR_DISPLAY=terminal NOCTIVOR_DRIVE_C="$work/first.drive" \
+    "$tools/pty_first_frame" 40 80 24 "$tools/hello" -- "$tools/hello-libraries" -- "$binary" | tr '\n' ' '; echo)
+printf 'first frame on an 80 x 24 pseudo-terminal (median of 40): noctivor %.2f ms (%d bytes);\n' "$own_ms" "$own_bytes"
+printf '  hello world %.2f ms (%sx), hello world loading the same libraries %.2f ms (%sx)\n' "$hello_ms" \
+  "$(awk -v a="$own_ms" -v b="$hello_ms" 'BEGIN { printf "%.2f", a / b }')" "$libraries_ms" \
+  "$(awk -v a="$own_ms" -v b="$libraries_ms" 'BEGIN { printf "%.2f", a / b }')"
+
+# The picture: the first screenshot of a headless run on the same fixed clock,
+# the very screen the terminal runs show first.
 mkdir -p "$work/shots" "$work/shot.drive"
 cp "$root/data/demo/DUSKVEIL.CFG" "$work/shot.drive/DUSKVEIL.CFG"
-NOCTIVOR_DISPLAY=headless NOCTIVOR_SCREENSHOTS="$work/shots" NOCTIVOR_DRIVE_C="$work/shot.drive" "$binary" \
-  </dev/null >/dev/null 2>&1 || true
+LD_PRELOAD="$faketime_library" FAKETIME="$(cat "$work/clock")" NOCTIVOR_DISPLAY=headless \
+  NOCTIVOR_SCREENSHOTS="$work/shots" NOCTIVOR_DRIVE_C="$work/shot.drive" "$binary" </dev/null >/dev/null 2>&1 || true
 cp "$work/shots/0001.png" "$work/screen.png"
 
-format='%-8s %-9s %-8s %10s %8s %9s %10s %12s %9s\n'
+format='%-8s %-9s %-8s %10s %8s %9s %10s %12s %9s %8s\n'
 # shellcheck disable=SC2059
-printf "$format" terminal colours picture "full frame" chafa "chafa ▀▄" "star echo" "new colours" "idle CPU"
+printf "$format" terminal colours picture "full frame" chafa "chafa ▀▄" "star echo" "new colours" "idle CPU" "wakeups"
 for size in 80x24 160x50; do
   columns=${size%x*}
   rows=${size#*x}
@@ -130,14 +176,15 @@ for size in 80x24 160x50; do
   for colours in truecolor 256; do
     chafa_colours=full
     [ "$colours" = 256 ] && chafa_colours=256
-    read -r frame star repaint idle_us < <(measure "bench$size$colours" "$columns" "$rows" "$colours")
-    chafa_default=$(chafa_bytes "$picture_columns" "$picture_rows" "$chafa_colours")
-    chafa_halves=$(chafa_bytes "$picture_columns" "$picture_rows" "$chafa_colours" --symbols vhalf)
+    read -r frame star repaint idle_us woken < <(measure "bench$size$colours" "$columns" "$rows" "$colours")
+    chafa_default=$(chafa_bytes "$columns" "$rows" "$picture_columns" "$picture_rows" "$chafa_colours")
+    chafa_halves=$(chafa_bytes "$columns" "$rows" "$picture_columns" "$picture_rows" "$chafa_colours" --symbols vhalf)
     idle=$(awk -v us="$idle_us" 'BEGIN { printf "%.3f %%", us / 5e6 * 100 }')
     # shellcheck disable=SC2059
     printf "$format" "$size" "$colours" "${picture_columns}x$picture_rows" "$frame" "$chafa_default" "$chafa_halves" \
-      "$star" "$repaint" "$idle"
+      "$star" "$repaint" "$idle" "$(awk -v w="$woken" 'BEGIN { printf "%.1f/s", w / 5 }')"
   done
 done
 echo "Bytes written. chafa draws the same first screen at the picture's cell size, with its default"
-echo "symbols and with half blocks only (--symbols vhalf). Idle CPU: share of one core over 5 s at the prompt."
+echo "symbols and with half blocks only (--symbols vhalf), into a pane as well. Idle CPU: share of one"
+echo "core over 5 s at the prompt; wakeups: voluntary context switches a second then."

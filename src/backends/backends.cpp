@@ -2,7 +2,7 @@
 
 #include "backends/headless/headless_backend.h"
 #include "backends/terminal/terminal_backend.h"
-#include "backends/window/window_backend.h"
+#include "backends/window_module_loader.h"
 #include "platform/unavailable_backend.h"
 
 namespace noctivor::platform {
@@ -12,7 +12,7 @@ std::unique_ptr<Backend> TryStartBackend(DisplayKind kind, const BackendSettings
         case DisplayKind::kHeadless:
             return MakeHeadlessBackend(settings);
         case DisplayKind::kWindow:
-            return TryStartWindowBackend(settings);
+            return TryStartWindowModule(settings);
         case DisplayKind::kTerminal:
             return TryStartTerminalBackend(settings);
     }

@@ -48,7 +48,13 @@ void VgaScreen::HorizontalRun(int x1, int x2, int y, int attribute) {
     if (x1 > x2) std::swap(x1, x2);
     x1 = std::max(x1, 0);
     x2 = std::min(x2, kWidth - 1);
-    for (int x = x1; x <= x2; ++x) Plot(x, y, attribute);
+    if (x1 > x2) return;
+    // As Plot for every point, a run at a time: the frame fills 64000 pixels.
+    std::fill(pixels_.begin() + static_cast<std::ptrdiff_t>(Index(x1, y)),
+              pixels_.begin() + static_cast<std::ptrdiff_t>(Index(x2, y)) + 1, static_cast<std::uint8_t>(attribute));
+    for (int column = x1 / kCell; column <= x2 / kCell; ++column) {
+        cells_[static_cast<std::size_t>((y / kCell) * kTextColumns + column)].isText = false;
+    }
 }
 
 void VgaScreen::DrawLine(int x1, int y1, int x2, int y2, int attribute) {

@@ -66,13 +66,25 @@ finish_run() {  # waits for the run; its exit status goes to $status
   run_pid=""
 }
 
-headless_first_screen() {  # $1: where the screenshot of the verify prompt goes
+headless_screens() {  # $1: a name; the verify prompt goes to $1.png, the same with two stars to $1-stars.png
   fresh_drive headless
   mkdir -p "$work/shots"
   rm -f "$work/shots"/*
-  NOCTIVOR_DISPLAY=headless NOCTIVOR_SCREENSHOTS="$work/shots" NOCTIVOR_DRIVE_C="$work/headless" \
-    "$binary" </dev/null >/dev/null 2>&1
-  cp "$work/shots/0001.png" "$1"
+  printf 'du' | NOCTIVOR_DISPLAY=headless NOCTIVOR_SCREENSHOTS="$work/shots" NOCTIVOR_DRIVE_C="$work/headless" \
+    "$binary" >/dev/null 2>&1
+  cp "$work/shots/0001.png" "$work/$1.png"
+  cp "$work/shots/0003.png" "$work/$1-stars.png"  # taken before the third key: both stars drawn
+}
+
+same_picture() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = 0 ]; }
+
+# Fails unless the window shows the headless picture $1 scaled 5 x 6, pixel for pixel.
+expect_window_shows() {
+  import -window root "$work/window.png"
+  convert "$1" -scale 500%x600% "PNG24:$work/expected.png"
+  differing=$(compare -metric AE "$work/expected.png" "$work/window.png" "$work/diff.png" 2>&1)
+  [ "$differing" = 0 ] || { cp "$work/window.png" /tmp/noctivor-window-failed.png;
+    fail "$2: $differing of 1920000 window pixels differ from the headless screen (see /tmp/noctivor-window-failed.png)"; }
 }
 
 # --- The picture. Every painting draws its colours from the clock's whole
@@ -80,31 +92,33 @@ headless_first_screen() {  # $1: where the screenshot of the verify prompt goes
 # painted in the same second. A headless run just before the window run and
 # one just after bracket it: when those two agree, no new second began in
 # between, and the window must show exactly that picture. When they differ
-# the attempt proves nothing and is made again.
+# the attempt proves nothing and is made again. The first picture is drawn
+# whole; the two stars typed then repaint only the rows of their lines.
 compared=""
 for attempt in $(seq 10); do
   fresh_drive picture
   # Start just after a second begins, so that the bracket usually fits in it.
   sleep "0.$(printf '%03d' $(( (1000 - 10#$(date +%3N)) % 1000 )))"
-  headless_first_screen "$work/before.png"
+  headless_screens before
   start_window_run picture
-  headless_first_screen "$work/after.png"
+  headless_screens after
   place_window
-  import -window root "$work/window.png"
-  kill -TERM "$run_pid"
-  finish_run
-  [ "$status" = 4 ] || fail "SIGTERM ended the run with status $status, not 4"
-  if [ "$(compare -metric AE "$work/before.png" "$work/after.png" null: 2>&1)" != 0 ]; then
+  if ! same_picture "$work/before.png" "$work/after.png" || ! same_picture "$work/before-stars.png" "$work/after-stars.png"; then
+    kill -TERM "$run_pid"
+    finish_run
     echo "attempt $attempt: a second began between the headless runs; again"
     continue
   fi
-  convert "$work/before.png" -scale 500%x600% "PNG24:$work/expected.png"
-  differing=$(compare -metric AE "$work/expected.png" "$work/window.png" "$work/diff.png" 2>&1)
-  [ "$differing" = 0 ] || { cp "$work/window.png" /tmp/noctivor-window-failed.png;
-    fail "$differing of 1920000 window pixels differ from the headless screen (see /tmp/noctivor-window-failed.png)"; }
+  expect_window_shows "$work/before.png" "the first screen"
+  xdotool type --delay 60 "du"
+  sleep 0.3
+  expect_window_shows "$work/before-stars.png" "the screen with two stars"
+  kill -TERM "$run_pid"
+  finish_run
+  [ "$status" = 4 ] || fail "SIGTERM ended the run with status $status, not 4"
   cmp -s "$work/picture/DUSKVEIL.CFG" "$root/data/demo/DUSKVEIL.CFG" || fail "SIGTERM touched the password file"
   compared=yes
-  echo "window picture equals the headless screenshot scaled 5 x 6 (attempt $attempt)"
+  echo "window pictures, before and after two stars, equal the headless screenshots scaled 5 x 6 (attempt $attempt)"
   break
 done
 [ -n "$compared" ] || fail "no two headless runs fell in the same second in ten attempts"

@@ -56,11 +56,12 @@ private:
     struct sigaction previous_ {};
 };
 
-// Starts the program with the given standard streams, environment (plus
-// PATH, HOME, TZ and the sanitizers' options) and arguments, in a process
-// group of its own when asked; returns its process id.
+// Starts the program (or a copy of it at `binary`) with the given standard
+// streams, environment (plus PATH, HOME, TZ and the sanitizers' options) and
+// arguments, in a process group of its own when asked; returns its process id.
 inline pid_t Spawn(const std::map<std::string, std::string>& environment, const posix_spawn_file_actions_t& streams,
-                   std::vector<std::string> arguments = {}, bool ownProcessGroup = false) {
+                   std::vector<std::string> arguments = {}, bool ownProcessGroup = false,
+                   std::string binary = NOCTIVOR_BINARY) {
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t defaults;
@@ -85,7 +86,6 @@ inline pid_t Spawn(const std::map<std::string, std::string>& environment, const 
     std::vector<char*> envp;
     for (auto& entry : entries) envp.push_back(entry.data());
     envp.push_back(nullptr);
-    std::string binary = NOCTIVOR_BINARY;
     std::vector<char*> argv{binary.data()};
     for (auto& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
@@ -100,14 +100,15 @@ inline pid_t Spawn(const std::map<std::string, std::string>& environment, const 
 // until it is stopped from outside; standard output goes to a file.
 class HeldProgram {
 public:
-    HeldProgram(const std::map<std::string, std::string>& environment, const std::string& outputPath) {
+    HeldProgram(const std::map<std::string, std::string>& environment, const std::string& outputPath,
+                const std::string& binary = NOCTIVOR_BINARY) {
         int keys[2];
         if (pipe2(keys, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, keys[0], 0);
         posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        pid_ = Spawn(environment, actions);
+        pid_ = Spawn(environment, actions, {}, false, binary);
         posix_spawn_file_actions_destroy(&actions);
         close(keys[0]);
         keys_ = keys[1];
@@ -118,6 +119,8 @@ public:
     }
     HeldProgram(const HeldProgram&) = delete;
     HeldProgram& operator=(const HeldProgram&) = delete;
+
+    pid_t pid() const { return pid_; }
 
     void Type(const std::string& bytes) {
         if (write(keys_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -79,7 +80,9 @@ std::string DrainAll(int fd) {
 }  // namespace
 
 ProgramResult RunProgram(const std::map<std::string, std::string>& environment, const std::string& input,
-                         const std::vector<std::string>& arguments) {
+                         const std::vector<std::string>& arguments, const std::string& binary) {
+    // Keys written after the program has ended fail with EPIPE, not a signal.
+    std::signal(SIGPIPE, SIG_IGN);
     int inPipe[2], outPipe[2], errPipe[2];
     if (pipe2(inPipe, O_CLOEXEC) != 0 || pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");
@@ -90,7 +93,7 @@ ProgramResult RunProgram(const std::map<std::string, std::string>& environment, 
     posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
     posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
 
-    const pid_t pid = Spawn(environment, actions, arguments);
+    const pid_t pid = Spawn(environment, actions, arguments, false, binary);
     posix_spawn_file_actions_destroy(&actions);
     close(inPipe[0]);
     close(outPipe[1]);

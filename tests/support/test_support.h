@@ -107,9 +107,11 @@ struct ProgramResult {
 };
 
 // Runs the program with extra environment variables (the rest cleared but PATH
-// and HOME), `input` as its standard input and the given arguments.
+// and HOME), `input` as its standard input and the given arguments; `binary`
+// names a copy of it. A program that ends before it has read all of `input`
+// is no failure.
 ProgramResult RunProgram(const std::map<std::string, std::string>& environment, const std::string& input,
-                         const std::vector<std::string>& arguments = {});
+                         const std::vector<std::string>& arguments = {}, const std::string& binary = NOCTIVOR_BINARY);
 
 // The bytes of a password file the program writes for `password` with key row index b.
 std::string PasswordFileBytes(const std::string& password, int rowIndex);

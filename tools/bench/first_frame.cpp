@@ -1,5 +1,6 @@
 // Usage: first_frame PROBE.so PROGRAM [ARGS...]
-// Prints the milliseconds from starting PROGRAM to its first presented frame.
+// Prints the milliseconds from starting PROGRAM to its first frame, as the
+// probe (present_probe.cpp) reports it: once the pixels are at the X server.
 #include <sys/wait.h>
 #include <unistd.h>
 

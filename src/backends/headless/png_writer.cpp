@@ -30,6 +30,13 @@ std::string WriteIndexedPng(const std::string& path, int width, int height, cons
         return path + ": libpng failed to write";
     }
     png_init_io(png, file.get());
+    // zlib's fastest level: a third of the time of its default for a file a
+    // third larger. A smaller match table (memory level 4 of 9) costs a few
+    // bytes and keeps zlib's state small enough to be reused from the heap
+    // rather than mapped afresh for every picture. The same screen still
+    // makes the same bytes.
+    png_set_compression_level(png, 1);
+    png_set_compression_mem_level(png, 4);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);

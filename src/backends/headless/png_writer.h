@@ -1,5 +1,6 @@
 // Pictures of the screen as 8-bit indexed PNG files: pixel = attribute,
-// PLTE = the 256 palette entries expanded from 6 to 8 bits.
+// PLTE = the 256 palette entries expanded from 6 to 8 bits. Written for speed
+// (zlib level 1), and the same screen always gives the same bytes.
 #pragma once
 
 #include <array>

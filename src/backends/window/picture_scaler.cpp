@@ -1,5 +1,6 @@
 #include "backends/window/picture_scaler.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -7,10 +8,10 @@
 namespace noctivor::platform::window {
 namespace {
 
-// Blends two colours, `weight` fifths of the first.
+// Blends two colours byte by byte, `weight` fifths of the first.
 std::uint32_t Blend(std::uint32_t first, std::uint32_t second, int weight) {
     std::uint32_t result = 0;
-    for (int shift = 0; shift <= 16; shift += 8) {
+    for (int shift = 0; shift <= 24; shift += 8) {
         const int a = static_cast<int>((first >> shift) & 0xFF);
         const int b = static_cast<int>((second >> shift) & 0xFF);
         result |= static_cast<std::uint32_t>((a * weight + b * (5 - weight) + 2) / 5) << shift;
@@ -20,15 +21,26 @@ std::uint32_t Blend(std::uint32_t first, std::uint32_t second, int weight) {
 
 }  // namespace
 
+// In units of 1/(6 * factor) of a line, row r covers [5r, 5r + 5) and line i
+// covers [6 * factor * i, 6 * factor * (i + 1)).
+RowRange RowsShowingLines(int factor, int firstLine, int lastLine) {
+    const int unitsPerLine = 6 * factor;
+    const int first = unitsPerLine * firstLine / 5;
+    const int end = (unitsPerLine * (lastLine + 1) - 1) / 5 + 1;
+    return {first, std::min(end, 240 * factor)};
+}
+
 void ScalePicture(const VgaScreen& screen, const ColourLookup& lookup, int factor, void* pixels, int pitchBytes) {
+    ScalePictureRows(screen, lookup, factor, {0, 240 * factor}, pixels, pitchBytes);
+}
+
+void ScalePictureRows(const VgaScreen& screen, const ColourLookup& lookup, int factor, RowRange rows, void* pixels,
+                      int pitchBytes) {
     constexpr int kWidth = VgaScreen::kWidth;
-    const int rows = 240 * factor;
     std::uint32_t line[kWidth];
     std::vector<std::uint32_t> row(static_cast<std::size_t>(kWidth * factor));
     auto* out = static_cast<std::uint8_t*>(pixels);
-    for (int r = 0; r < rows; ++r, out += pitchBytes) {
-        // In units of 1/(6 * factor) of a line, row r covers [5r, 5r + 5) and
-        // line i covers [6 * factor * i, 6 * factor * (i + 1)).
+    for (int r = rows.first; r < rows.end; ++r, out += pitchBytes) {
         const int start = 5 * r;
         const int first = start / (6 * factor);
         const int firstEnd = 6 * factor * (first + 1);
@@ -44,7 +56,7 @@ void ScalePicture(const VgaScreen& screen, const ColourLookup& lookup, int facto
         for (int x = 0; x < kWidth; ++x) {
             for (int repeat = 0; repeat < factor; ++repeat) *wide++ = line[x];
         }
-        std::memcpy(out, row.data(), row.size() * sizeof(std::uint32_t));  // texture rows need no alignment
+        std::memcpy(out, row.data(), row.size() * sizeof(std::uint32_t));  // rows need no alignment
     }
 }
 

@@ -10,7 +10,23 @@
 
 namespace noctivor::platform::window {
 
+// Rows [first, end) of the picture at one factor.
+struct RowRange {
+    int first = 0;
+    int end = 0;
+};
+
+// The rows of the picture at `factor` that show any of lines first to last
+// (0 to 199): the rows blended with a neighbour included.
+RowRange RowsShowingLines(int factor, int firstLine, int lastLine);
+
 // Writes the picture at `factor` (1 or more) into rows `pitchBytes` apart.
+// Each colour is a 32-bit pixel with 8-bit channels, whatever their order:
+// a lookup for the target's own pixel format blends as well as 0x00RRGGBB.
 void ScalePicture(const VgaScreen& screen, const ColourLookup& lookup, int factor, void* pixels, int pitchBytes);
+
+// Only `rows` of the picture; `pixels` is where row rows.first goes.
+void ScalePictureRows(const VgaScreen& screen, const ColourLookup& lookup, int factor, RowRange rows, void* pixels,
+                      int pitchBytes);
 
 }  // namespace noctivor::platform::window

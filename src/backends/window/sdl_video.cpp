@@ -7,13 +7,12 @@ namespace noctivor::platform::window {
 bool SdlVideo::Start(const std::string& drivers, std::string& problem) {
     // The drivers are forced over SDL's own environment variable as well.
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
-    // The software renderer straight into the window's framebuffer starts
-    // faster and takes far less memory than a GL context, and a 320 x 200
-    // picture needs nothing more. SDL's environment variables may still choose
-    // another renderer, which the benchmark uses for comparison.
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    // The picture is made on the CPU straight into the window's framebuffer
+    // (shared memory with the X server): that starts faster and takes far less
+    // memory than a GL context, and lets a repaint send only the changed rows.
+    // SDL_FRAMEBUFFER_ACCELERATION may still put a GL texture behind the
+    // framebuffer, which the benchmark uses for comparison.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     // Stop signals are the program's own (they end the run at the next poll).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // A password tool for a screen saver has no business keeping it away.

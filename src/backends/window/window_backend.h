@@ -18,3 +18,10 @@ namespace noctivor::platform {
 std::unique_ptr<Backend> TryStartWindowBackend(const BackendSettings& settings);
 
 }  // namespace noctivor::platform
+
+// The window module's one entry, looked up by this name when the program loads
+// the module: TryStartWindowBackend, its result handed over as a plain pointer
+// (null for nothing) that the caller owns.
+extern "C" noctivor::platform::Backend* noctivor_start_window_backend(
+    const noctivor::platform::BackendSettings& settings);
+inline constexpr const char* kWindowModuleEntry = "noctivor_start_window_backend";

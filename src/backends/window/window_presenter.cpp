@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "backends/window/picture_layout.h"
-#include "backends/window/picture_scaler.h"
 
 namespace noctivor::platform::window {
 namespace {
@@ -24,6 +23,14 @@ void StartSize(int& width, int& height) {
     height = 240 * factor;
 }
 
+// 32-bit pixels of 8-bit channels: the picture is made straight in them.
+bool TakesPictureDirectly(const SDL_PixelFormat& format) {
+    return format.BytesPerPixel == 4 && format.Rloss == 0 && format.Gloss == 0 && format.Bloss == 0;
+}
+
+// The layout fills its rectangle with the picture at its factor, unshrunk.
+bool IsWholeFactor(const PictureLayout& layout) { return layout.width == 320 * layout.factor; }
+
 }  // namespace
 
 WindowPresenter::~WindowPresenter() { Close(); }
@@ -34,64 +41,115 @@ bool WindowPresenter::Open(std::string& problem) {
     StartSize(width, height);
     window_ = SDL_CreateWindow("noctivor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                SDL_WINDOW_RESIZABLE);
-    if (window_ != nullptr) {
-        SDL_SetWindowMinimumSize(window_, 320, 240);
-        renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    }
-    if (renderer_ == nullptr) {
+    if (window_ == nullptr) {
         problem = SDL_GetError();
-        Close();
         return false;
     }
+    SDL_SetWindowMinimumSize(window_, 320, 240);
     stale_ = true;
     return true;
 }
 
 void WindowPresenter::Close() {
-    if (picture_ != nullptr) SDL_DestroyTexture(picture_);
-    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
-    if (window_ != nullptr) SDL_DestroyWindow(window_);
-    picture_ = nullptr;
-    renderer_ = nullptr;
+    if (staging_ != nullptr) SDL_FreeSurface(staging_);
+    if (window_ != nullptr) SDL_DestroyWindow(window_);  // frees its framebuffer too
+    staging_ = nullptr;
     window_ = nullptr;
-    pictureFactor_ = 0;
+    shownSurface_ = nullptr;
+    shownWidth_ = shownHeight_ = 0;
 }
 
-bool WindowPresenter::EnsurePictureTexture(int factor) {
-    if (picture_ != nullptr && pictureFactor_ == factor) return true;
-    if (picture_ != nullptr) SDL_DestroyTexture(picture_);
-    picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, 320 * factor,
-                                 240 * factor);
-    pictureFactor_ = picture_ != nullptr ? factor : 0;
-    if (picture_ == nullptr) return false;
-    SDL_SetTextureBlendMode(picture_, SDL_BLENDMODE_NONE);
-    // Only used below 320 x 240, where the picture must shrink; otherwise the copy is 1:1.
-    SDL_SetTextureScaleMode(picture_, SDL_ScaleModeLinear);
-    return true;
+SDL_Surface* WindowPresenter::Framebuffer(bool& same) {
+    // SDL makes a new framebuffer after the window's size changed.
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    same = surface != nullptr && surface == shownSurface_ && surface->w == shownWidth_ && surface->h == shownHeight_;
+    return surface;
+}
+
+void WindowPresenter::MakeLookup(const VgaScreen& screen, const SDL_PixelFormat& format) {
+    lookup_ = BuildColourLookup(screen.palette());
+    if (!TakesPictureDirectly(format)) return;  // made in 0x00RRGGBB, converted by SDL
+    for (std::uint32_t& colour : lookup_) {
+        colour = SDL_MapRGB(&format, static_cast<Uint8>(colour >> 16), static_cast<Uint8>(colour >> 8),
+                            static_cast<Uint8>(colour));
+    }
+}
+
+void WindowPresenter::DrawRows(const VgaScreen& screen, SDL_Surface& target, RowRange rows) {
+    const PictureLayout layout = LayOutPicture(target.w, target.h);
+    if (layout.width <= 0) return;
+    const bool direct = TakesPictureDirectly(*target.format);
+    if (direct && IsWholeFactor(layout)) {
+        if (SDL_MUSTLOCK(&target) && SDL_LockSurface(&target) != 0) return;
+        auto* start = static_cast<std::uint8_t*>(target.pixels) + (layout.y + rows.first) * target.pitch + layout.x * 4;
+        ScalePictureRows(screen, lookup_, layout.factor, rows, start, target.pitch);
+        if (SDL_MUSTLOCK(&target)) SDL_UnlockSurface(&target);
+        return;
+    }
+    // Made aside first: in the framebuffer's own format when it is 32-bit, so
+    // that shrinking needs no conversion, else in 0x00RRGGBB.
+    const int width = 320 * layout.factor, height = 240 * layout.factor;
+    const Uint32 format = direct ? target.format->format : Uint32{SDL_PIXELFORMAT_RGB888};
+    if (staging_ == nullptr || staging_->w != width || staging_->h != height || staging_->format->format != format) {
+        if (staging_ != nullptr) SDL_FreeSurface(staging_);
+        staging_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, format);
+        if (staging_ == nullptr) return;
+    }
+    ScalePictureRows(screen, lookup_, layout.factor, rows,
+                     static_cast<std::uint8_t*>(staging_->pixels) + rows.first * staging_->pitch, staging_->pitch);
+    if (IsWholeFactor(layout)) {
+        SDL_Rect from{0, rows.first, width, rows.end - rows.first};
+        SDL_Rect to{layout.x, layout.y + rows.first, width, rows.end - rows.first};
+        SDL_BlitSurface(staging_, &from, &target, &to);
+        return;
+    }
+    // Smaller than 320 x 240: the smallest picture filtered down to fit.
+    SDL_Rect to{layout.x, layout.y, layout.width, layout.height};
+    if (direct) {
+        SDL_SoftStretchLinear(staging_, nullptr, &target, &to);
+    } else {
+        SDL_BlitScaled(staging_, nullptr, &target, &to);
+    }
 }
 
 void WindowPresenter::Present(const VgaScreen& screen) {
     if (!isOpen()) return;
+    bool same = false;
+    SDL_Surface* surface = Framebuffer(same);
+    if (surface == nullptr) return;  // stays stale: tried again at the next poll
     stale_ = false;
-    int outputWidth = 0, outputHeight = 0;
-    SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
-    const PictureLayout layout = LayOutPicture(outputWidth, outputHeight);
+    MakeLookup(screen, *surface->format);
+    const PictureLayout layout = LayOutPicture(surface->w, surface->h);
+    // The black bars around the picture; a picture filling the window needs none.
+    const SDL_Rect bars[4] = {{0, 0, surface->w, layout.y},
+                              {0, layout.y + layout.height, surface->w, surface->h - layout.y - layout.height},
+                              {0, layout.y, layout.x, layout.height},
+                              {layout.x + layout.width, layout.y, surface->w - layout.x - layout.width, layout.height}};
+    SDL_FillRects(surface, bars, 4, SDL_MapRGB(surface->format, 0, 0, 0));
+    DrawRows(screen, *surface, {0, 240 * layout.factor});
+    SDL_UpdateWindowSurface(window_);
+    shownSurface_ = surface;
+    shownWidth_ = surface->w;
+    shownHeight_ = surface->h;
+    ++presentCount_;
+}
 
-    if (layout.width != outputWidth || layout.height != outputHeight) {
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);  // the bars; a picture filling the window needs none
+void WindowPresenter::PresentLines(const VgaScreen& screen, const std::vector<LineSpan>& lines) {
+    if (!isOpen() || lines.empty()) return;
+    bool same = false;
+    SDL_Surface* surface = Framebuffer(same);
+    const PictureLayout layout = surface != nullptr ? LayOutPicture(surface->w, surface->h) : PictureLayout{};
+    if (stale_ || !same || !IsWholeFactor(layout) || layout.width <= 0) {
+        Present(screen);  // a new framebuffer, or a shrunk picture whose rows all mix
+        return;
     }
-    if (layout.width > 0 && EnsurePictureTexture(layout.factor)) {
-        void* pixels = nullptr;
-        int pitch = 0;
-        if (SDL_LockTexture(picture_, nullptr, &pixels, &pitch) == 0) {
-            ScalePicture(screen, BuildColourLookup(screen.palette()), layout.factor, pixels, pitch);
-            SDL_UnlockTexture(picture_);
-        }
-        const SDL_Rect target{layout.x, layout.y, layout.width, layout.height};
-        SDL_RenderCopy(renderer_, picture_, nullptr, &target);
+    std::vector<SDL_Rect> rects;
+    for (const LineSpan& span : lines) {
+        const RowRange rows = RowsShowingLines(layout.factor, span.first, span.last);
+        DrawRows(screen, *surface, rows);
+        rects.push_back({layout.x, layout.y + rows.first, layout.width, rows.end - rows.first});
     }
-    SDL_RenderPresent(renderer_);
+    SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
     ++presentCount_;
 }
 

@@ -1,16 +1,21 @@
-// The window that shows the 320 x 200 picture: one streaming texture holding
-// the 4:3 picture at the window's whole factor, copied unscaled, letterboxed.
+// The window that shows the 320 x 200 picture: the 4:3 picture at the
+// window's whole factor, letterboxed, made on the CPU straight into the
+// window's own framebuffer, and only the rows that show changed lines are
+// made again and sent to the display server.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "backends/window/changed_lines.h"
 #include "backends/window/colour_lookup.h"
+#include "backends/window/picture_scaler.h"
 #include "pc/vga_screen.h"
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
+struct SDL_Surface;
+struct SDL_PixelFormat;
 
 namespace noctivor::platform::window {
 
@@ -26,8 +31,11 @@ public:
     void Close();
     bool isOpen() const { return window_ != nullptr; }
 
-    // Shows the screen's attributes through its palette.
+    // Shows the whole screen through its palette.
     void Present(const VgaScreen& screen);
+    // Shows only `lines` of the screen again, the palette being the one last
+    // shown; the whole screen when the window has changed since.
+    void PresentLines(const VgaScreen& screen, const std::vector<LineSpan>& lines);
     // Asks for the next Present to draw again although the screen is unchanged
     // (the window was resized, uncovered or switched to full screen).
     void Invalidate() { stale_ = true; }
@@ -40,12 +48,17 @@ public:
     std::uint64_t presentCount() const { return presentCount_; }
 
 private:
-    bool EnsurePictureTexture(int factor);
+    // The framebuffer to draw into, and whether it is the one drawn last time.
+    SDL_Surface* Framebuffer(bool& same);
+    void MakeLookup(const VgaScreen& screen, const SDL_PixelFormat& format);
+    // Rows of the picture into the framebuffer at the layout's place.
+    void DrawRows(const VgaScreen& screen, SDL_Surface& target, RowRange rows);
 
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* picture_ = nullptr;  // 320 x 240 times pictureFactor_
-    int pictureFactor_ = 0;
+    SDL_Surface* shownSurface_ = nullptr;  // the framebuffer last drawn into; SDL owns it
+    int shownWidth_ = 0, shownHeight_ = 0;
+    SDL_Surface* staging_ = nullptr;  // for framebuffers that are not 32-bit, or smaller than 320 x 240
+    ColourLookup lookup_{};
     bool stale_ = true;
     std::uint64_t presentCount_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "backends/window/changed_lines.h"
 #include "services/failure_places.h"
 #include "services/run_end.h"
 
@@ -27,8 +28,14 @@ void WindowScreen::RestoreMode() {
 
 void WindowScreen::ShowChanges() {
     if (!presenter_.isOpen()) return;
-    if (!presenter_.isStale() && shownPixels_ == pixelVersion() && shownPalette_ == paletteVersion()) return;
-    presenter_.Present(*this);
+    const bool recoloured = shownPalette_ != paletteVersion();
+    if (!presenter_.isStale() && !recoloured && shownPixels_ == pixelVersion()) return;
+    if (presenter_.isStale() || recoloured) {
+        presenter_.Present(*this);  // a palette load changes the colour of every line
+    } else {
+        presenter_.PresentLines(*this, ChangedLines(shown_.data(), pixels().data()));
+    }
+    shown_ = pixels();
     shownPixels_ = pixelVersion();
     shownPalette_ = paletteVersion();
 }

@@ -1,0 +1,24 @@
+// The window backend lives in a module of its own, loaded only when a window
+// is to be tried: runs without one never map SDL or the display, input and
+// sound libraries behind it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/backend_settings.h"
+
+namespace noctivor::platform {
+
+// Where the module is looked for, in order, given the folder holding the
+// program: beside it (the build tree), then in the install's own folder.
+std::vector<std::string> WindowModuleCandidates(const std::string& programFolder);
+
+// The window backend from the module, as TryStartWindowBackend gives it. A
+// module that cannot be loaded counts as no display server: nothing, or, when
+// the window was asked for by name, a backend whose mode cannot be entered.
+std::unique_ptr<Backend> TryStartWindowModule(const BackendSettings& settings);
+
+}  // namespace noctivor::platform
