@@ -3,7 +3,6 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <cstdio>
 
 #include "backends/window/window_backend.h"
 #include "platform/unavailable_backend.h"
@@ -59,8 +58,8 @@ std::unique_ptr<Backend> TryStartWindowModule(const BackendSettings& settings) {
     const StartEntry start = LoadEntry(problems);
     if (start != nullptr) return std::unique_ptr<Backend>(start(settings));
     if (settings.environment.Get("NOCTIVOR_DISPLAY") != "window") return nullptr;
-    std::fprintf(stderr, "noctivor: no window: its module cannot be loaded: %s\n", problems.c_str());
-    return MakeUnavailableBackend(settings);
+    // Said once, in the note after the run, as every other reason for no display.
+    return MakeUnavailableBackendBecause(settings, "the window's module cannot be loaded (" + problems + ")");
 }
 
 }  // namespace noctivor::platform

@@ -25,9 +25,9 @@ public:
 
 class UnavailableBackend : public Backend {
 public:
-    UnavailableBackend(const BackendSettings& settings, const std::string& problem)
+    UnavailableBackend(const BackendSettings& settings, std::string reason)
         : common_(settings),
-          screen_(WhyNoDisplay(settings.environment) + (problem.empty() ? "" : " (" + problem + ")")),
+          screen_(std::move(reason)),
           console_(settings.environment.stdinIsTerminal && settings.environment.stdoutIsTerminal),
           services_{screen_, keyboard_, common_.files, common_.clock, common_.random, console_} {}
     Services& services() override { return services_; }
@@ -43,7 +43,12 @@ private:
 }  // namespace
 
 std::unique_ptr<Backend> MakeUnavailableBackend(const BackendSettings& settings, const std::string& problem) {
-    return std::make_unique<UnavailableBackend>(settings, problem);
+    return std::make_unique<UnavailableBackend>(
+        settings, WhyNoDisplay(settings.environment) + (problem.empty() ? "" : " (" + problem + ")"));
+}
+
+std::unique_ptr<Backend> MakeUnavailableBackendBecause(const BackendSettings& settings, const std::string& reason) {
+    return std::make_unique<UnavailableBackend>(settings, reason);
 }
 
 }  // namespace noctivor::platform

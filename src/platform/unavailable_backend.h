@@ -13,5 +13,7 @@ namespace noctivor::platform {
 // The failure carries why, for the note after the run: what the environment
 // lacks, and `problem` when the display's own library said more.
 std::unique_ptr<Backend> MakeUnavailableBackend(const BackendSettings& settings, const std::string& problem = {});
+// The same, when the environment is not to blame: `reason` is the whole of why.
+std::unique_ptr<Backend> MakeUnavailableBackendBecause(const BackendSettings& settings, const std::string& reason);
 
 }  // namespace noctivor::platform

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -116,7 +117,10 @@ TEST_F(WindowModuleRunTest, WithoutItsModuleAWindowAskedForFailsLikeAPcWithoutAV
         RunProgram({{"NOCTIVOR_DISPLAY", "window"}, {"NOCTIVOR_DRIVE_C", drive_.path().string()}}, "dusk", {}, LoneCopy());
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, kNoScreenReport);
-    EXPECT_NE(result.err.find("module cannot be loaded"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.rfind("noctivor: no display could be used: the window's module cannot be loaded (", 0), 0u)
+        << result.err;
+    EXPECT_NE(result.err.find("; --display=headless reads keys from standard input\n"), std::string::npos) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << "one line: " << result.err;
     EXPECT_EQ(ReadFileBytes(drive_.File("DUSKVEIL.CFG")), PasswordFileBytes("DUSK", 12));
 }
 

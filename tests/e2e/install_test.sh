@@ -68,3 +68,33 @@ for size in 48x48 256x256; do
   [ "$(png_size "$file")" = "$size" ] || fail "$file is $(png_size "$file"), not $size"
 done
 echo "desktop entry validates, starts the window, icon $icon installed at 48x48 and 256x256"
+
+# The window module is installed where the installed program looks for it, and
+# the installed program opens its window with it on a display server.
+module=$(find "$prefix" -path '*/noctivor/noctivor-window.so' | head -n 1)
+[ -n "$module" ] || fail "the window module was not installed"
+case ${module#"$prefix"/} in
+  lib*/noctivor/noctivor-window.so) ;;
+  *) fail "the window module is at ${module#"$prefix"/}, not under lib*/noctivor/" ;;
+esac
+if command -v Xvfb >/dev/null; then
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+  [ -s "$work/display" ] || { kill "$xvfb"; fail "Xvfb did not start"; }
+  cp "$root/data/demo/DUSKVEIL.CFG" "$work/c/"
+  (cd "$work" && exec env DISPLAY=":$(head -1 "$work/display")" --default-signal=TERM \
+    "$prefix/bin/noctivor" -C "$work/c" --display=window </dev/null >"$work/window.out" 2>"$work/window.err") &
+  run=$!
+  # The window's run waits for keys until it is stopped from outside: status 4.
+  sleep 1.5
+  kill -TERM "$run" 2>/dev/null
+  status=0
+  wait "$run" || status=$?
+  kill "$xvfb"
+  wait "$xvfb" 2>/dev/null
+  [ "$status" -eq 4 ] || fail "the installed program's window run ended with $status, not 4: $(cat "$work/window.out" "$work/window.err")"
+  echo "window module installed at ${module#"$prefix"/}; the installed program opened its window with it"
+else
+  echo "window module installed at ${module#"$prefix"/} (no Xvfb: the window itself not tried)"
+fi
