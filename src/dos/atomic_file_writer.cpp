@@ -8,9 +8,9 @@
 
 #include "dos/dos_errors.h"
 #include "dos/save_temporaries.h"
-#include "dos/stop_signals.h"
-#include "dos/stopping_io.h"
 #include "dos/unique_descriptor.h"
+#include "host/stop_signals.h"
+#include "host/stopping_io.h"
 #include "services/failure_places.h"
 #include "services/run_end.h"
 

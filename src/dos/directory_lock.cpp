@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "dos/stop_signals.h"
+#include "host/stop_signals.h"
 
 namespace noctivor::platform {
 

@@ -10,7 +10,7 @@
 #include "dos/atomic_file_writer.h"
 #include "dos/dos_errors.h"
 #include "dos/sequential_reader.h"
-#include "dos/stopping_io.h"
+#include "host/stopping_io.h"
 #include "services/failure_places.h"
 #include "services/run_end.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "dos/tty_key_wait.h"
+#include "host/tty_key_wait.h"
 
 namespace noctivor::platform {
 

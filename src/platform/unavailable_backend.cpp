@@ -1,8 +1,8 @@
 #include "platform/unavailable_backend.h"
 
 #include "dos/stdout_console.h"
-#include "platform/display_choice.h"
 #include "pc/vga_screen.h"
+#include "platform/display_choice.h"
 #include "services/failure_places.h"
 #include "services/run_end.h"
 

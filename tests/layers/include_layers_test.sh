@@ -10,11 +10,12 @@ allowed_for() {
   case $1 in
     shared) echo "shared" ;;
     services) echo "services shared" ;;
-    dos | pc | store | display) echo "$1 services shared" ;;
+    host | pc | store | display) echo "$1 services shared" ;;
+    dos) echo "dos host services shared" ;;
     dialogue) echo "dialogue store display services shared" ;;
-    platform) echo "platform dos pc services shared" ;;
-    backends/*) echo "$1 platform dos pc services shared" ;;
-    backends) echo "backends backends/headless backends/terminal backends/window platform dos pc services shared" ;;
+    platform) echo "platform dos host pc services shared" ;;
+    backends/*) echo "$1 platform dos host pc services shared" ;;
+    backends) echo "backends backends/headless backends/terminal backends/window platform dos host pc services shared" ;;
     # backends/browser, like every backend, falls under backends/* above.
     .) echo "*" ;;
     *) echo "" ;;

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "dos/stop_signals.h"
+#include "host/stop_signals.h"
 #include "services/run_end.h"
 
 namespace noctivor::platform {

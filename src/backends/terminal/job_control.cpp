@@ -4,8 +4,8 @@
 
 #include <utility>
 
-#include "dos/signal_install.h"
-#include "dos/stop_signals.h"
+#include "host/signal_install.h"
+#include "host/stop_signals.h"
 
 namespace noctivor::platform::terminal {
 namespace {

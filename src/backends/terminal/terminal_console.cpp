@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "dos/stop_signals.h"
+#include "host/stop_signals.h"
 
 namespace noctivor::platform::terminal {
 namespace {

@@ -12,10 +12,10 @@
 #include <string>
 
 #include "backends/terminal/job_control.h"
-#include "dos/fatal_signals.h"
-#include "dos/signal_install.h"
-#include "dos/stop_signals.h"
-#include "dos/typed_ahead.h"
+#include "host/fatal_signals.h"
+#include "host/signal_install.h"
+#include "host/stop_signals.h"
+#include "host/typed_ahead.h"
 #include "services/run_end.h"
 
 namespace noctivor::platform::terminal {

@@ -2,7 +2,7 @@
 
 #include <poll.h>
 
-#include "dos/stop_signals.h"
+#include "host/stop_signals.h"
 #include "services/run_end.h"
 
 namespace noctivor::platform::terminal {

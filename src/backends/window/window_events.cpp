@@ -2,7 +2,7 @@
 
 #include <SDL.h>
 
-#include "dos/stop_signals.h"
+#include "host/stop_signals.h"
 #include "services/run_end.h"
 
 namespace noctivor::platform::window {

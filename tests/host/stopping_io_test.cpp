@@ -12,8 +12,8 @@
 #include <string>
 #include <thread>
 
-#include "dos/stop_signals.h"
-#include "dos/stopping_io.h"
+#include "host/stop_signals.h"
+#include "host/stopping_io.h"
 #include "services/run_end.h"
 #include "support/child_process.h"
 

@@ -1,4 +1,4 @@
-#include "dos/stop_signals.h"
+#include "host/stop_signals.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "dos/signal_install.h"
+#include "host/signal_install.h"
 #include "services/run_end.h"
 
 namespace noctivor::platform {

@@ -1,4 +1,4 @@
-#include "dos/tty_key_wait.h"
+#include "host/tty_key_wait.h"
 
 #include <poll.h>
 #include <termios.h>
@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <chrono>
 
-#include "dos/fatal_signals.h"
-#include "dos/stop_signals.h"
-#include "dos/typed_ahead.h"
+#include "host/fatal_signals.h"
+#include "host/stop_signals.h"
+#include "host/typed_ahead.h"
 
 namespace noctivor::platform {
 namespace {

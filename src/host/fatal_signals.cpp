@@ -1,4 +1,4 @@
-#include "dos/fatal_signals.h"
+#include "host/fatal_signals.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "dos/signal_install.h"
+#include "host/signal_install.h"
 
 namespace noctivor::platform {
 namespace {

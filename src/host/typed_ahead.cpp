@@ -1,4 +1,4 @@
-#include "dos/typed_ahead.h"
+#include "host/typed_ahead.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "dos/stop_signals.h"
+#include "host/stop_signals.h"
 
 namespace noctivor::platform {
 

@@ -1,10 +1,10 @@
-#include "dos/stopping_io.h"
+#include "host/stopping_io.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "dos/stop_signals.h"
+#include "host/stop_signals.h"
 
 namespace noctivor::platform {
 

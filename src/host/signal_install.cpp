@@ -1,4 +1,4 @@
-#include "dos/signal_install.h"
+#include "host/signal_install.h"
 
 namespace noctivor::platform {
 namespace {
