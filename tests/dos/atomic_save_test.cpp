@@ -12,6 +12,8 @@
 #include <set>
 #include <string>
 
+#include "save_fixture.h"
+
 #include "dos/atomic_file_writer.h"
 #include "dos/dos_files.h"
 #include "dos/save_temporaries.h"
@@ -24,30 +26,10 @@ namespace noctivor::platform {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::DirectoryEntries;
 using testing::ReadFileBytes;
 using testing::WriteFileBytes;
 
-constexpr const char* kName = "C:\\DUSKVEIL.CFG";
-constexpr const char* kReturned = "(returned)";
-const std::string kOldBytes = "61\r\nOLD-PASSWORD\r\n";
-const std::string kNewBytes = "55\r\nNEW\r\n";
-
-// Opens, writes the two lines of kNewBytes and closes: the message it fails with.
-std::string Save(const std::string& driveC) {
-    DosFiles files{DriveMap(driveC)};
-    return testing::MessageOf([&] {
-        files.Open(1, kName, FileMode::kOutput);
-        files.WriteLine(1, "55");
-        files.WriteLine(1, "NEW");
-        files.Close(1);
-    });
-}
-
-std::set<std::string> Entries(const fs::path& directory) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory)) names.insert(entry.path().filename().string());
-    return names;
-}
 
 unsigned ModeOf(const std::string& path) {
     struct stat info {};
@@ -61,7 +43,7 @@ protected:
     std::string Target() const { return drive.File("DUSKVEIL.CFG"); }
     void ExpectOldFileWhole(const fs::path& directory, std::set<std::string> entries) {
         EXPECT_EQ(ReadFileBytes((directory / "DUSKVEIL.CFG").string()), kOldBytes);
-        EXPECT_EQ(Entries(directory), entries);
+        EXPECT_EQ(DirectoryEntries(directory), entries);
     }
 
     testing::TempDir drive;
@@ -83,7 +65,7 @@ TEST_F(AtomicSaveTest, RefusesADirectoryWhereTheFileShouldBe) {
     WriteFileBytes(drive.File("DUSKVEIL.CFG/inside"), "kept");
     EXPECT_EQ(Save(Drive()), "Path/File access error");
     EXPECT_TRUE(fs::is_directory(Target()));
-    EXPECT_EQ(Entries(drive.path()), std::set<std::string>{"DUSKVEIL.CFG"});
+    EXPECT_EQ(DirectoryEntries(drive.path()), std::set<std::string>{"DUSKVEIL.CFG"});
     EXPECT_EQ(ReadFileBytes(drive.File("DUSKVEIL.CFG/inside")), "kept");
 }
 
@@ -98,7 +80,7 @@ TEST_F(AtomicSaveTest, ReportsAMissingDirectory) {
     // A link into a directory that does not exist.
     fs::create_symlink("gone/DUSKVEIL.CFG", Target());
     EXPECT_EQ(Save(Drive()), "Path not found");
-    EXPECT_EQ(Entries(drive.path()), (std::set<std::string>{"DUSKVEIL.CFG", "a-file"}));
+    EXPECT_EQ(DirectoryEntries(drive.path()), (std::set<std::string>{"DUSKVEIL.CFG", "a-file"}));
 }
 
 TEST_F(AtomicSaveTest, RefusesAFileOrDirectoryTheUserMayNotWrite) {
@@ -137,7 +119,7 @@ TEST_F(AtomicSaveTest, ReportsAFullDiskAndKeepsTheOldFile) {
     fs::remove(disk.path() / "filler");
     EXPECT_EQ(Save(disk.path().string()), kReturned);
     EXPECT_EQ(ReadFileBytes(target.string()), kNewBytes);
-    EXPECT_EQ(Entries(disk.path()), std::set<std::string>{"DUSKVEIL.CFG"});
+    EXPECT_EQ(DirectoryEntries(disk.path()), std::set<std::string>{"DUSKVEIL.CFG"});
 }
 
 TEST_F(AtomicSaveTest, ReportsAFullDirectoryWhenTheFileIsMissing) {
@@ -154,7 +136,7 @@ TEST_F(AtomicSaveTest, ReportsAFullDirectoryWhenTheFileIsMissing) {
     ASSERT_LT(names.size(), 100u) << "the inode limit did not hold";
 
     EXPECT_EQ(Save(disk.path().string()), "Too many files");
-    EXPECT_EQ(Entries(disk.path()), names);
+    EXPECT_EQ(DirectoryEntries(disk.path()), names);
 }
 
 TEST_F(AtomicSaveTest, ReportsNoFreeFileHandle) {
@@ -239,9 +221,9 @@ TEST_F(AtomicSaveTest, ReplacesTheTargetOfASymbolicLinkAndKeepsTheLink) {
         EXPECT_EQ(ReadFileBytes(link.target), kNewBytes) << link.what;
         EXPECT_EQ(ModeOf(link.target), 0640u) << link.what;
     }
-    EXPECT_EQ(Entries(drive.path()), (std::set<std::string>{"DUSKVEIL.CFG", "real"}));
-    EXPECT_EQ(Entries(drive.File("real")), (std::set<std::string>{"deeper", "hop", "one.cfg", "two.cfg"}));
-    EXPECT_EQ(Entries(drive.File("real/deeper")), std::set<std::string>{"three.cfg"});
+    EXPECT_EQ(DirectoryEntries(drive.path()), (std::set<std::string>{"DUSKVEIL.CFG", "real"}));
+    EXPECT_EQ(DirectoryEntries(drive.File("real")), (std::set<std::string>{"deeper", "hop", "one.cfg", "two.cfg"}));
+    EXPECT_EQ(DirectoryEntries(drive.File("real/deeper")), std::set<std::string>{"three.cfg"});
 
     // A dangling link: the file it names is created.
     fs::remove(Target());
@@ -266,12 +248,12 @@ TEST_F(AtomicSaveTest, LeavesNoTemporaryFileAfterAKilledRun) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     EXPECT_EQ(ReadFileBytes(Target()), kOldBytes);
-    EXPECT_GT(Entries(drive.path()).size(), 1u) << "the killed save left nothing to clear";
+    EXPECT_GT(DirectoryEntries(drive.path()).size(), 1u) << "the killed save left nothing to clear";
 
     // The next save clears what the killed one left.
     ASSERT_EQ(Save(Drive()), kReturned);
     EXPECT_EQ(ReadFileBytes(Target()), kNewBytes);
-    EXPECT_EQ(Entries(drive.path()), std::set<std::string>{"DUSKVEIL.CFG"});
+    EXPECT_EQ(DirectoryEntries(drive.path()), std::set<std::string>{"DUSKVEIL.CFG"});
 }
 
 TEST_F(AtomicSaveTest, ClearsAStaleReadOnlyTemporaryFile) {
@@ -281,14 +263,14 @@ TEST_F(AtomicSaveTest, ClearsAStaleReadOnlyTemporaryFile) {
     ASSERT_EQ(Save(Drive()), kReturned);
     EXPECT_EQ(ReadFileBytes(Target()), kNewBytes);
     EXPECT_EQ(ModeOf(Target()), 0600u);
-    EXPECT_EQ(Entries(drive.path()), std::set<std::string>{"DUSKVEIL.CFG"});
+    EXPECT_EQ(DirectoryEntries(drive.path()), std::set<std::string>{"DUSKVEIL.CFG"});
 }
 
 TEST_F(AtomicSaveTest, ReusesANameThatDiffersOnlyInCase) {
     WriteFileBytes(drive.File("duskveil.cfg"), kOldBytes);
     chmod(drive.File("duskveil.cfg").c_str(), 0640);
     ASSERT_EQ(Save(Drive()), kReturned);
-    EXPECT_EQ(Entries(drive.path()), std::set<std::string>{"duskveil.cfg"});
+    EXPECT_EQ(DirectoryEntries(drive.path()), std::set<std::string>{"duskveil.cfg"});
     EXPECT_EQ(ReadFileBytes(drive.File("duskveil.cfg")), kNewBytes);
     EXPECT_EQ(ModeOf(drive.File("duskveil.cfg")), 0640u);
 }

@@ -15,8 +15,6 @@
 #include <thread>
 #include <vector>
 
-#include "dos/dos_files.h"
-#include "store/password_store.h"
 #include "support/test_support.h"
 #include "support/traced_program.h"
 
@@ -38,19 +36,8 @@ protected:
     }
 
     // The password the file holds now, read as the tool reads it.
-    std::string StoredPassword() {
-        platform::DosFiles files{platform::DriveMap(drive.path().string())};
-        testing::ScriptedRandom random;
-        store::PasswordStore store(files, random, testing::DefaultPermutation());
-        ByteString password;
-        store.LoadStoredPassword(password);
-        return password;
-    }
-    std::set<std::string> Entries() const {
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(drive.path())) names.insert(entry.path().filename().string());
-        return names;
-    }
+    std::string StoredPassword() const { return testing::StoredPasswordIn(drive.path().string()); }
+    std::set<std::string> Entries() const { return testing::DirectoryEntries(drive.path()); }
 
     testing::TempDir drive;
 };

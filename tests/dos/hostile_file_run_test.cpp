@@ -23,15 +23,10 @@ namespace noctivor {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::DirectoryEntries;
 
 const std::string kStoredFile = testing::PasswordFileBytes("ABC", 5);
 constexpr off_t kHuge = off_t{16} << 30;  // 16 GiB, all a hole
-
-std::set<std::string> Entries(const fs::path& directory) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory)) names.insert(entry.path().filename().string());
-    return names;
-}
 
 class HostileFileRunTest : public ::testing::Test {
 protected:
@@ -70,7 +65,7 @@ TEST_F(HostileFileRunTest, AStopSignalEndsTheReadOfAHugeFileAtOnce) {
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
-    EXPECT_EQ(Entries(drive.path()), std::set<std::string>{"DUSKVEIL.CFG"});
+    EXPECT_EQ(DirectoryEntries(drive.path()), std::set<std::string>{"DUSKVEIL.CFG"});
 }
 
 TEST_F(HostileFileRunTest, AHugeFileIsReadOnlyAsFarAsItsTwoItemsAndSaved) {
@@ -80,7 +75,7 @@ TEST_F(HostileFileRunTest, AHugeFileIsReadOnlyAsFarAsItsTwoItemsAndSaved) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_EQ(fs::file_size(Target()), 9u);
-    EXPECT_EQ(Entries(drive.path()), std::set<std::string>{"DUSKVEIL.CFG"});
+    EXPECT_EQ(DirectoryEntries(drive.path()), std::set<std::string>{"DUSKVEIL.CFG"});
 }
 
 TEST_F(HostileFileRunTest, RefusesTheSaveWhenTheFileWasSwappedForALinkMeanwhile) {
@@ -101,10 +96,10 @@ TEST_F(HostileFileRunTest, RefusesTheSaveWhenTheFileWasSwappedForALinkMeanwhile)
     EXPECT_EQ(run.Errors(), "noctivor: " + Target() +
                                 ": changed by someone else since this run read it; nothing was saved, run noctivor again\n");
     EXPECT_EQ(testing::ReadFileBytes(victim), "victim bytes");
-    EXPECT_EQ(Entries(elsewhere.path()), std::set<std::string>{"victim"});
+    EXPECT_EQ(DirectoryEntries(elsewhere.path()), std::set<std::string>{"victim"});
     EXPECT_EQ(fs::read_symlink(Target()).string(), victim);
     EXPECT_EQ(testing::ReadFileBytes(drive.File("moved-away")), kStoredFile);
-    EXPECT_EQ(Entries(drive.path()), (std::set<std::string>{"DUSKVEIL.CFG", "moved-away"}));
+    EXPECT_EQ(DirectoryEntries(drive.path()), (std::set<std::string>{"DUSKVEIL.CFG", "moved-away"}));
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <set>
 #include <string>
 
+#include "save_fixture.h"
+
 #include "dos/dos_files.h"
 #include "support/fatal_failure.h"
 #include "support/test_support.h"
@@ -21,20 +23,11 @@ namespace noctivor::platform {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::DirectoryEntries;
 using testing::ReadFileBytes;
 using testing::WriteFileBytes;
 
-constexpr const char* kName = "C:\\DUSKVEIL.CFG";
-constexpr const char* kReturned = "(returned)";
-const std::string kOldBytes = "61\r\nOLD-PASSWORD\r\n";
 const std::string kOtherBytes = "57\r\nOTHER\r\n";
-const std::string kNewBytes = "55\r\nNEW\r\n";
-
-std::set<std::string> Entries(const fs::path& directory) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory)) names.insert(entry.path().filename().string());
-    return names;
-}
 
 class SaveChangeCheckTest : public ::testing::Test {
 protected:
@@ -104,8 +97,8 @@ TEST_F(SaveChangeCheckTest, RefusesAFileChangedSinceItWasRead) {
         EXPECT_EQ(LoadChangeAndSave(change.make), "Permission denied") << change.what;
         EXPECT_EQ(ReadFileBytes(Target()), change.leftAtTarget) << change.what;
         EXPECT_EQ(ReadFileBytes(victim), "victim bytes") << change.what;
-        EXPECT_EQ(Entries(drive.path()), std::set<std::string>{"DUSKVEIL.CFG"}) << change.what;
-        EXPECT_EQ(Entries(elsewhere.path()), std::set<std::string>{"victim"}) << change.what;
+        EXPECT_EQ(DirectoryEntries(drive.path()), std::set<std::string>{"DUSKVEIL.CFG"}) << change.what;
+        EXPECT_EQ(DirectoryEntries(elsewhere.path()), std::set<std::string>{"victim"}) << change.what;
     }
 
     // Removed since it was read: not created again.
@@ -143,7 +136,7 @@ TEST_F(SaveChangeCheckTest, RefusesALinkThatNowLeadsElsewhere) {
         EXPECT_EQ(LoadChangeAndSave(change.make), "Permission denied") << change.what;
         EXPECT_EQ(ReadFileBytes(real), kOldBytes) << change.what;
         EXPECT_EQ(ReadFileBytes(other), kOtherBytes) << change.what;
-        EXPECT_EQ(Entries(elsewhere.path()), (std::set<std::string>{"other.cfg", "real.cfg"})) << change.what;
+        EXPECT_EQ(DirectoryEntries(elsewhere.path()), (std::set<std::string>{"other.cfg", "real.cfg"})) << change.what;
     }
 }
 

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "save_fixture.h"
+
 #include "dos/directory_lock.h"
 #include "dos/dos_files.h"
 #include "dos/save_temporaries.h"
@@ -26,30 +28,11 @@ namespace noctivor::platform {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::DirectoryEntries;
 using testing::ReadFileBytes;
 using testing::WriteFileBytes;
 
-constexpr const char* kName = "C:\\DUSKVEIL.CFG";
-constexpr const char* kReturned = "(returned)";
-const std::string kOldBytes = "61\r\nOLD-PASSWORD\r\n";
-const std::string kNewBytes = "55\r\nNEW\r\n";
 const std::string kPrefix = TemporaryPrefixFor("DUSKVEIL.CFG");
-
-std::string Save(const std::string& driveC) {
-    DosFiles files{DriveMap(driveC)};
-    return testing::MessageOf([&] {
-        files.Open(1, kName, FileMode::kOutput);
-        files.WriteLine(1, "55");
-        files.WriteLine(1, "NEW");
-        files.Close(1);
-    });
-}
-
-std::set<std::string> Entries(const fs::path& directory) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory)) names.insert(entry.path().filename().string());
-    return names;
-}
 
 // Another open of a path holding flock(2) on it, as another run would.
 class HeldLock {
@@ -86,7 +69,7 @@ TEST_F(SaveLockTest, GivesUpAfterAShortWaitWhileAnotherRunHoldsTheLock) {
         const auto waited = std::chrono::steady_clock::now() - start;
         EXPECT_GE(waited, std::chrono::milliseconds(DirectoryLock::kWaitMilliseconds));
         EXPECT_EQ(ReadFileBytes(Target()), kOldBytes);
-        EXPECT_EQ(Entries(drive.path()), std::set<std::string>{"DUSKVEIL.CFG"});
+        EXPECT_EQ(DirectoryEntries(drive.path()), std::set<std::string>{"DUSKVEIL.CFG"});
     }
     // Once the other run is gone, the lock goes with it.
     EXPECT_EQ(Save(Drive()), kReturned);
@@ -113,7 +96,7 @@ TEST_F(SaveLockTest, SavesWhateverSquatsOnTemporaryNames) {
     EXPECT_EQ(ReadFileBytes(Target()), kNewBytes);
     std::set<std::string> expected(squatters.begin(), squatters.end());
     expected.insert("DUSKVEIL.CFG");
-    EXPECT_EQ(Entries(drive.path()), expected);  // none of them touched
+    EXPECT_EQ(DirectoryEntries(drive.path()), expected);  // none of them touched
     EXPECT_EQ(ReadFileBytes(drive.File(kPrefix + "save/inside")), "kept");
 }
 
@@ -129,7 +112,7 @@ TEST_F(SaveLockTest, ClearsOnlyTheTemporaryFilesOfRunsThatAreGone) {
     ASSERT_TRUE(liveRun.locked());
     ASSERT_EQ(Save(Drive()), kReturned);
     EXPECT_EQ(ReadFileBytes(Target()), kNewBytes);
-    EXPECT_EQ(Entries(drive.path()), (std::set<std::string>{"DUSKVEIL.CFG", fs::path(held).filename().string(),
+    EXPECT_EQ(DirectoryEntries(drive.path()), (std::set<std::string>{"DUSKVEIL.CFG", fs::path(held).filename().string(),
                                                               fs::path(unrelated).filename().string()}));
     EXPECT_EQ(ReadFileBytes(held), "partial");
 }
@@ -141,10 +124,10 @@ TEST_F(SaveLockTest, LeavesTheTemporaryFileOfALiveSaveInPlace) {
     first.WriteLine(1, "55");
     first.WriteLine(1, "FIRST");
     ASSERT_EQ(Save(Drive()), kReturned);
-    EXPECT_EQ(Entries(drive.path()).size(), 2u) << "the first run's temporary file was removed";
+    EXPECT_EQ(DirectoryEntries(drive.path()).size(), 2u) << "the first run's temporary file was removed";
     first.Close(1);
     EXPECT_EQ(ReadFileBytes(Target()), "55\r\nFIRST\r\n");
-    EXPECT_EQ(Entries(drive.path()), std::set<std::string>{"DUSKVEIL.CFG"});
+    EXPECT_EQ(DirectoryEntries(drive.path()), std::set<std::string>{"DUSKVEIL.CFG"});
 }
 
 }  // namespace

@@ -14,7 +14,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "dos/dos_files.h"
 #include "shared/default_permutation_text.h"
+#include "store/password_store.h"
 #include "store/scrambling.h"
 #include "support/program_driver.h"
 
@@ -50,6 +52,14 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
     if (!out) throw std::runtime_error("cannot write " + path);
 }
 
+std::set<std::string> DirectoryEntries(const std::filesystem::path& directory) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
 const PermutationText& DefaultPermutation() {
     static const PermutationText text = [] {
         std::string problem;
@@ -65,6 +75,15 @@ std::string PasswordFileBytes(const std::string& password, int rowIndex) {
     const ByteString key = store::KeyDigits(permutation, Int16(static_cast<std::int16_t>(7 * rowIndex + 1)));
     return std::to_string(store::KeyOffset(permutation).value() + rowIndex) + "\r\n" +
            store::Scramble(password, key) + "\r\n";
+}
+
+ByteString StoredPasswordIn(const std::string& driveC, const PermutationText& permutation) {
+    platform::DosFiles files{platform::DriveMap(driveC)};
+    ScriptedRandom random;
+    store::PasswordStore store(files, random, permutation);
+    ByteString password;
+    store.LoadStoredPassword(password);
+    return password;
 }
 
 namespace {

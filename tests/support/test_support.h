@@ -4,6 +4,7 @@
 #include <deque>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ private:
 
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
+// The names of the entries of a directory, in order.
+std::set<std::string> DirectoryEntries(const std::filesystem::path& directory);
 
 // The shipped PermutationText, parsed.
 const PermutationText& DefaultPermutation();
@@ -115,5 +118,8 @@ ProgramResult RunProgram(const std::map<std::string, std::string>& environment, 
 
 // The bytes of a password file the program writes for `password` with key row index b.
 std::string PasswordFileBytes(const std::string& password, int rowIndex);
+
+// The password the file in `driveC` holds now, read as the tool reads it.
+ByteString StoredPasswordIn(const std::string& driveC, const PermutationText& permutation = DefaultPermutation());
 
 }  // namespace noctivor::testing

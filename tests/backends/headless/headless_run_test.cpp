@@ -19,8 +19,6 @@
 #include <string>
 #include <thread>
 
-#include "dos/dos_files.h"
-#include "store/password_store.h"
 #include "store/store_fixture.h"
 #include "support/png_reader.h"
 #include "support/program_driver.h"
@@ -58,18 +56,12 @@ protected:
     }
 
     // The password the file holds now, read as the tool reads it.
-    std::string StoredPassword(const PermutationText& permutation = testing::DefaultPermutation()) {
-        platform::DosFiles files{platform::DriveMap(drive.path().string())};
-        testing::ScriptedRandom random;
-        store::PasswordStore store(files, random, permutation);
-        ByteString password;
-        store.LoadStoredPassword(password);
-        return password;
+    std::string StoredPassword(const PermutationText& permutation = testing::DefaultPermutation()) const {
+        return testing::StoredPasswordIn(drive.path().string(), permutation);
     }
 
     std::vector<std::string> ScreenshotNames() const {
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(shots.path())) names.insert(entry.path().filename().string());
+        const std::set<std::string> names = testing::DirectoryEntries(shots.path());
         return {names.begin(), names.end()};
     }
     testing::PngPicture Screenshot(int number) const {
@@ -220,9 +212,7 @@ TEST_F(HeadlessRunTest, KeepsTheNameOfAFileThatDiffersOnlyInCase) {
     fs::rename(PasswordPath(), drive.File("duskveil.cfg"));
     const auto result = Run("ABCNEW\r");
     EXPECT_EQ(result.status, 0) << result.err;
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(drive.path())) names.insert(entry.path().filename().string());
-    EXPECT_EQ(names, std::set<std::string>{"duskveil.cfg"});
+    EXPECT_EQ(testing::DirectoryEntries(drive.path()), std::set<std::string>{"duskveil.cfg"});
     EXPECT_EQ(StoredPassword(), "NEW");
 }
 

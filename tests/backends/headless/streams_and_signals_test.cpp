@@ -13,8 +13,6 @@
 #include <string>
 #include <thread>
 
-#include "dos/dos_files.h"
-#include "store/password_store.h"
 #include "support/process_wait.h"
 #include "support/program_driver.h"
 #include "support/test_support.h"
@@ -35,14 +33,7 @@ protected:
     void SetUp() override { testing::WriteFileBytes(PasswordPath(), kStoredFile); }
     std::string PasswordPath() const { return drive.File("DUSKVEIL.CFG"); }
     // The password the file holds now, read as the tool reads it.
-    std::string StoredPassword() {
-        platform::DosFiles files{platform::DriveMap(drive.path().string())};
-        testing::ScriptedRandom random;
-        store::PasswordStore store(files, random, testing::DefaultPermutation());
-        ByteString password;
-        store.LoadStoredPassword(password);
-        return password;
-    }
+    std::string StoredPassword() const { return testing::StoredPasswordIn(drive.path().string()); }
     std::map<std::string, std::string> Environment() const {
         return {{"NOCTIVOR_DISPLAY", "headless"}, {"NOCTIVOR_DRIVE_C", drive.path().string()}};
     }
