@@ -16,21 +16,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-300}
 "$root/scripts/setup.sh" build
 
-bench="$root/build/bench"
-binary=${NOCTIVOR_BINARY:-}
-if [ -z "$binary" ]; then
-  "$root/scripts/build.sh" "$bench" -DCMAKE_BUILD_TYPE=Release -DNOCTIVOR_TESTS=OFF >/dev/null
-  binary="$bench/src/noctivor"
-fi
-tools="$bench/tools"
-mkdir -p "$tools"
+# shellcheck source=scripts/bench-common.sh
+source "$root/scripts/bench-common.sh"
 g++ -std=c++20 -O2 -o "$tools/run_timer" "$root/tools/bench/run_timer.cpp"
-g++ -std=c++20 -O2 -o "$tools/hello" "$root/tools/bench/hello.cpp"
-# The same hello world loading the libraries noctivor links (libpng, libtermkey
-# and theirs), unused: what those cost a start.
-# shellcheck disable=SC2046
-g++ -std=c++20 -O2 -o "$tools/hello-libraries" "$root/tools/bench/hello.cpp" -Wl,--no-as-needed \
-  $(pkg-config --libs libpng termkey)
+build_hello_peers
 
 work=$(mktemp -d "$root/build/bench-headless.XXXXXX")  # on the disk the build is on
 memory=$(mktemp -d "${TMPDIR_ON_MEMORY:-/dev/shm}/noctivor-bench.XXXXXX")

@@ -18,29 +18,14 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" test
+"$root/scripts/setup.sh" bench
 
-sudo=()
-if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
-if ! command -v chafa >/dev/null || ! command -v faketime >/dev/null; then
-  echo "noctivor: installing chafa and faketime for the comparison" >&2
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends chafa faketime >/dev/null
-fi
 faketime_library=$(find /usr/lib -name libfaketime.so.1 | head -1)
 
-binary=${NOCTIVOR_BINARY:-}
-if [ -z "$binary" ]; then
-  "$root/scripts/build.sh" "$root/build/bench" -DCMAKE_BUILD_TYPE=Release -DNOCTIVOR_TESTS=OFF >/dev/null
-  binary="$root/build/bench/src/noctivor"
-fi
-tools="$root/build/bench/tools"
-mkdir -p "$tools"
+# shellcheck source=scripts/bench-common.sh
+source "$root/scripts/bench-common.sh"
 g++ -std=c++20 -O2 -o "$tools/pty_first_frame" "$root/tools/bench/pty_first_frame.cpp"
-g++ -std=c++20 -O2 -o "$tools/hello" "$root/tools/bench/hello.cpp"
-# The same hello world loading noctivor's libraries (libpng, libtermkey and theirs), unused.
-# shellcheck disable=SC2046
-g++ -std=c++20 -O2 -o "$tools/hello-libraries" "$root/tools/bench/hello.cpp" -Wl,--no-as-needed \
-  $(pkg-config --libs libpng termkey)
+build_hello_peers
 
 work=$(mktemp -d)
 socket="noctivor-bench-$$"

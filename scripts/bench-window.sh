@@ -20,14 +20,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-15}
 "$root/scripts/setup.sh" test
 
-bench="$root/build/bench"
-binary=${NOCTIVOR_BINARY:-}
-if [ -z "$binary" ]; then
-  "$root/scripts/build.sh" "$bench" -DCMAKE_BUILD_TYPE=Release -DNOCTIVOR_TESTS=OFF >/dev/null
-  binary="$bench/src/noctivor"
-fi
-tools="$bench/tools"
-mkdir -p "$tools"
+# shellcheck source=scripts/bench-common.sh
+source "$root/scripts/bench-common.sh"
 sdl_cflags=$(pkg-config --cflags sdl2)
 sdl_libs=$(pkg-config --libs sdl2)
 # shellcheck disable=SC2086

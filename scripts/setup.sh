@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages noctivor needs to build and test, where missing.
-# Usage: scripts/setup.sh [build|test|package|web|fuzz]
+# Usage: scripts/setup.sh [build|test|package|web|fuzz|bench]
+#   bench: the peers the terminal benchmark compares with (chafa) and the
+#   fixed clock it runs them under (faketime).
 #   web: what the web page needs to build (Emscripten) and to be tested in a
 #   real browser (Chromium, faketime for the native program's frozen clock).
 set -euo pipefail
@@ -8,6 +10,7 @@ set -euo pipefail
 build_packages=(g++ cmake make pkg-config libpng-dev libsdl2-dev libtermkey-dev libgtest-dev libgmock-dev)
 test_packages=(xvfb xdotool x11-apps imagemagick tmux man-db desktop-file-utils strace)
 fuzz_packages=(clang-14 libclang-rt-14-dev)
+bench_packages=(chafa faketime)
 package_packages=(build-essential debhelper dpkg-dev fakeroot lintian man-db desktop-file-utils)
 
 web_packages=(cmake make emscripten chromium faketime)
@@ -17,12 +20,13 @@ case ${1:-build} in
   test) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
   package) wanted=("${build_packages[@]}" "${package_packages[@]}") ;;
   fuzz) wanted=("${build_packages[@]}" "${fuzz_packages[@]}") ;;
+  bench) wanted=("${bench_packages[@]}") ;;
   web)
     wanted=("${web_packages[@]}")
     # npm comes with some builds of Node.js; Debian packs it apart.
     command -v npm >/dev/null || wanted+=(npm)
     ;;
-  *) echo "usage: scripts/setup.sh [build|test|package|web|fuzz]" >&2; exit 2 ;;
+  *) echo "usage: scripts/setup.sh [build|test|package|web|fuzz|bench]" >&2; exit 2 ;;
 esac
 
 missing=()
