@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "dos/dos_errors.h"
+#include "dos/drive_map.h"
 #include "dos/save_temporaries.h"
 #include "dos/unique_descriptor.h"
 #include "host/stop_signals.h"

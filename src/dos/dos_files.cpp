@@ -81,10 +81,8 @@ LoadedFile IdentityOf(const std::string& hostPath, const struct stat& opened) {
 }
 
 bool DirectoryExists(const std::string& path) {
-    const auto slash = path.rfind('/');
-    const std::string directory = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     struct stat info {};
-    return stat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return stat(DirectoryOf(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 }  // namespace

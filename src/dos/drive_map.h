@@ -28,4 +28,11 @@ private:
 // data directory ($XDG_DATA_HOME/noctivor, or ~/.local/share/noctivor).
 std::string DefaultDriveC(const char* driveC, const char* xdgDataHome, const char* home);
 
+// The directory part of a host path ("." for a bare name) and the last name in it.
+std::string DirectoryOf(const std::string& path);
+std::string NameOf(const std::string& path);
+
+// Follows symbolic links from `path` to the name that is to be replaced.
+std::string FinalLinkTarget(const std::string& path);
+
 }  // namespace noctivor::platform

@@ -38,11 +38,4 @@ struct LoadedFile {
     ContentDigest read;  // every byte read from the start of the file, in order
 };
 
-// The directory part of a path ("." for a bare name) and the last name in it.
-std::string DirectoryOf(const std::string& path);
-std::string NameOf(const std::string& path);
-
-// Follows symbolic links from `path` to the name that is to be replaced.
-std::string FinalLinkTarget(const std::string& path);
-
 }  // namespace noctivor::platform

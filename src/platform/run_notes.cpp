@@ -6,18 +6,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "dos/drive_map.h"
 #include "services/failure_places.h"
 
 namespace noctivor::platform {
 namespace {
 
 constexpr const char* kNameTheDrive = "use -C DIR to name the folder that is drive C:";
-
-std::string FolderOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 bool IsSaving(std::uint16_t place) {
     return place == kPlaceOpenWrite || place == kPlaceWrite || place == kPlaceClose;
@@ -43,7 +38,7 @@ std::string HintFor(const FailureDetail& detail, bool saving,
             const FileFacts facts = lookAt(detail.hostPath);
             if (facts.exists && !facts.writable) return "the file is read-only (chmod u+w makes it writable)";
             if (!facts.folderWritable) {
-                return "the save needs to write a file beside it, and " + FolderOf(detail.hostPath) +
+                return "the save needs to write a file beside it, and " + DirectoryOf(detail.hostPath) +
                        " cannot be written";
             }
             return {};
@@ -88,7 +83,7 @@ FileFacts LookAtFile(const std::string& path) {
     struct stat info {};
     facts.exists = stat(path.c_str(), &info) == 0;
     facts.writable = facts.exists && (info.st_mode & 0222) != 0 && access(path.c_str(), W_OK) == 0;
-    facts.folderWritable = access(FolderOf(path).c_str(), W_OK) == 0;
+    facts.folderWritable = access(DirectoryOf(path).c_str(), W_OK) == 0;
     return facts;
 }
 
