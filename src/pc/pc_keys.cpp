@@ -67,4 +67,14 @@ std::optional<ByteString> CtrlLetterString(char letter) {
     return std::nullopt;
 }
 
+std::optional<ByteString> EnterKeyString(KeyModifiers modifiers) {
+    if (modifiers.alt) return std::nullopt;
+    return CharOf(modifiers.ctrl ? 10 : 13);
+}
+
+std::optional<ByteString> BackspaceKeyString(KeyModifiers modifiers) {
+    if (modifiers.alt) return std::nullopt;
+    return CharOf(modifiers.ctrl ? 127 : 8);
+}
+
 }  // namespace noctivor::platform

@@ -32,4 +32,9 @@ std::optional<ByteString> AltKeyString(char character);
 // Ctrl with a letter (either case): codes 1 to 26.
 std::optional<ByteString> CtrlLetterString(char letter);
 
+// Enter is 13 and Backspace 8; with Ctrl they are a line feed (10) and a DEL
+// (127); with Alt they are keys only the enhanced call knows: nothing.
+std::optional<ByteString> EnterKeyString(KeyModifiers modifiers);
+std::optional<ByteString> BackspaceKeyString(KeyModifiers modifiers);
+
 }  // namespace noctivor::platform

@@ -55,16 +55,8 @@ bool IsOneCharacter(std::string_view key) {
 }
 
 std::optional<ByteString> KeyOfPress(const DomKeyEvent& event, KeyModifiers modifiers) {
-    // Ctrl+Enter is a line feed and Ctrl+Backspace a DEL on the BIOS; with
-    // Alt both are keys only the enhanced call knows.
-    if (event.key == "Enter") {
-        if (modifiers.alt) return std::nullopt;
-        return CharOf(modifiers.ctrl ? 10 : 13);
-    }
-    if (event.key == "Backspace") {
-        if (modifiers.alt) return std::nullopt;
-        return CharOf(modifiers.ctrl ? 127 : 8);
-    }
+    if (event.key == "Enter") return EnterKeyString(modifiers);
+    if (event.key == "Backspace") return BackspaceKeyString(modifiers);
     if (event.key == "Escape") {
         if (modifiers.alt) return std::nullopt;
         return CharOf(27);

@@ -68,12 +68,10 @@ std::optional<ByteString> SymbolKey(TermKeySym symbol, KeyModifiers modifiers) {
     switch (symbol) {
         case TERMKEY_SYM_BACKSPACE:
         case TERMKEY_SYM_DEL:
-            if (modifiers.alt) return std::nullopt;
-            return CharOf(modifiers.ctrl ? 127 : 8);
+            return BackspaceKeyString(modifiers);
         case TERMKEY_SYM_ENTER:
         case TERMKEY_SYM_KPENTER:
-            if (modifiers.alt) return std::nullopt;
-            return CharOf(modifiers.ctrl ? 10 : 13);
+            return EnterKeyString(modifiers);
         case TERMKEY_SYM_ESCAPE: return Plain(modifiers, 27);
         case TERMKEY_SYM_SPACE: return Plain(modifiers, ' ');
         case TERMKEY_SYM_TAB: return ExtendedKeyString(PcKey::kTab, modifiers);

@@ -69,15 +69,11 @@ std::optional<ByteString> KeyOfPress(const SDL_Keysym& keysym) {
     const KeyModifiers modifiers{(keysym.mod & KMOD_SHIFT) != 0, (keysym.mod & KMOD_CTRL) != 0,
                                  (keysym.mod & KMOD_ALT) != 0};
     switch (keysym.sym) {
-        // Ctrl+Enter is a line feed and Ctrl+Backspace a DEL on the BIOS; with
-        // Alt both are keys only the enhanced call knows.
         case SDLK_RETURN:
         case SDLK_KP_ENTER:
-            if (modifiers.alt) return std::nullopt;
-            return CharOf(modifiers.ctrl ? 10 : 13);
+            return EnterKeyString(modifiers);
         case SDLK_BACKSPACE:
-            if (modifiers.alt) return std::nullopt;
-            return CharOf(modifiers.ctrl ? 127 : 8);
+            return BackspaceKeyString(modifiers);
         case SDLK_ESCAPE:
             if (modifiers.alt) return std::nullopt;
             return CharOf(27);
