@@ -148,4 +148,12 @@ void VgaScreen::WriteText(const ByteString& text, bool lineEnd) {
     ++pixelVersion_;
 }
 
+void VgaScreen::WriteConsoleText(const ByteString& text) {
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != ByteString::npos; start = end + 1) {
+        WriteText(text.substr(start, end - start), true);
+    }
+    if (start < text.size()) WriteText(text.substr(start), false);
+}
+
 }  // namespace noctivor::platform

@@ -35,6 +35,8 @@ public:
     void FillBox(int x1, int y1, int x2, int y2, int attribute) override;
     void MoveTextCursor(int row, int column) override;
     void WriteText(const ByteString& text, bool lineEnd) override;
+    // Text as the DOS console writes it at the text position: each '\n' ends a line.
+    void WriteConsoleText(const ByteString& text);
     void RestoreMode() override;
 
     bool inGraphicsMode() const { return inGraphicsMode_; }

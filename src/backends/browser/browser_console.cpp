@@ -13,12 +13,7 @@ constexpr int kReadingPauseMs = 300;
 void BrowserConsole::ShowReport(const ByteString& text) {
     ShowReportOnPage(text);
     if (!screen_.inGraphicsMode()) return;
-    // The console writes at the text position; each '\n' ends a line.
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != ByteString::npos; start = end + 1) {
-        screen_.WriteText(text.substr(start, end - start), true);
-    }
-    if (start < text.size()) screen_.WriteText(text.substr(start), false);
+    screen_.WriteConsoleText(text);
     screen_.ShowChanges();
 }
 

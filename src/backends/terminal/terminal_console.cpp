@@ -25,12 +25,7 @@ void TerminalConsole::ShowReport(const ByteString& text) {
         PrintOnStandardOutput(text);
         return;
     }
-    // The console writes at the text position; each '\n' ends a line.
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != ByteString::npos; start = end + 1) {
-        screen_.WriteText(text.substr(start, end - start), true);
-    }
-    if (start < text.size()) screen_.WriteText(text.substr(start), false);
+    screen_.WriteConsoleText(text);
     screen_.Present();
     shownOverScreen_ = true;
 }

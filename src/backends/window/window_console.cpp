@@ -15,12 +15,7 @@ constexpr int kKeyWaitMs = 50;
 
 void WindowConsole::ShowReport(const ByteString& text) {
     if (!screen_.isWindowOpen() || !screen_.inGraphicsMode()) return;
-    // The console writes at the text position; each '\n' ends a line.
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != ByteString::npos; start = end + 1) {
-        screen_.WriteText(text.substr(start, end - start), true);
-    }
-    if (start < text.size()) screen_.WriteText(text.substr(start), false);
+    screen_.WriteConsoleText(text);
     screen_.ShowChanges();
 }
 
