@@ -22,6 +22,17 @@
 
 namespace noctivor::testing {
 
+namespace {
+// Keys written after a program has ended fail with EPIPE instead of killing
+// the test binary; each test runs alone under CTest, so this must hold from
+// the start and not only once RunProgram has been called. Programs started by
+// Spawn get the default action back.
+const bool kBrokenPipesIgnored = [] {
+    std::signal(SIGPIPE, SIG_IGN);
+    return true;
+}();
+}  // namespace
+
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "noctivor-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
@@ -100,8 +111,7 @@ std::string DrainAll(int fd) {
 
 ProgramResult RunProgram(const std::map<std::string, std::string>& environment, const std::string& input,
                          const std::vector<std::string>& arguments, const std::string& binary) {
-    // Keys written after the program has ended fail with EPIPE, not a signal.
-    std::signal(SIGPIPE, SIG_IGN);
+    (void)kBrokenPipesIgnored;
     int inPipe[2], outPipe[2], errPipe[2];
     if (pipe2(inPipe, O_CLOEXEC) != 0 || pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");

@@ -8,6 +8,7 @@
 #include <spawn.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -58,8 +59,12 @@ protected:
     }
     // A pipe whose reading end the program gets; the test holds the writing end.
     void OpenKeys() { ASSERT_EQ(pipe2(keys_, O_CLOEXEC), 0); }
+    // A run that ends before it reads (the fatal report at start) may have
+    // closed the pipe already: EPIPE then, which is no fault of the run.
     void TypeKeys(const std::string& bytes) {
-        ASSERT_EQ(write(keys_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        const ssize_t written = write(keys_[1], bytes.data(), bytes.size());
+        if (written < 0 && errno == EPIPE) return;
+        ASSERT_EQ(written, static_cast<ssize_t>(bytes.size()));
     }
     void TearDown() override {
         for (int fd : keys_) {
