@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <fstream>
 #include <optional>
+#include <string>
 #include <thread>
 
 namespace noctivor::testing {
@@ -29,6 +31,21 @@ inline std::optional<int> WaitWithin(pid_t pid, std::chrono::milliseconds limit,
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+}
+
+// True once the program sleeps in poll (how every backend waits for a key)
+// within `limit`; a fixed pause could end, on a loaded machine, before the
+// program has even started.
+inline bool WaitUntilAsleepInPoll(pid_t pid, std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+        std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
+        std::string where;
+        std::getline(wchan, where);
+        if (where.find("poll") != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
 }
 
 // The exit status, or 128 + the signal that ended the program.

@@ -185,7 +185,7 @@ TEST_F(StreamsAndSignalsTest, AWaitForAKeySleepsUntilTheKeyComes) {
     close(keys_[0]);
     keys_[0] = -1;
     TypeKeys("A");
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(testing::WaitUntilAsleepInPoll(pid, 10s)) << "the run never waited for a key";
     const long before = VoluntarySwitches(pid);
     std::this_thread::sleep_for(1s);
     const long after = VoluntarySwitches(pid);
