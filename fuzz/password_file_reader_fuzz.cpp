@@ -17,7 +17,7 @@ namespace {
 
 using namespace noctivor;
 
-class BytesInput : public platform::ByteInput {
+class BytesInput : public dos::ByteInput {
 public:
     explicit BytesInput(const std::string& bytes) : bytes_(bytes) {}
     int Next() override { return at_ < bytes_.size() ? static_cast<unsigned char>(bytes_[at_++]) : -1; }
@@ -28,12 +28,12 @@ private:
 };
 
 // File number 1 over the bytes in memory, read with the real reading rules.
-class MemoryFile : public platform::FileService {
+class MemoryFile : public services::FileService {
 public:
     explicit MemoryFile(const std::string& bytes) : bytes_(bytes) {}
-    void Open(int, const ByteString&, platform::FileMode) override {
+    void Open(int, const ByteString&, services::FileMode) override {
         input_ = std::make_unique<BytesInput>(bytes_);
-        reader_ = std::make_unique<platform::SequentialReader>(*input_);
+        reader_ = std::make_unique<dos::SequentialReader>(*input_);
     }
     Int16 ReadNumber(int) override { return reader_->ReadNumber(); }
     ByteString ReadText(int) override { return reader_->ReadText(); }
@@ -45,10 +45,10 @@ public:
 private:
     const std::string& bytes_;
     std::unique_ptr<BytesInput> input_;
-    std::unique_ptr<platform::SequentialReader> reader_;
+    std::unique_ptr<dos::SequentialReader> reader_;
 };
 
-class NoRandom : public platform::RandomSource {
+class NoRandom : public services::RandomSource {
 public:
     void Reseed(std::int32_t) override {}
     double Draw() override { std::abort(); }  // loading never draws
@@ -57,24 +57,24 @@ public:
 // The two items as the reading rules give them from memory, or the message.
 std::string ItemsFromMemory(const std::string& bytes) {
     BytesInput input(bytes);
-    platform::SequentialReader reader(input);
+    dos::SequentialReader reader(input);
     try {
         const Int16 number = reader.ReadNumber();
         return std::to_string(number.value()) + "|" + reader.ReadText();
-    } catch (const platform::FatalError& failure) {
+    } catch (const services::FatalError& failure) {
         return "!" + failure.message;
     }
 }
 
 std::string ItemsFromDisk() {
-    platform::DosFiles files{platform::DriveMap(fuzz::DriveC())};
+    dos::DosFiles files{dos::DriveMap(fuzz::DriveC())};
     try {
-        files.Open(1, "C:\\DUSKVEIL.CFG", platform::FileMode::kInput);
+        files.Open(1, "C:\\DUSKVEIL.CFG", services::FileMode::kInput);
         const Int16 number = files.ReadNumber(1);
         const std::string text = files.ReadText(1);
         files.Close(1);
         return std::to_string(number.value()) + "|" + text;
-    } catch (const platform::FatalError& failure) {
+    } catch (const services::FatalError& failure) {
         return "!" + failure.message;
     }
 }
@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ByteString password;
         store.LoadStoredPassword(password);
         if (password != store.StoredPassword() || password.empty()) std::abort();
-    } catch (const platform::FatalError& failure) {
+    } catch (const services::FatalError& failure) {
         if (kLoadingMessages.count(failure.message) == 0) std::abort();
     }
     if (fuzz::ReadBytes(fuzz::PasswordPath()) != bytes) std::abort();

@@ -25,12 +25,12 @@ using namespace noctivor;
 int main(int argc, char** argv) {
     // Before anything opens a file, so that no file takes the number of a
     // closed standard stream.
-    platform::OpenMissingStandardDescriptors();
+    host::OpenMissingStandardDescriptors();
     const platform::CommandLine line = platform::ParseCommandLine({argv, argv + argc});
     switch (line.request) {
         case platform::CommandLine::Request::kRefused:
             std::fprintf(stderr, "noctivor: %s\nTry 'noctivor --help'.\n", line.problem.c_str());
-            return static_cast<int>(platform::ExitStatus::kBadSetting);
+            return static_cast<int>(services::ExitStatus::kBadSetting);
         case platform::CommandLine::Request::kHelp:
             std::fputs(platform::HelpText().c_str(), stdout);
             return std::fflush(stdout) == 0 ? 0 : 1;
@@ -50,24 +50,24 @@ int main(int argc, char** argv) {
     const auto permutation = PermutationText::Parse(text, problem);
     if (!permutation) {
         std::fprintf(stderr, "noctivor: PermutationText refused: %s\n", problem.c_str());
-        return static_cast<int>(platform::ExitStatus::kBadSetting);
+        return static_cast<int>(services::ExitStatus::kBadSetting);
     }
     const platform::DisplayChoice choice = platform::ChooseDisplay(environment);
     if (!choice.problem.empty()) {
         std::fprintf(stderr, "noctivor: %s\n", choice.problem.c_str());
-        return static_cast<int>(platform::ExitStatus::kBadSetting);
+        return static_cast<int>(services::ExitStatus::kBadSetting);
     }
 
     // Signals the parent ignored stay ignored; the others are caught before
     // the display is taken, so that every ending gives it back.
-    platform::StopSignals::Install();
-    platform::FatalSignals::Install();
+    host::StopSignals::Install();
+    host::FatalSignals::Install();
     // A closed output pipe must not kill the run before the display is restored.
     std::signal(SIGPIPE, SIG_IGN);
-    auto backend = platform::StartBackend(choice, run.backend);
-    platform::Services& services = backend->services();
+    auto backend = backends::StartBackend(choice, run.backend);
+    services::Services& services = backend->services();
     platform::RunReport report;
-    report.status = platform::RunAndFinish(
+    report.status = dos::RunAndFinish(
         services,
         [&] {
             dialogue::PasswordDialogue dialogue(services, *permutation);
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     backend.reset();  // the window closed, the terminal given back: now a note may follow
 
     if (!run.quiet) {
-        report.passwordPath = platform::DriveMap(run.backend.driveC)
+        report.passwordPath = dos::DriveMap(run.backend.driveC)
                                   .HostPath(store::kPasswordFileName)
                                   .value_or(run.backend.driveC + "/DUSKVEIL.CFG");
         report.headless = choice.candidates == std::vector<platform::DisplayKind>{platform::DisplayKind::kHeadless};

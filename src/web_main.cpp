@@ -46,13 +46,13 @@ int noctivor_run(const char* permutationText, double fixedClock) {
     const std::string refusal = RefusalOf(permutationText, permutation);
     if (!refusal.empty()) {
         std::fprintf(stderr, "%s\n", refusal.c_str());
-        return static_cast<int>(platform::ExitStatus::kBadSetting);
+        return static_cast<int>(services::ExitStatus::kBadSetting);
     }
     const platform::BackendSettings settings{platform::Environment{}, kDriveC};
     const auto backend =
-        platform::MakeBrowserBackend(settings, fixedClock >= 0 ? std::optional(fixedClock) : std::nullopt);
-    platform::Services& services = backend->services();
-    const platform::ExitStatus status = platform::RunAndFinish(services, [&] {
+        backends::MakeBrowserBackend(settings, fixedClock >= 0 ? std::optional(fixedClock) : std::nullopt);
+    services::Services& services = backend->services();
+    const services::ExitStatus status = dos::RunAndFinish(services, [&] {
         dialogue::PasswordDialogue dialogue(services, *permutation);
         dialogue.Run();
     });

@@ -5,25 +5,27 @@
 #include "backends/window_module_loader.h"
 #include "platform/unavailable_backend.h"
 
-namespace noctivor::platform {
+namespace noctivor::backends {
 
-std::unique_ptr<Backend> TryStartBackend(DisplayKind kind, const BackendSettings& settings) {
+std::unique_ptr<platform::Backend> TryStartBackend(platform::DisplayKind kind,
+                                                   const platform::BackendSettings& settings) {
     switch (kind) {
-        case DisplayKind::kHeadless:
+        case platform::DisplayKind::kHeadless:
             return MakeHeadlessBackend(settings);
-        case DisplayKind::kWindow:
+        case platform::DisplayKind::kWindow:
             return TryStartWindowModule(settings);
-        case DisplayKind::kTerminal:
+        case platform::DisplayKind::kTerminal:
             return TryStartTerminalBackend(settings);
     }
     return nullptr;
 }
 
-std::unique_ptr<Backend> StartBackend(const DisplayChoice& choice, const BackendSettings& settings) {
-    for (DisplayKind kind : choice.candidates) {
+std::unique_ptr<platform::Backend> StartBackend(const platform::DisplayChoice& choice,
+                                                const platform::BackendSettings& settings) {
+    for (platform::DisplayKind kind : choice.candidates) {
         if (auto backend = TryStartBackend(kind, settings)) return backend;
     }
-    return MakeUnavailableBackend(settings);
+    return platform::MakeUnavailableBackend(settings);
 }
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::backends

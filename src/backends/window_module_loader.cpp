@@ -7,7 +7,7 @@
 #include "backends/window/window_backend.h"
 #include "platform/unavailable_backend.h"
 
-namespace noctivor::platform {
+namespace noctivor::backends {
 namespace {
 
 // The folder of the running program, from the kernel rather than argv[0] or
@@ -21,7 +21,7 @@ std::string ProgramFolder() {
     return slash == std::string::npos ? std::string() : program.substr(0, slash);
 }
 
-using StartEntry = Backend* (*)(const BackendSettings&);
+using StartEntry = platform::Backend* (*)(const platform::BackendSettings&);
 
 // Loads the first module found; nothing, with every reason, when none loads.
 StartEntry LoadEntry(std::string& problems) {
@@ -53,13 +53,13 @@ std::vector<std::string> WindowModuleCandidates(const std::string& programFolder
             programFolder + "/" NOCTIVOR_MODULE_FROM_PROGRAM "/" NOCTIVOR_WINDOW_MODULE_FILE};
 }
 
-std::unique_ptr<Backend> TryStartWindowModule(const BackendSettings& settings) {
+std::unique_ptr<platform::Backend> TryStartWindowModule(const platform::BackendSettings& settings) {
     std::string problems;
     const StartEntry start = LoadEntry(problems);
-    if (start != nullptr) return std::unique_ptr<Backend>(start(settings));
+    if (start != nullptr) return std::unique_ptr<platform::Backend>(start(settings));
     if (settings.environment.Get("NOCTIVOR_DISPLAY") != "window") return nullptr;
     // Said once, in the note after the run, as every other reason for no display.
-    return MakeUnavailableBackendBecause(settings, "the window's module cannot be loaded (" + problems + ")");
+    return platform::MakeUnavailableBackendBecause(settings, "the window's module cannot be loaded (" + problems + ")");
 }
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::backends

@@ -10,7 +10,7 @@
 #include "platform/backend.h"
 #include "platform/backend_settings.h"
 
-namespace noctivor::platform {
+namespace noctivor::backends {
 
 // Where the module is looked for, in order, given the folder holding the
 // program: beside it (the build tree), then in the install's own folder.
@@ -19,6 +19,6 @@ std::vector<std::string> WindowModuleCandidates(const std::string& programFolder
 // The window backend from the module, as TryStartWindowBackend gives it. A
 // module that cannot be loaded counts as no display server: nothing, or, when
 // the window was asked for by name, a backend whose mode cannot be entered.
-std::unique_ptr<Backend> TryStartWindowModule(const BackendSettings& settings);
+std::unique_ptr<platform::Backend> TryStartWindowModule(const platform::BackendSettings& settings);
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::backends

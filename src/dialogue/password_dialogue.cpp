@@ -19,7 +19,7 @@ constexpr int kMinNewLength = 3;
 
 }  // namespace
 
-PasswordDialogue::PasswordDialogue(platform::Services& services, const PermutationText& permutation)
+PasswordDialogue::PasswordDialogue(services::Services& services, const PermutationText& permutation)
     : services_(services),
       display_(services.screen, services.clock, services.random, permutation),
       store_(services.files, services.random, permutation) {}
@@ -91,7 +91,7 @@ ByteString PasswordDialogue::GetPasswordKey(const ByteString& expected, Int16 po
             return expectedCharacter;
         }
         ++wrongKeyCount_;
-        if (wrongKeyCount_ == Int16(kWrongKeysAllowed)) platform::EndRun(platform::ExitStatus::kTooManyWrongKeys);
+        if (wrongKeyCount_ == Int16(kWrongKeysAllowed)) services::EndRun(services::ExitStatus::kTooManyWrongKeys);
         return kRejectedKey;
     }
 

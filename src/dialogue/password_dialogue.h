@@ -11,10 +11,10 @@ namespace noctivor::dialogue {
 
 class PasswordDialogue {
 public:
-    PasswordDialogue(platform::Services& services, const PermutationText& permutation);
+    PasswordDialogue(services::Services& services, const PermutationText& permutation);
 
     // The whole run; ends by returning after the save, or by unwinding
-    // (platform::RunEnded, platform::FatalError).
+    // (services::RunEnded, services::FatalError).
     void Run();
 
     // Waits for one key, upper-cases it, decides and echoes. Position 1 or more
@@ -32,7 +32,7 @@ public:
 private:
     void WritePrompt(const char* prompt);
 
-    platform::Services& services_;
+    services::Services& services_;
     display::FrameDisplay display_;
     store::PasswordStore store_;
 

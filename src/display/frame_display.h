@@ -11,7 +11,7 @@ namespace noctivor::display {
 
 class FrameDisplay {
 public:
-    FrameDisplay(platform::Screen& screen, platform::Clock& clock, platform::RandomSource& random,
+    FrameDisplay(services::Screen& screen, services::Clock& clock, services::RandomSource& random,
                  const PermutationText& permutation)
         : screen_(screen), clock_(clock), random_(random), permutation_(permutation) {}
 
@@ -36,9 +36,9 @@ public:
 private:
     Int16 Random(Int16 hi, Int16 lo);
 
-    platform::Screen& screen_;
-    platform::Clock& clock_;
-    platform::RandomSource& random_;
+    services::Screen& screen_;
+    services::Clock& clock_;
+    services::RandomSource& random_;
     const PermutationText& permutation_;
 
     PermutationTableType permutationTable_{};

@@ -14,7 +14,7 @@
 #include "dos/loaded_file.h"
 #include "shared/byte_string.h"
 
-namespace noctivor::platform {
+namespace noctivor::dos {
 
 class AtomicFileWriter {
 public:
@@ -52,4 +52,4 @@ private:
     bool targetExisted_ = false;
 };
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::dos

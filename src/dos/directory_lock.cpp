@@ -9,7 +9,7 @@
 
 #include "host/stop_signals.h"
 
-namespace noctivor::platform {
+namespace noctivor::dos {
 
 int DirectoryLock::Open(const std::string& directory) {
     directory_ = UniqueDescriptor(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -20,7 +20,7 @@ int DirectoryLock::Open(const std::string& directory) {
 int DirectoryLock::Lock() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMilliseconds);
     for (;;) {
-        StopSignals::EndRunIfPending();
+        host::StopSignals::EndRunIfPending();
         if (flock(directory_.get(), LOCK_EX | LOCK_NB) == 0) {
             locked_ = true;
             return 0;
@@ -37,4 +37,4 @@ void DirectoryLock::Unlock() {
     locked_ = false;
 }
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::dos

@@ -7,7 +7,7 @@
 
 #include "dos/unique_descriptor.h"
 
-namespace noctivor::platform {
+namespace noctivor::dos {
 
 class DirectoryLock {
 public:
@@ -47,4 +47,4 @@ private:
     DirectoryLock& lock_;
 };
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::dos

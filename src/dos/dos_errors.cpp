@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-namespace noctivor::platform {
+namespace noctivor::dos {
 
 std::string DosMessageForErrno(int error, FileAccess access, bool fileExists) {
     const bool saving = access == FileAccess::kSaving;
@@ -43,4 +43,4 @@ std::string DosMessageForErrno(int error, FileAccess access, bool fileExists) {
     }
 }
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::dos

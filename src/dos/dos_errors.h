@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace noctivor::platform {
+namespace noctivor::dos {
 
 enum class FileAccess { kLoading, kSaving };
 
@@ -12,4 +12,4 @@ enum class FileAccess { kLoading, kSaving };
 // "Disk full" when the file system has no room left.
 std::string DosMessageForErrno(int error, FileAccess access, bool fileExists);
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::dos

@@ -14,7 +14,7 @@
 #include "services/failure_places.h"
 #include "services/run_end.h"
 
-namespace noctivor::platform {
+namespace noctivor::dos {
 namespace {
 
 // Buffered bytes from a file descriptor, read lazily: the reading rules take
@@ -31,10 +31,11 @@ public:
     int Next() override {
         if (position_ == length_) {
             if (atEnd_) return -1;
-            const ssize_t n = ReadUnlessStopped(fd_, buffer_, sizeof buffer_);
+            const ssize_t n = host::ReadUnlessStopped(fd_, buffer_, sizeof buffer_);
             if (n < 0) {
                 const int error = errno;
-                Fail(DosMessageForErrno(error, FileAccess::kLoading, true), kPlaceRead, {path_, error, {}});
+                services::Fail(DosMessageForErrno(error, FileAccess::kLoading, true), services::kPlaceRead,
+                               {path_, error, {}});
             }
             if (n == 0) {
                 atEnd_ = true;
@@ -88,7 +89,7 @@ bool DirectoryExists(const std::string& path) {
 }  // namespace
 
 struct DosFiles::OpenFile {
-    FileMode mode;
+    services::FileMode mode;
     ByteString key;     // the DOS name in capitals
     LoadedFile loaded;  // of a file being read
     std::unique_ptr<DescriptorInput> input;
@@ -99,29 +100,32 @@ struct DosFiles::OpenFile {
 DosFiles::DosFiles(DriveMap drives) : drives_(std::move(drives)) {}
 DosFiles::~DosFiles() { AbandonAll(); }
 
-void DosFiles::Open(int number, const ByteString& dosName, FileMode mode) {
-    const std::uint16_t place = mode == FileMode::kInput ? kPlaceOpenRead : kPlaceOpenWrite;
-    if (number < 1 || number > kMaxFiles) Fail("Bad file number", place);
-    if (files_[static_cast<std::size_t>(number)]) Fail("File already open", place);
+void DosFiles::Open(int number, const ByteString& dosName, services::FileMode mode) {
+    const std::uint16_t place =
+        mode == services::FileMode::kInput ? services::kPlaceOpenRead : services::kPlaceOpenWrite;
+    if (number < 1 || number > kMaxFiles) services::Fail("Bad file number", place);
+    if (files_[static_cast<std::size_t>(number)]) services::Fail("File already open", place);
     const std::optional<std::string> path = drives_.HostPath(dosName);
-    if (!path) Fail("Path not found", place);
+    if (!path) services::Fail("Path not found", place);
 
     auto file = std::make_unique<OpenFile>();
     file->mode = mode;
     file->key = CapitalDosName(dosName);
-    if (mode == FileMode::kInput) {
+    if (mode == services::FileMode::kInput) {
         const int fd = open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) {
             const int error = errno;
-            const FailureDetail detail{*path, error, {}};
-            if (error == ENOENT && !DirectoryExists(*path)) Fail("Path not found", kPlaceOpenRead, detail);
-            Fail(DosMessageForErrno(error, FileAccess::kLoading, false), kPlaceOpenRead, detail);
+            const services::FailureDetail detail{*path, error, {}};
+            if (error == ENOENT && !DirectoryExists(*path))
+                services::Fail("Path not found", services::kPlaceOpenRead, detail);
+            services::Fail(DosMessageForErrno(error, FileAccess::kLoading, false), services::kPlaceOpenRead, detail);
         }
         struct stat info {};
         if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
             // A directory (or a device) where the file should be.
             close(fd);
-            Fail("Path/File access error", kPlaceOpenRead, {*path, S_ISDIR(info.st_mode) ? EISDIR : 0, {}});
+            services::Fail("Path/File access error", services::kPlaceOpenRead,
+                           {*path, S_ISDIR(info.st_mode) ? EISDIR : 0, {}});
         }
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         file->loaded = IdentityOf(*path, info);
@@ -135,21 +139,21 @@ void DosFiles::Open(int number, const ByteString& dosName, FileMode mode) {
     files_[static_cast<std::size_t>(number)] = std::move(file);
 }
 
-DosFiles::OpenFile& DosFiles::Slot(int number, FileMode wanted) {
+DosFiles::OpenFile& DosFiles::Slot(int number, services::FileMode wanted) {
     if (number < 1 || number > kMaxFiles || !files_[static_cast<std::size_t>(number)]) {
-        Fail("Bad file number", kPlaceRead);
+        services::Fail("Bad file number", services::kPlaceRead);
     }
     OpenFile& file = *files_[static_cast<std::size_t>(number)];
-    if (file.mode != wanted) Fail("Bad file mode", kPlaceRead);
+    if (file.mode != wanted) services::Fail("Bad file mode", services::kPlaceRead);
     return file;
 }
 
-Int16 DosFiles::ReadNumber(int number) { return Slot(number, FileMode::kInput).reader->ReadNumber(); }
+Int16 DosFiles::ReadNumber(int number) { return Slot(number, services::FileMode::kInput).reader->ReadNumber(); }
 
-ByteString DosFiles::ReadText(int number) { return Slot(number, FileMode::kInput).reader->ReadText(); }
+ByteString DosFiles::ReadText(int number) { return Slot(number, services::FileMode::kInput).reader->ReadText(); }
 
 void DosFiles::WriteLine(int number, const ByteString& text) {
-    Slot(number, FileMode::kOutput).writer->Append(text + "\r\n");
+    Slot(number, services::FileMode::kOutput).writer->Append(text + "\r\n");
 }
 
 void DosFiles::Close(int number) {
@@ -175,4 +179,4 @@ void DosFiles::AbandonAll() {
     for (auto& slot : files_) slot.reset();  // writers remove their temporary files
 }
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::dos

@@ -11,16 +11,16 @@
 #include "dos/loaded_file.h"
 #include "services/file_service.h"
 
-namespace noctivor::platform {
+namespace noctivor::dos {
 
-class DosFiles : public FileService {
+class DosFiles : public services::FileService {
 public:
     static constexpr int kMaxFiles = 15;
 
     explicit DosFiles(DriveMap drives);
     ~DosFiles() override;
 
-    void Open(int number, const ByteString& dosName, FileMode mode) override;
+    void Open(int number, const ByteString& dosName, services::FileMode mode) override;
     Int16 ReadNumber(int number) override;
     ByteString ReadText(int number) override;
     void WriteLine(int number, const ByteString& text) override;
@@ -30,11 +30,11 @@ public:
 
 private:
     struct OpenFile;
-    OpenFile& Slot(int number, FileMode wanted);
+    OpenFile& Slot(int number, services::FileMode wanted);
 
     DriveMap drives_;
     std::map<ByteString, LoadedFile> loaded_;  // by the DOS name in capitals
     std::array<std::unique_ptr<OpenFile>, kMaxFiles + 1> files_;
 };
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::dos

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-namespace noctivor::platform {
+namespace noctivor::dos {
 namespace {
 
 bool SameDosName(const std::string& a, const std::string& b) {
@@ -96,4 +96,4 @@ std::string FinalLinkTarget(const std::string& path) {
     return current;  // a loop of links; opening it reports the error
 }
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::dos

@@ -6,7 +6,7 @@
 
 #include "shared/byte_string.h"
 
-namespace noctivor::platform {
+namespace noctivor::dos {
 
 class DriveMap {
 public:
@@ -35,4 +35,4 @@ std::string NameOf(const std::string& path);
 // Follows symbolic links from `path` to the name that is to be replaced.
 std::string FinalLinkTarget(const std::string& path);
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::dos

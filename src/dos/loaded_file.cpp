@@ -1,6 +1,6 @@
 #include "dos/loaded_file.h"
 
-namespace noctivor::platform {
+namespace noctivor::dos {
 
 void ContentDigest::Add(const char* bytes, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) {
@@ -10,4 +10,4 @@ void ContentDigest::Add(const char* bytes, std::size_t size) {
     length_ += size;
 }
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::dos

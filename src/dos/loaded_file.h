@@ -11,7 +11,7 @@
 #include <ctime>
 #include <string>
 
-namespace noctivor::platform {
+namespace noctivor::dos {
 
 // A 64-bit FNV-1a digest of a byte stream, fed as the bytes arrive.
 class ContentDigest {
@@ -38,4 +38,4 @@ struct LoadedFile {
     ContentDigest read;  // every byte read from the start of the file, in order
 };
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::dos

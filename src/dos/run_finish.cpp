@@ -2,13 +2,13 @@
 
 #include <cstdio>
 
-namespace noctivor::platform {
+namespace noctivor::dos {
 namespace {
 
 // The code segment shown in every report; the offset names the failing place.
 constexpr std::uint16_t kReportSegment = 0x1F3A;
 
-void ShowFatalReport(Services& services, const FatalError& failure) {
+void ShowFatalReport(services::Services& services, const services::FatalError& failure) {
     const ByteString report = FatalReportText(failure);
     services.console.ShowReport(report);
     services.files.AbandonAll();
@@ -21,30 +21,31 @@ void ShowFatalReport(Services& services, const FatalError& failure) {
 
 }  // namespace
 
-ByteString FatalReportText(const FatalError& failure) {
+ByteString FatalReportText(const services::FatalError& failure) {
     char address[16];
     std::snprintf(address, sizeof address, "%04X:%04X", kReportSegment, failure.place);
     return "\n" + failure.message + " in " + "module " + "NOCTIVOR" + " at address " + address + "\n";
 }
 
-ExitStatus RunAndFinish(Services& services, const std::function<void()>& body, std::optional<FatalError>* failed) {
-    ExitStatus status = ExitStatus::kSaved;
-    std::optional<FatalError> failure;
+services::ExitStatus RunAndFinish(services::Services& services, const std::function<void()>& body,
+                                  std::optional<services::FatalError>* failed) {
+    services::ExitStatus status = services::ExitStatus::kSaved;
+    std::optional<services::FatalError> failure;
     try {
         body();
         services.files.CloseAll();
-    } catch (const RunEnded& ended) {
+    } catch (const services::RunEnded& ended) {
         status = ended.status;
-    } catch (const FatalError& error) {
+    } catch (const services::FatalError& error) {
         failure = error;
     }
     if (failure) {
-        status = ExitStatus::kFatal;
+        status = services::ExitStatus::kFatal;
         try {
             ShowFatalReport(services, *failure);
-        } catch (const RunEnded&) {
+        } catch (const services::RunEnded&) {
             // A stop signal while the report waits for its key: the report stands.
-        } catch (const FatalError&) {
+        } catch (const services::FatalError&) {
             // The console itself failed; the status already says what happened.
         }
     }
@@ -55,4 +56,4 @@ ExitStatus RunAndFinish(Services& services, const std::function<void()>& body, s
     return status;
 }
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::dos

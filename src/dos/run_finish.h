@@ -8,16 +8,16 @@
 #include "services/platform.h"
 #include "services/run_end.h"
 
-namespace noctivor::platform {
+namespace noctivor::dos {
 
 // The fatal report's text: a line end, the message, " in module NOCTIVOR at
 // address SSSS:OOOO" and a line end.
-ByteString FatalReportText(const FatalError& failure);
+ByteString FatalReportText(const services::FatalError& failure);
 
 // Runs `body` and finishes the run however it ends; returns the exit status.
 // `failed`, when given, receives the failure that ended the run, if one did,
 // for a note once the display has been given back.
-ExitStatus RunAndFinish(Services& services, const std::function<void()>& body,
-                        std::optional<FatalError>* failed = nullptr);
+services::ExitStatus RunAndFinish(services::Services& services, const std::function<void()>& body,
+                                  std::optional<services::FatalError>* failed = nullptr);
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::dos

@@ -11,7 +11,7 @@
 
 #include "dos/unique_descriptor.h"
 
-namespace noctivor::platform {
+namespace noctivor::dos {
 namespace {
 
 constexpr int kNameAttempts = 100;
@@ -77,4 +77,4 @@ void ClearAbandonedTemporaries(int directory, const std::string& targetName) {
     }
 }
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::dos

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace noctivor::platform {
+namespace noctivor::dos {
 
 // The beginning of every temporary name for `targetName` (a name, not a path).
 std::string TemporaryPrefixFor(const std::string& targetName);
@@ -21,4 +21,4 @@ int CreateTemporary(int directory, const std::string& targetName, std::string& n
 // or a file this user cannot open, stays as it is.
 void ClearAbandonedTemporaries(int directory, const std::string& targetName);
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::dos

@@ -4,11 +4,11 @@
 
 #include "services/random_source.h"
 
-namespace noctivor::platform {
+namespace noctivor::dos {
 
 // A uniform source whose sequence depends only on the last seed, like the
 // run-time library's RANDOMIZE; the sequence itself need not match the original.
-class SeededRandom : public RandomSource {
+class SeededRandom : public services::RandomSource {
 public:
     void Reseed(std::int32_t seed) override { engine_.seed(static_cast<std::uint64_t>(static_cast<std::uint32_t>(seed))); }
     double Draw() override { return static_cast<double>(engine_() >> 11) * 0x1.0p-53; }
@@ -17,4 +17,4 @@ private:
     std::mt19937_64 engine_{0};
 };
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::dos

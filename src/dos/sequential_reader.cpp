@@ -5,7 +5,7 @@
 #include "services/failure_places.h"
 #include "services/run_end.h"
 
-namespace noctivor::platform {
+namespace noctivor::dos {
 namespace {
 
 constexpr int kBlank = 32;
@@ -38,7 +38,7 @@ void SequentialReader::SkipBlanks() {
 
 void SequentialReader::StartItem() {
     SkipBlanks();
-    if (Peek() == kEnd) Fail("Input past end of file", kPlaceRead);
+    if (Peek() == kEnd) services::Fail("Input past end of file", services::kPlaceRead);
 }
 
 void SequentialReader::FinishAfterCarriageReturn() {
@@ -189,7 +189,7 @@ Int16 NumberItem::Value() const {
     if (significant_.empty()) return Int16(0);
     const long long point = pointPosition_ + (exponentNegative_ ? -exponent_ : exponent_);
     // The first significant digit is not 0, so five places before the point is 10000 or more.
-    if (point > 5) Fail("Overflow", kPlaceRead);
+    if (point > 5) services::Fail("Overflow", services::kPlaceRead);
 
     long magnitude = 0;
     for (long long i = 0; i < point; ++i) {
@@ -208,7 +208,7 @@ Int16 NumberItem::Value() const {
     const bool up = first > 5 || (first == 5 && (nonZeroAfter || magnitude % 2 != 0));
     if (up) ++magnitude;
     const long value = negative_ ? -magnitude : magnitude;
-    if (value < -32768 || value > 32767) Fail("Overflow", kPlaceRead);
+    if (value < -32768 || value > 32767) services::Fail("Overflow", services::kPlaceRead);
     return Int16(static_cast<std::int16_t>(value));
 }
 
@@ -218,4 +218,4 @@ Int16 ParseNumberItem(const std::string& text) {
     return number.Value();
 }
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::dos

@@ -7,7 +7,7 @@
 #include "shared/byte_string.h"
 #include "shared/int16.h"
 
-namespace noctivor::platform {
+namespace noctivor::dos {
 
 // Where the bytes come from. Next() gives 0..255, or -1 at the physical end.
 class ByteInput {
@@ -74,4 +74,4 @@ private:
 
 Int16 ParseNumberItem(const std::string& text);
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::dos

@@ -6,13 +6,13 @@
 
 #include "host/tty_key_wait.h"
 
-namespace noctivor::platform {
+namespace noctivor::dos {
 
 void StdoutConsole::ShowReport(const ByteString& text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
 }
 
-void StdoutConsole::AwaitAnyKey() { AwaitKeyOnTerminal(STDIN_FILENO); }
+void StdoutConsole::AwaitAnyKey() { host::AwaitKeyOnTerminal(STDIN_FILENO); }
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::dos

@@ -2,11 +2,11 @@
 
 #include "services/console.h"
 
-namespace noctivor::platform {
+namespace noctivor::dos {
 
 // The DOS console as standard output: the report is printed there, and the key
 // prompt waits on standard input when both are a terminal.
-class StdoutConsole : public Console {
+class StdoutConsole : public services::Console {
 public:
     explicit StdoutConsole(bool interactive) : interactive_(interactive) {}
     void ShowReport(const ByteString& text) override;
@@ -17,4 +17,4 @@ private:
     bool interactive_;
 };
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::dos

@@ -4,7 +4,7 @@
 
 #include <ctime>
 
-namespace noctivor::platform {
+namespace noctivor::dos {
 
 double SystemClock::SecondsSinceMidnight() {
     timeval now {};
@@ -16,4 +16,4 @@ double SystemClock::SecondsSinceMidnight() {
     return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + hundredths / 100.0;
 }
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::dos

@@ -2,12 +2,12 @@
 
 #include "services/clock.h"
 
-namespace noctivor::platform {
+namespace noctivor::dos {
 
 // The local time of day, as the PC's clock gave it.
-class SystemClock : public Clock {
+class SystemClock : public services::Clock {
 public:
     double SecondsSinceMidnight() override;
 };
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::dos

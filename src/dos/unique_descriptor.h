@@ -6,7 +6,7 @@
 
 #include <utility>
 
-namespace noctivor::platform {
+namespace noctivor::dos {
 
 class UniqueDescriptor {
 public:
@@ -37,4 +37,4 @@ private:
     int fd_ = -1;
 };
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::dos

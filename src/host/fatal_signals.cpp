@@ -11,7 +11,7 @@
 
 #include "host/signal_install.h"
 
-namespace noctivor::platform {
+namespace noctivor::host {
 namespace {
 
 struct ArmedTerminal {
@@ -118,4 +118,4 @@ void FatalSignals::RestoreArmed() {
     tcsetattr(g_terminal.inFd, TCSANOW, &g_terminal.settings);
 }
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::host

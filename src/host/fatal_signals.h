@@ -10,7 +10,7 @@
 
 #include <string_view>
 
-namespace noctivor::platform {
+namespace noctivor::host {
 
 class FatalSignals {
 public:
@@ -28,4 +28,4 @@ public:
     static void RestoreArmed();
 };
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::host

@@ -1,6 +1,6 @@
 #include "host/signal_install.h"
 
-namespace noctivor::platform {
+namespace noctivor::host {
 namespace {
 
 bool Install(int signal, struct sigaction& action, struct sigaction* previous) {
@@ -29,4 +29,4 @@ bool InstallUnlessIgnored(int signal, void (*handler)(int, siginfo_t*, void*), i
     return Install(signal, action, previous);
 }
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::host

@@ -6,7 +6,7 @@
 
 #include <signal.h>
 
-namespace noctivor::platform {
+namespace noctivor::host {
 
 // Installs `handler` for `signal` with `flags` (never SA_RESTART) unless the
 // signal is ignored now. `previous`, when given, receives what was there.
@@ -15,4 +15,4 @@ bool InstallUnlessIgnored(int signal, void (*handler)(int), struct sigaction* pr
 bool InstallUnlessIgnored(int signal, void (*handler)(int, siginfo_t*, void*), int flags,
                           struct sigaction* previous = nullptr);
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::host

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-namespace noctivor::platform {
+namespace noctivor::host {
 
 bool OpenMissingStandardDescriptors() {
     bool complete = true;
@@ -23,4 +23,4 @@ bool OpenMissingStandardDescriptors() {
     return complete;
 }
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::host

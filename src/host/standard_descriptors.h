@@ -4,10 +4,10 @@
 // own pipe, or the fatal report written into the password file.
 #pragma once
 
-namespace noctivor::platform {
+namespace noctivor::host {
 
 // Opens /dev/null onto each of 0, 1 and 2 that is closed. Call first, before
 // anything opens a file. False when one could not be opened.
 bool OpenMissingStandardDescriptors();
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::host

@@ -9,7 +9,7 @@
 #include "host/signal_install.h"
 #include "services/run_end.h"
 
-namespace noctivor::platform {
+namespace noctivor::host {
 namespace {
 
 int g_pipe[2] = {-1, -1};
@@ -43,7 +43,7 @@ int StopSignals::WakeDescriptor() { return g_pipe[0]; }
 bool StopSignals::Pending() { return g_pending != 0; }
 
 void StopSignals::EndRunIfPending() {
-    if (Pending()) EndRun(ExitStatus::kInterrupted);
+    if (Pending()) services::EndRun(services::ExitStatus::kInterrupted);
 }
 
 void StopSignals::Wake() { WriteWakeByte(); }
@@ -57,4 +57,4 @@ void StopSignals::DrainWake() {
     if (Pending()) WriteWakeByte();
 }
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::host

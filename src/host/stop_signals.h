@@ -7,7 +7,7 @@
 // tried again, so no wait and no write outlasts a stop signal.
 #pragma once
 
-namespace noctivor::platform {
+namespace noctivor::host {
 
 class StopSignals {
 public:
@@ -27,4 +27,4 @@ public:
     static void DrainWake();
 };
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::host

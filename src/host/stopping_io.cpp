@@ -6,7 +6,7 @@
 
 #include "host/stop_signals.h"
 
-namespace noctivor::platform {
+namespace noctivor::host {
 
 ssize_t ReadUnlessStopped(int fd, void* buffer, std::size_t size) {
     for (;;) {
@@ -24,4 +24,4 @@ ssize_t WriteUnlessStopped(int fd, const void* buffer, std::size_t size) {
     }
 }
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::host

@@ -8,11 +8,11 @@
 
 #include <cstddef>
 
-namespace noctivor::platform {
+namespace noctivor::host {
 
 // As read(2) and write(2), never failing with EINTR; a pending stop signal
 // ends the run (kInterrupted) instead of returning.
 ssize_t ReadUnlessStopped(int fd, void* buffer, std::size_t size);
 ssize_t WriteUnlessStopped(int fd, const void* buffer, std::size_t size);
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::host

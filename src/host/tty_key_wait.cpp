@@ -11,7 +11,7 @@
 #include "host/stop_signals.h"
 #include "host/typed_ahead.h"
 
-namespace noctivor::platform {
+namespace noctivor::host {
 namespace {
 
 // A moment to read the report before a stray key ends it.
@@ -74,4 +74,4 @@ void AwaitKeyOnTerminal(int fd) {
     }
 }
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::host

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace noctivor::platform {
+namespace noctivor::host {
 
 // The console's "Hit any key" wait on a terminal: a short pause, keys typed
 // ahead discarded, then one key read without echo, and keys typed on after it
@@ -8,4 +8,4 @@ namespace noctivor::platform {
 // afterwards, by a fatal signal's handler too. A stop signal ends the wait.
 void AwaitKeyOnTerminal(int fd);
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::host

@@ -10,7 +10,7 @@
 
 #include "host/stop_signals.h"
 
-namespace noctivor::platform {
+namespace noctivor::host {
 
 void DiscardTypingUntilPause(int fd, std::chrono::steady_clock::time_point lastKey) {
     using Clock = std::chrono::steady_clock;
@@ -43,4 +43,4 @@ void DiscardTypingUntilPause(int fd, std::chrono::steady_clock::time_point lastK
     tcflush(fd, TCIFLUSH);
 }
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::host

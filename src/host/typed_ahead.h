@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-namespace noctivor::platform {
+namespace noctivor::host {
 
 // How long no key must come before the terminal is given back, and how long
 // the discarding may last at most.
@@ -18,4 +18,4 @@ inline constexpr std::chrono::milliseconds kLongestDiscard{1500};
 // most, or until a stop signal arrives. The terminal must not echo meanwhile.
 void DiscardTypingUntilPause(int fd, std::chrono::steady_clock::time_point lastKey);
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::host

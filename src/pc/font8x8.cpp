@@ -3,7 +3,7 @@
 // first, the leftmost pixel in the highest bit.
 #include "pc/font8x8.h"
 
-namespace noctivor::platform {
+namespace noctivor::pc {
 
 const std::array<std::array<std::uint8_t, 8>, 256> kFont8x8 = {{
     {{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},  // 0
@@ -264,4 +264,4 @@ const std::array<std::array<std::uint8_t, 8>, 256> kFont8x8 = {{
     {{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},  // 255
 }};
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::pc

@@ -4,8 +4,8 @@
 #include <array>
 #include <cstdint>
 
-namespace noctivor::platform {
+namespace noctivor::pc {
 
 extern const std::array<std::array<std::uint8_t, 8>, 256> kFont8x8;
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::pc

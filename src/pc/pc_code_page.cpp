@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-namespace noctivor::platform {
+namespace noctivor::pc {
 namespace {
 
 // Unicode characters of the bytes 128 to 255.
@@ -58,4 +58,4 @@ std::vector<ByteString> PcKeysOfText(std::string_view utf8) {
     return keys;
 }
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::pc

@@ -9,7 +9,7 @@
 
 #include "shared/byte_string.h"
 
-namespace noctivor::platform {
+namespace noctivor::pc {
 
 // The code page 437 byte of a Unicode character; nothing for control
 // characters and characters the code page lacks.
@@ -19,4 +19,4 @@ std::optional<std::uint8_t> PcCodeOf(char32_t character);
 // key string each; malformed sequences and characters without one are skipped.
 std::vector<ByteString> PcKeysOfText(std::string_view utf8);
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::pc

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace noctivor::platform {
+namespace noctivor::pc {
 namespace {
 
 ByteString Extended(int scanCode) { return CharOf(0) + CharOf(static_cast<std::uint8_t>(scanCode)); }
@@ -77,4 +77,4 @@ std::optional<ByteString> BackspaceKeyString(KeyModifiers modifiers) {
     return CharOf(modifiers.ctrl ? 127 : 8);
 }
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::pc

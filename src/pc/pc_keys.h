@@ -7,7 +7,7 @@
 
 #include "shared/byte_string.h"
 
-namespace noctivor::platform {
+namespace noctivor::pc {
 
 enum class PcKey {
     kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10,
@@ -37,4 +37,4 @@ std::optional<ByteString> CtrlLetterString(char letter);
 std::optional<ByteString> EnterKeyString(KeyModifiers modifiers);
 std::optional<ByteString> BackspaceKeyString(KeyModifiers modifiers);
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::pc

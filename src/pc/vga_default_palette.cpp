@@ -1,6 +1,6 @@
 #include "pc/vga_default_palette.h"
 
-namespace noctivor::platform {
+namespace noctivor::pc {
 namespace {
 
 struct Rgb {
@@ -53,4 +53,4 @@ const std::array<PackedColour, 256>& VgaDefaultPalette() {
     return palette;
 }
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::pc

@@ -4,9 +4,9 @@
 
 #include "shared/packed_colour.h"
 
-namespace noctivor::platform {
+namespace noctivor::pc {
 
 // The colours a VGA loads into all 256 entries when it enters the 320 x 200 mode.
 const std::array<PackedColour, 256>& VgaDefaultPalette();
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::pc

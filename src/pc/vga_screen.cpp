@@ -8,7 +8,7 @@
 #include "services/failure_places.h"
 #include "services/run_end.h"
 
-namespace noctivor::platform {
+namespace noctivor::pc {
 
 VgaScreen::VgaScreen() : palette_(VgaDefaultPalette()) {}
 
@@ -26,12 +26,12 @@ void VgaScreen::EnterGraphicsMode() {
 void VgaScreen::RestoreMode() { inGraphicsMode_ = false; }
 
 void VgaScreen::CheckAttribute(int attribute) {
-    if (attribute < 0 || attribute > 255) Fail("Illegal function call", kPlaceScreen);
+    if (attribute < 0 || attribute > 255) services::Fail("Illegal function call", services::kPlaceScreen);
 }
 
 void VgaScreen::SetPaletteEntry(int attribute, PackedColour colour) {
     CheckAttribute(attribute);
-    if (!colour.IsValid()) Fail("Illegal function call", kPlaceScreen);
+    if (!colour.IsValid()) services::Fail("Illegal function call", services::kPlaceScreen);
     palette_[static_cast<std::size_t>(attribute)] = colour;
     ++paletteVersion_;
 }
@@ -94,7 +94,8 @@ void VgaScreen::FillBox(int x1, int y1, int x2, int y2, int attribute) {
 }
 
 void VgaScreen::MoveTextCursor(int row, int column) {
-    if (row < 1 || row > kTextRows || column < 1 || column > kTextColumns) Fail("Illegal function call", kPlaceScreen);
+    if (row < 1 || row > kTextRows || column < 1 || column > kTextColumns)
+        services::Fail("Illegal function call", services::kPlaceScreen);
     cursorRow_ = row;
     cursorColumn_ = column;
 }
@@ -156,4 +157,4 @@ void VgaScreen::WriteConsoleText(const ByteString& text) {
     if (start < text.size()) WriteText(text.substr(start), false);
 }
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::pc

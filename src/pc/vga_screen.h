@@ -7,9 +7,9 @@
 
 #include "services/screen.h"
 
-namespace noctivor::platform {
+namespace noctivor::pc {
 
-class VgaScreen : public Screen {
+class VgaScreen : public services::Screen {
 public:
     static constexpr int kWidth = 320;
     static constexpr int kHeight = 200;
@@ -72,4 +72,4 @@ private:
     std::uint64_t paletteVersion_ = 0;
 };
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::pc

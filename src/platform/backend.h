@@ -8,7 +8,7 @@ namespace noctivor::platform {
 class Backend {
 public:
     virtual ~Backend() = default;
-    virtual Services& services() = 0;
+    virtual services::Services& services() = 0;
 };
 
 }  // namespace noctivor::platform

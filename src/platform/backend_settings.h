@@ -16,10 +16,10 @@ struct BackendSettings {
 
 // The services that are the same whichever display shows the run.
 struct CommonServices {
-    explicit CommonServices(const BackendSettings& settings) : files(DriveMap(settings.driveC)) {}
-    DosFiles files;
-    SystemClock clock;
-    SeededRandom random;
+    explicit CommonServices(const BackendSettings& settings) : files(dos::DriveMap(settings.driveC)) {}
+    dos::DosFiles files;
+    dos::SystemClock clock;
+    dos::SeededRandom random;
 };
 
 }  // namespace noctivor::platform

@@ -15,11 +15,11 @@ namespace {
 constexpr const char* kNameTheDrive = "use -C DIR to name the folder that is drive C:";
 
 bool IsSaving(std::uint16_t place) {
-    return place == kPlaceOpenWrite || place == kPlaceWrite || place == kPlaceClose;
+    return place == services::kPlaceOpenWrite || place == services::kPlaceWrite || place == services::kPlaceClose;
 }
 
 // What to do about a failing file operation, or "" when nothing useful can be said.
-std::string HintFor(const FailureDetail& detail, bool saving,
+std::string HintFor(const services::FailureDetail& detail, bool saving,
                     const std::function<FileFacts(const std::string&)>& lookAt) {
     switch (detail.error) {
         case ENOENT:
@@ -38,7 +38,7 @@ std::string HintFor(const FailureDetail& detail, bool saving,
             const FileFacts facts = lookAt(detail.hostPath);
             if (facts.exists && !facts.writable) return "the file is read-only (chmod u+w makes it writable)";
             if (!facts.folderWritable) {
-                return "the save needs to write a file beside it, and " + DirectoryOf(detail.hostPath) +
+                return "the save needs to write a file beside it, and " + dos::DirectoryOf(detail.hostPath) +
                        " cannot be written";
             }
             return {};
@@ -48,15 +48,15 @@ std::string HintFor(const FailureDetail& detail, bool saving,
     }
 }
 
-std::string FailureNote(const FatalError& failure, const std::string& passwordPath,
+std::string FailureNote(const services::FatalError& failure, const std::string& passwordPath,
                         const std::function<FileFacts(const std::string&)>& lookAt) {
-    if (failure.place == kPlaceScreen) {
+    if (failure.place == services::kPlaceScreen) {
         const std::string reason =
             failure.detail && !failure.detail->reason.empty() ? failure.detail->reason : "the display failed";
         return "no display could be used: " + reason + "; --display=headless reads keys from standard input";
     }
     if (failure.detail && !failure.detail->hostPath.empty()) {
-        const FailureDetail& detail = *failure.detail;
+        const services::FailureDetail& detail = *failure.detail;
         std::string note = detail.hostPath + ": ";
         if (!detail.reason.empty()) return note + detail.reason;
         note += detail.error != 0 ? std::strerror(detail.error) : "not a regular file";
@@ -65,11 +65,11 @@ std::string FailureNote(const FatalError& failure, const std::string& passwordPa
         return note;
     }
     // The system was content; the bytes were not.
-    if (failure.place == kPlaceRead) {
+    if (failure.place == services::kPlaceRead) {
         return passwordPath + ": damaged (" + failure.message +
                "); it must hold the key number on one line and the scrambled password on the next";
     }
-    if (failure.place == kPlaceUnscramble) {
+    if (failure.place == services::kPlaceUnscramble) {
         return passwordPath + ": does not fit this PermutationText (" + failure.message +
                "); it is damaged or was written with another one";
     }
@@ -83,7 +83,7 @@ FileFacts LookAtFile(const std::string& path) {
     struct stat info {};
     facts.exists = stat(path.c_str(), &info) == 0;
     facts.writable = facts.exists && (info.st_mode & 0222) != 0 && access(path.c_str(), W_OK) == 0;
-    facts.folderWritable = access(DirectoryOf(path).c_str(), W_OK) == 0;
+    facts.folderWritable = access(dos::DirectoryOf(path).c_str(), W_OK) == 0;
     return facts;
 }
 
@@ -94,9 +94,9 @@ std::optional<std::string> NoteAfterRun(const RunReport& report,
         note = FailureNote(*report.failure, report.passwordPath, lookAt);
     } else if (report.headless) {
         return std::nullopt;
-    } else if (report.status == ExitStatus::kSaved) {
+    } else if (report.status == services::ExitStatus::kSaved) {
         note = "new password saved in " + report.passwordPath;
-    } else if (report.status == ExitStatus::kTooManyWrongKeys) {
+    } else if (report.status == services::ExitStatus::kTooManyWrongKeys) {
         note = "five wrong keys; nothing was changed";
     } else {
         return std::nullopt;

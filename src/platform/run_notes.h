@@ -20,8 +20,8 @@ struct FileFacts {
 FileFacts LookAtFile(const std::string& path);
 
 struct RunReport {
-    ExitStatus status = ExitStatus::kSaved;
-    std::optional<FatalError> failure;
+    services::ExitStatus status = services::ExitStatus::kSaved;
+    std::optional<services::FatalError> failure;
     std::string passwordPath;  // the host file that C:\DUSKVEIL.CFG stood for
     bool headless = false;     // scripts read the status; only failures get a note
 };

@@ -42,7 +42,7 @@ RunSettings SettingsForRun(const CommandLine& line, Environment environment, con
     } else {
         const auto xdg = environment.Get("XDG_DATA_HOME");
         const auto home = environment.Get("HOME");
-        driveC = DefaultDriveC(nullptr, xdg ? xdg->c_str() : nullptr, home ? home->c_str() : nullptr);
+        driveC = dos::DefaultDriveC(nullptr, xdg ? xdg->c_str() : nullptr, home ? home->c_str() : nullptr);
     }
     settings.backend = BackendSettings{std::move(environment), std::move(driveC)};
     return settings;

@@ -9,18 +9,20 @@
 namespace noctivor::platform {
 namespace {
 
-class NoScreen : public VgaScreen {
+class NoScreen : public pc::VgaScreen {
 public:
     explicit NoScreen(std::string reason) : reason_(std::move(reason)) {}
-    void EnterGraphicsMode() override { Fail("Illegal function call", kPlaceScreen, {{}, 0, reason_}); }
+    void EnterGraphicsMode() override {
+        services::Fail("Illegal function call", services::kPlaceScreen, {{}, 0, reason_});
+    }
 
 private:
     std::string reason_;
 };
 
-class NoKeyboard : public Keyboard {
+class NoKeyboard : public services::Keyboard {
 public:
-    ByteString Poll() override { EndRun(ExitStatus::kInputEnded); }
+    ByteString Poll() override { services::EndRun(services::ExitStatus::kInputEnded); }
 };
 
 class UnavailableBackend : public Backend {
@@ -30,14 +32,14 @@ public:
           screen_(std::move(reason)),
           console_(settings.environment.stdinIsTerminal && settings.environment.stdoutIsTerminal),
           services_{screen_, keyboard_, common_.files, common_.clock, common_.random, console_} {}
-    Services& services() override { return services_; }
+    services::Services& services() override { return services_; }
 
 private:
     CommonServices common_;
     NoScreen screen_;
     NoKeyboard keyboard_;
-    StdoutConsole console_;
-    Services services_;
+    dos::StdoutConsole console_;
+    services::Services services_;
 };
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace noctivor::platform {
+namespace noctivor::services {
 
 // Seconds since local midnight, in hundredths.
 class Clock {
@@ -9,4 +9,4 @@ public:
     virtual double SecondsSinceMidnight() = 0;
 };
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::services

@@ -3,7 +3,7 @@
 
 #include "shared/byte_string.h"
 
-namespace noctivor::platform {
+namespace noctivor::services {
 
 class Console {
 public:
@@ -19,4 +19,4 @@ public:
     virtual void AfterRestore(const ByteString& /*text*/) {}
 };
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::services

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace noctivor::platform {
+namespace noctivor::services {
 
 inline constexpr std::uint16_t kPlaceScreen = 0x0010;
 inline constexpr std::uint16_t kPlaceOpenRead = 0x0120;
@@ -14,4 +14,4 @@ inline constexpr std::uint16_t kPlaceWrite = 0x0240;
 inline constexpr std::uint16_t kPlaceClose = 0x0260;
 inline constexpr std::uint16_t kPlaceUnscramble = 0x0310;
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::services

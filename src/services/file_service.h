@@ -4,7 +4,7 @@
 #include "shared/byte_string.h"
 #include "shared/int16.h"
 
-namespace noctivor::platform {
+namespace noctivor::services {
 
 enum class FileMode { kInput, kOutput };
 
@@ -27,4 +27,4 @@ public:
     virtual void AbandonAll() = 0;
 };
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::services

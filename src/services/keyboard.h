@@ -3,7 +3,7 @@
 
 #include "shared/byte_string.h"
 
-namespace noctivor::platform {
+namespace noctivor::services {
 
 class Keyboard {
 public:
@@ -18,4 +18,4 @@ public:
     virtual ByteString Poll() = 0;
 };
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::services

@@ -9,7 +9,7 @@
 #include "services/random_source.h"
 #include "services/screen.h"
 
-namespace noctivor::platform {
+namespace noctivor::services {
 
 struct Services {
     Screen& screen;
@@ -20,4 +20,4 @@ struct Services {
     Console& console;
 };
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::services

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace noctivor::platform {
+namespace noctivor::services {
 
 // A uniform random source that can be re-seeded.
 class RandomSource {
@@ -13,4 +13,4 @@ public:
     virtual double Draw() = 0;
 };
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::services

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace noctivor::platform {
+namespace noctivor::services {
 
 // Exit statuses of the program.
 enum class ExitStatus : int {
@@ -45,4 +45,4 @@ struct FatalError {
     throw FatalError{std::move(message), place, std::move(detail)};
 }
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::services

@@ -5,7 +5,7 @@
 #include "shared/byte_string.h"
 #include "shared/packed_colour.h"
 
-namespace noctivor::platform {
+namespace noctivor::services {
 
 class Screen {
 public:
@@ -33,4 +33,4 @@ public:
     virtual void RestoreMode() = 0;
 };
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::services

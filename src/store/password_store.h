@@ -14,7 +14,7 @@ inline constexpr int kPasswordFileNumber = 1;
 
 class PasswordStore {
 public:
-    PasswordStore(platform::FileService& files, platform::RandomSource& random, const PermutationText& permutation)
+    PasswordStore(services::FileService& files, services::RandomSource& random, const PermutationText& permutation)
         : files_(files), random_(random), permutation_(permutation) {}
 
     // Reads and unscrambles the stored password into `result` and StoredPassword.
@@ -25,8 +25,8 @@ public:
     const ByteString& StoredPassword() const { return storedPassword_; }
 
 private:
-    platform::FileService& files_;
-    platform::RandomSource& random_;
+    services::FileService& files_;
+    services::RandomSource& random_;
     const PermutationText& permutation_;
     ByteString storedPassword_;
 };

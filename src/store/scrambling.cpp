@@ -29,11 +29,11 @@ ByteString Scramble(const ByteString& password, const ByteString& keyDigits) {
 
 ByteString Unscramble(const ByteString& scrambled, const ByteString& keyDigits) {
     // The first character's code is asked for even when there is none.
-    if (scrambled.empty()) platform::Fail("Illegal function call", platform::kPlaceUnscramble);
+    if (scrambled.empty()) services::Fail("Illegal function call", services::kPlaceUnscramble);
     ByteString plain;
     for (std::size_t i = 1; i <= scrambled.size(); ++i) {
         const int code = CodeOf(scrambled[i - 1]) - 20 * DigitValue(keyDigits, i);
-        if (code < 0) platform::Fail("Illegal function call", platform::kPlaceUnscramble);
+        if (code < 0) services::Fail("Illegal function call", services::kPlaceUnscramble);
         plain.push_back(static_cast<char>(code));
     }
     return plain;

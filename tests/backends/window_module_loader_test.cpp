@@ -50,7 +50,7 @@ bool IsMapped(pid_t pid, const std::string& part) {
 }
 
 TEST(WindowModuleLoaderTest, TheModuleIsLookedForBesideTheProgramThenInTheInstallsFolder) {
-    const auto candidates = platform::WindowModuleCandidates("/opt/x/bin");
+    const auto candidates = backends::WindowModuleCandidates("/opt/x/bin");
     ASSERT_EQ(candidates.size(), 2u);
     EXPECT_EQ(candidates[0], "/opt/x/bin/noctivor-window.so");
     // bin/../lib.../noctivor/noctivor-window.so, whatever the library folder is called
@@ -104,7 +104,7 @@ TEST_F(WindowModuleRunTest, AnInstalledProgramFindsTheModuleInTheInstallsFolder)
     // second candidate points, nothing beside the program.
     const std::filesystem::path bin = std::filesystem::path(lone_.path()) / "bin";
     std::filesystem::create_directories(bin);
-    const std::filesystem::path module = platform::WindowModuleCandidates(bin.string())[1];
+    const std::filesystem::path module = backends::WindowModuleCandidates(bin.string())[1];
     std::filesystem::create_directories(module.parent_path());
     std::filesystem::copy_file(NOCTIVOR_BINARY, bin / "noctivor");
     std::filesystem::copy_file(std::filesystem::path(NOCTIVOR_BINARY).parent_path() / "noctivor-window.so", module);

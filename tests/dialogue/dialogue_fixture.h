@@ -13,7 +13,7 @@ namespace noctivor::testing {
 class DialogueTest : public ::testing::Test {
 protected:
     DialogueTest()
-        : files_(platform::DriveMap(drive_.path().string())),
+        : files_(dos::DriveMap(drive_.path().string())),
           services_{screen_, keyboard_, files_, clock_, random_, console_},
           dialogue_(services_, DefaultPermutation()) {
         screen_.EnterGraphicsMode();
@@ -23,7 +23,7 @@ protected:
     // The characters the text service left in one row, a blank where a cell holds none.
     std::string RowText(int row) const {
         std::string text;
-        for (int column = 1; column <= platform::VgaScreen::kTextColumns; ++column) {
+        for (int column = 1; column <= pc::VgaScreen::kTextColumns; ++column) {
             const auto& cell = screen_.Cell(row, column);
             text.push_back(cell.isText ? static_cast<char>(cell.code) : ' ');
         }
@@ -32,23 +32,23 @@ protected:
 
     // Runs `body` and returns how the run ended (kSaved when it simply returned).
     template <typename Body>
-    platform::ExitStatus Ending(Body body) {
+    services::ExitStatus Ending(Body body) {
         try {
             body();
-        } catch (const platform::RunEnded& ended) {
+        } catch (const services::RunEnded& ended) {
             return ended.status;
         }
-        return platform::ExitStatus::kSaved;
+        return services::ExitStatus::kSaved;
     }
 
     TempDir drive_;
-    platform::VgaScreen screen_;
+    pc::VgaScreen screen_;
     ScriptedKeyboard keyboard_;
-    platform::DosFiles files_;
+    dos::DosFiles files_;
     FixedClock clock_;
     ScriptedRandom random_;
     RecordingConsole console_;
-    platform::Services services_;
+    services::Services services_;
     dialogue::PasswordDialogue dialogue_;
 };
 

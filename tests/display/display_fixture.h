@@ -18,7 +18,7 @@ namespace noctivor::testing {
 
 // The in-memory VGA, noting each call so tests can see the order of the
 // drawing and the screen as it stood when a palette entry was loaded.
-class LoggingScreen : public platform::VgaScreen {
+class LoggingScreen : public pc::VgaScreen {
 public:
     void EnterGraphicsMode() override {
         log.push_back("mode");

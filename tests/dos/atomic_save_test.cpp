@@ -22,7 +22,7 @@
 #include "support/small_tmpfs.h"
 #include "support/test_support.h"
 
-namespace noctivor::platform {
+namespace noctivor::dos {
 namespace {
 
 namespace fs = std::filesystem;
@@ -239,7 +239,7 @@ TEST_F(AtomicSaveTest, LeavesNoTemporaryFileAfterAKilledRun) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         DosFiles files{DriveMap(Drive())};
-        files.Open(1, kName, FileMode::kOutput);
+        files.Open(1, kName, services::FileMode::kOutput);
         files.WriteLine(1, "55");
         raise(SIGKILL);  // killed between the open and the close
         _exit(0);
@@ -278,7 +278,7 @@ TEST_F(AtomicSaveTest, ReusesANameThatDiffersOnlyInCase) {
 TEST_F(AtomicSaveTest, DropsASaveThatIsAbandonedBeforeItsClose) {
     WriteFileBytes(Target(), kOldBytes);
     DosFiles files{DriveMap(Drive())};
-    files.Open(1, kName, FileMode::kOutput);
+    files.Open(1, kName, services::FileMode::kOutput);
     files.WriteLine(1, "55");
     files.AbandonAll();
     ExpectOldFileWhole(drive.path(), {"DUSKVEIL.CFG"});
@@ -288,4 +288,4 @@ TEST_F(AtomicSaveTest, DropsASaveThatIsAbandonedBeforeItsClose) {
 }
 
 }  // namespace
-}  // namespace noctivor::platform
+}  // namespace noctivor::dos

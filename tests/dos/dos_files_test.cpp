@@ -15,7 +15,7 @@
 #include "support/fatal_failure.h"
 #include "support/test_support.h"
 
-namespace noctivor::platform {
+namespace noctivor::dos {
 namespace {
 
 using testing::MessageOf;
@@ -28,7 +28,7 @@ constexpr const char* kReturned = "(returned)";
 
 std::string OpenForReading(const std::string& driveC, const ByteString& name = kName) {
     DosFiles files{DriveMap(driveC)};
-    return MessageOf([&] { files.Open(1, name, FileMode::kInput); });
+    return MessageOf([&] { files.Open(1, name, services::FileMode::kInput); });
 }
 
 TEST(DosFilesReading, ReportsEachFailureTheHostCanGive) {
@@ -74,14 +74,14 @@ TEST(DosFilesReading, FindsANameThatDiffersOnlyInCase) {
     TempDir drive;
     WriteFileBytes(drive.File("duskveil.cfg"), "12\r\nlower\r\n");
     DosFiles files{DriveMap(drive.path().string())};
-    files.Open(1, kName, FileMode::kInput);
+    files.Open(1, kName, services::FileMode::kInput);
     EXPECT_EQ(files.ReadNumber(1), 12);
     EXPECT_EQ(files.ReadText(1), "lower");
     files.Close(1);
 
     // Where both spellings exist, the exact one is the file.
     WriteFileBytes(drive.File("DUSKVEIL.CFG"), "34\r\nUPPER\r\n");
-    files.Open(1, kName, FileMode::kInput);
+    files.Open(1, kName, services::FileMode::kInput);
     EXPECT_EQ(files.ReadNumber(1), 34);
     files.Close(1);
 }
@@ -97,14 +97,14 @@ TEST(DosFilesNumbers, RefusesToOpenANumberTwiceAndIgnoresClosingOneNotOpen) {
                   files.Close(99);
               }),
               kReturned);
-    files.Open(1, kName, FileMode::kInput);
-    EXPECT_EQ(MessageOf([&] { files.Open(1, kName, FileMode::kInput); }), "File already open");
-    EXPECT_EQ(MessageOf([&] { files.Open(1, kName, FileMode::kOutput); }), "File already open");
+    files.Open(1, kName, services::FileMode::kInput);
+    EXPECT_EQ(MessageOf([&] { files.Open(1, kName, services::FileMode::kInput); }), "File already open");
+    EXPECT_EQ(MessageOf([&] { files.Open(1, kName, services::FileMode::kOutput); }), "File already open");
     // The refused open left the first one working.
     EXPECT_EQ(files.ReadNumber(1), 55);
     files.Close(1);
     EXPECT_EQ(MessageOf([&] { files.Close(1); }), kReturned);
-    EXPECT_EQ(MessageOf([&] { files.Open(1, kName, FileMode::kInput); }), kReturned);
+    EXPECT_EQ(MessageOf([&] { files.Open(1, kName, services::FileMode::kInput); }), kReturned);
 }
 
 TEST(DosFilesWriting, WritesEachLineAsItsBytesThenCarriageReturnLineFeed) {
@@ -114,7 +114,7 @@ TEST(DosFilesWriting, WritesEachLineAsItsBytesThenCarriageReturnLineFeed) {
     for (int code = 0; code < 256; ++code) everyCode.push_back(static_cast<char>(code));
     const std::string longLine(300, 'W');
 
-    files.Open(1, kName, FileMode::kOutput);
+    files.Open(1, kName, services::FileMode::kOutput);
     files.WriteLine(1, everyCode);
     files.WriteLine(1, "");
     files.WriteLine(1, longLine);
@@ -128,8 +128,8 @@ TEST(DosFilesWriting, WritesEachLineAsItsBytesThenCarriageReturnLineFeed) {
 TEST(DosFilesWriting, CloseAllWritesEveryOpenFile) {
     TempDir drive;
     DosFiles files{DriveMap(drive.path().string())};
-    files.Open(1, kName, FileMode::kOutput);
-    files.Open(2, "C:\\OTHER.TXT", FileMode::kOutput);
+    files.Open(1, kName, services::FileMode::kOutput);
+    files.Open(2, "C:\\OTHER.TXT", services::FileMode::kOutput);
     files.WriteLine(1, "one");
     files.WriteLine(2, "two");
     files.CloseAll();
@@ -199,4 +199,4 @@ TEST(DosErrorMessages, FollowTheRunTimeLibrarysTable) {
 }
 
 }  // namespace
-}  // namespace noctivor::platform
+}  // namespace noctivor::dos

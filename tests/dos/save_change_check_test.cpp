@@ -19,7 +19,7 @@
 #include "support/fatal_failure.h"
 #include "support/test_support.h"
 
-namespace noctivor::platform {
+namespace noctivor::dos {
 namespace {
 
 namespace fs = std::filesystem;
@@ -36,13 +36,13 @@ protected:
     // Reads the file as the tool does, lets `meanwhile` act, then saves: the message.
     std::string LoadChangeAndSave(const std::function<void()>& meanwhile) {
         DosFiles files{DriveMap(drive.path().string())};
-        files.Open(1, kName, FileMode::kInput);
+        files.Open(1, kName, services::FileMode::kInput);
         files.ReadNumber(1);
         files.ReadText(1);
         files.Close(1);
         meanwhile();
         return testing::MessageOf([&] {
-            files.Open(1, kName, FileMode::kOutput);
+            files.Open(1, kName, services::FileMode::kOutput);
             files.WriteLine(1, "55");
             files.WriteLine(1, "NEW");
             files.Close(1);
@@ -163,4 +163,4 @@ TEST_F(SaveChangeCheckTest, SavesAFileThatIsStillTheOneRead) {
 }
 
 }  // namespace
-}  // namespace noctivor::platform
+}  // namespace noctivor::dos

@@ -7,7 +7,7 @@
 #include "dos/dos_files.h"
 #include "support/fatal_failure.h"
 
-namespace noctivor::platform {
+namespace noctivor::dos {
 
 inline constexpr const char* kName = "C:\\DUSKVEIL.CFG";
 inline constexpr const char* kReturned = "(returned)";  // what MessageOf gives when no failure came
@@ -18,11 +18,11 @@ inline const std::string kNewBytes = "55\r\nNEW\r\n";
 inline std::string Save(const std::string& driveC) {
     DosFiles files{DriveMap(driveC)};
     return testing::MessageOf([&] {
-        files.Open(1, kName, FileMode::kOutput);
+        files.Open(1, kName, services::FileMode::kOutput);
         files.WriteLine(1, "55");
         files.WriteLine(1, "NEW");
         files.Close(1);
     });
 }
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::dos

@@ -24,7 +24,7 @@
 #include "support/fatal_failure.h"
 #include "support/test_support.h"
 
-namespace noctivor::platform {
+namespace noctivor::dos {
 namespace {
 
 namespace fs = std::filesystem;
@@ -120,7 +120,7 @@ TEST_F(SaveLockTest, ClearsOnlyTheTemporaryFilesOfRunsThatAreGone) {
 TEST_F(SaveLockTest, LeavesTheTemporaryFileOfALiveSaveInPlace) {
     // One run between its open and its close, another saving meanwhile.
     DosFiles first{DriveMap(Drive())};
-    first.Open(1, kName, FileMode::kOutput);
+    first.Open(1, kName, services::FileMode::kOutput);
     first.WriteLine(1, "55");
     first.WriteLine(1, "FIRST");
     ASSERT_EQ(Save(Drive()), kReturned);
@@ -131,4 +131,4 @@ TEST_F(SaveLockTest, LeavesTheTemporaryFileOfALiveSaveInPlace) {
 }
 
 }  // namespace
-}  // namespace noctivor::platform
+}  // namespace noctivor::dos

@@ -8,7 +8,7 @@
 #include "dos/sequential_reader.h"
 #include "services/run_end.h"
 
-namespace noctivor::platform {
+namespace noctivor::dos {
 namespace {
 
 using namespace std::string_literals;
@@ -48,7 +48,7 @@ std::vector<std::string> ReadItems(const std::string& bytes, const std::string& 
                 items.push_back("[" + reader.ReadText() + "]");
             }
         }
-    } catch (const FatalError& failure) {
+    } catch (const services::FatalError& failure) {
         items.push_back("!" + failure.message);
     }
     return items;
@@ -202,4 +202,4 @@ TEST(SequentialReader, KeepsAtMostACountedStringOfText) {
 }
 
 }  // namespace
-}  // namespace noctivor::platform
+}  // namespace noctivor::dos

@@ -17,7 +17,7 @@
 #include "services/run_end.h"
 #include "support/child_process.h"
 
-namespace noctivor::platform {
+namespace noctivor::host {
 namespace {
 
 volatile sig_atomic_t g_otherSignals = 0;
@@ -40,7 +40,7 @@ std::string ReadWhileSignalled(int signal) {
         char byte = 0;
         const ssize_t n = ReadUnlessStopped(channel[0], &byte, 1);
         result = n == 1 ? std::string("read ") + byte : "returned " + std::to_string(n);
-    } catch (const RunEnded& ended) {
+    } catch (const services::RunEnded& ended) {
         result = "ended with " + std::to_string(static_cast<int>(ended.status));
     }
     other.join();
@@ -78,4 +78,4 @@ TEST(StoppingIo, EndsTheRunAtAStopSignal) {
 }
 
 }  // namespace
-}  // namespace noctivor::platform
+}  // namespace noctivor::host

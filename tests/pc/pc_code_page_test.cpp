@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
-namespace noctivor::platform {
+namespace noctivor::pc {
 namespace {
 
 // The C library's own converter of code page 437 is the independent reference.
@@ -49,4 +49,4 @@ TEST(PcCodePageTest, TextBecomesOneKeyPerCharacterSkippingWhatHasNoByte) {
 }
 
 }  // namespace
-}  // namespace noctivor::platform
+}  // namespace noctivor::pc

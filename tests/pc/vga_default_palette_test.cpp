@@ -2,7 +2,7 @@
 
 #include "pc/vga_default_palette.h"
 
-namespace noctivor::platform {
+namespace noctivor::pc {
 namespace {
 
 struct Rgb {
@@ -35,4 +35,4 @@ TEST(VgaDefaultPalette, EveryEntryIsASixBitColour) {
 }
 
 }  // namespace
-}  // namespace noctivor::platform
+}  // namespace noctivor::pc

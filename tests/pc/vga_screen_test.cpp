@@ -8,7 +8,7 @@
 #include "pc/vga_default_palette.h"
 #include "services/run_end.h"
 
-namespace noctivor::platform {
+namespace noctivor::pc {
 namespace {
 
 class VgaScreenTest : public ::testing::Test {
@@ -36,7 +36,7 @@ protected:
     static std::string FailureOf(const std::function<void()>& call) {
         try {
             call();
-        } catch (const FatalError& failure) {
+        } catch (const services::FatalError& failure) {
             return failure.message;
         }
         return "";
@@ -152,4 +152,4 @@ TEST_F(VgaScreenTest, AShapeOverTextLeavesPictureCells) {
 }
 
 }  // namespace
-}  // namespace noctivor::platform
+}  // namespace noctivor::pc

@@ -9,6 +9,17 @@
 namespace noctivor::platform {
 namespace {
 
+using services::ExitStatus;
+using services::FailureDetail;
+using services::FatalError;
+using services::kPlaceClose;
+using services::kPlaceOpenRead;
+using services::kPlaceOpenWrite;
+using services::kPlaceRead;
+using services::kPlaceScreen;
+using services::kPlaceUnscramble;
+using services::kPlaceWrite;
+
 constexpr const char* kPath = "/home/me/dos/c/DUSKVEIL.CFG";
 
 FatalError FileFailure(const char* message, std::uint16_t place, int error, const std::string& path = kPath) {

@@ -30,7 +30,7 @@ protected:
         return LoadExisting();
     }
     std::string LoadExisting() {
-        platform::DosFiles files{platform::DriveMap(drive.path().string())};
+        dos::DosFiles files{dos::DriveMap(drive.path().string())};
         testing::ScriptedRandom random;
         PasswordStore store(files, random, StoreTestPermutation());
         ByteString result = "stale";
@@ -38,10 +38,9 @@ protected:
         if (failure) return "!" + failure->message;
         EXPECT_EQ(store.StoredPassword(), result);
         // File number 1 is closed again: it opens without "File already open".
-        EXPECT_EQ(testing::MessageOf([&] {
-                      files.Open(kPasswordFileNumber, kPasswordFileName, platform::FileMode::kInput);
-                  }),
-                  "(returned)");
+        EXPECT_EQ(
+            testing::MessageOf([&] { files.Open(kPasswordFileNumber, kPasswordFileName, services::FileMode::kInput); }),
+            "(returned)");
         return result;
     }
     void Check(const std::vector<LoadCase>& cases) {

@@ -39,7 +39,7 @@ std::vector<std::string> SamplePasswords() {
 
 TEST(SaveNewPassword, WritesTwoCarriageReturnLineFeedLinesExactly) {
     testing::TempDir drive;
-    platform::DosFiles files{platform::DriveMap(drive.path().string())};
+    dos::DosFiles files{dos::DriveMap(drive.path().string())};
     ScriptedRandom random;
     random.script = {DrawForRowIndex(2)};
     PasswordStore store(files, random, StoreTestPermutation());
@@ -53,16 +53,15 @@ TEST(SaveNewPassword, WritesTwoCarriageReturnLineFeedLinesExactly) {
     EXPECT_EQ(store.StoredPassword(), "ABCDEFGH");
     EXPECT_EQ(random.draws, 1);
     // File number 1 is left closed.
-    EXPECT_EQ(testing::MessageOf([&] {
-                  files.Open(kPasswordFileNumber, kPasswordFileName, platform::FileMode::kInput);
-              }),
-              "(returned)");
+    EXPECT_EQ(
+        testing::MessageOf([&] { files.Open(kPasswordFileNumber, kPasswordFileName, services::FileMode::kInput); }),
+        "(returned)");
 }
 
 TEST(SaveNewPassword, ReplacesTheWholeOldContentOrCreatesTheFile) {
     testing::TempDir drive;
     const std::string path = drive.File("DUSKVEIL.CFG");
-    platform::DosFiles files{platform::DriveMap(drive.path().string())};
+    dos::DosFiles files{dos::DriveMap(drive.path().string())};
     ScriptedRandom random;
     random.script = {DrawForRowIndex(33), DrawForRowIndex(2)};
     PasswordStore store(files, random, StoreTestPermutation());
@@ -128,7 +127,7 @@ TEST(SaveNewPassword, ReadsBackEveryPasswordUnderEveryKeyRow) {
 
 TEST(SaveNewPassword, WritesFilesThatTheFileServiceReadsBackForEveryKeyRow) {
     testing::TempDir drive;
-    platform::DosFiles files{platform::DriveMap(drive.path().string())};
+    dos::DosFiles files{dos::DriveMap(drive.path().string())};
     ScriptedRandom random;
     PasswordStore store(files, random, StoreTestPermutation());
     const std::vector<std::string> passwords = SamplePasswords();

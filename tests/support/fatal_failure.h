@@ -9,10 +9,10 @@
 
 namespace noctivor::testing {
 
-inline std::optional<platform::FatalError> FailureOf(const std::function<void()>& call) {
+inline std::optional<services::FatalError> FailureOf(const std::function<void()>& call) {
     try {
         call();
-    } catch (const platform::FatalError& failure) {
+    } catch (const services::FatalError& failure) {
         return failure;
     }
     return std::nullopt;

@@ -89,7 +89,7 @@ std::string PasswordFileBytes(const std::string& password, int rowIndex) {
 }
 
 ByteString StoredPasswordIn(const std::string& driveC, const PermutationText& permutation) {
-    platform::DosFiles files{platform::DriveMap(driveC)};
+    dos::DosFiles files{dos::DriveMap(driveC)};
     ScriptedRandom random;
     store::PasswordStore store(files, random, permutation);
     ByteString password;

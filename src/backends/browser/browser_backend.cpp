@@ -5,40 +5,42 @@
 #include "backends/browser/browser_screen.h"
 #include "backends/browser/fixed_clock.h"
 
-namespace noctivor::platform {
+namespace noctivor::backends {
 namespace {
 
 using namespace browser;
 
-class BrowserBackend : public Backend {
+class BrowserBackend : public platform::Backend {
 public:
-    BrowserBackend(const BackendSettings& settings, std::optional<double> fixedClock)
+    BrowserBackend(const platform::BackendSettings& settings, std::optional<double> fixedClock)
         : common_(settings),
           fixedClock_(fixedClock.value_or(0.0)),
           keyboard_(screen_),
           console_(screen_, keyboard_),
-          services_{screen_,
-                    keyboard_,
-                    common_.files,
-                    fixedClock ? static_cast<Clock&>(fixedClock_) : static_cast<Clock&>(common_.clock),
-                    common_.random,
-                    console_} {}
+          services_{
+              screen_,
+              keyboard_,
+              common_.files,
+              fixedClock ? static_cast<services::Clock&>(fixedClock_) : static_cast<services::Clock&>(common_.clock),
+              common_.random,
+              console_} {}
 
-    Services& services() override { return services_; }
+    services::Services& services() override { return services_; }
 
 private:
-    CommonServices common_;
-    FixedClock fixedClock_;
-    BrowserScreen screen_;
-    BrowserKeyboard keyboard_;
-    BrowserConsole console_;
-    Services services_;
+    platform::CommonServices common_;
+    browser::FixedClock fixedClock_;
+    browser::BrowserScreen screen_;
+    browser::BrowserKeyboard keyboard_;
+    browser::BrowserConsole console_;
+    services::Services services_;
 };
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeBrowserBackend(const BackendSettings& settings, std::optional<double> fixedClock) {
+std::unique_ptr<platform::Backend> MakeBrowserBackend(const platform::BackendSettings& settings,
+                                                      std::optional<double> fixedClock) {
     return std::make_unique<BrowserBackend>(settings, fixedClock);
 }
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::backends

@@ -9,10 +9,11 @@
 #include "platform/backend.h"
 #include "platform/backend_settings.h"
 
-namespace noctivor::platform {
+namespace noctivor::backends {
 
 // `fixedClock`, when given, replaces the browser's clock (seconds since
 // midnight); tests use it to paint the colours of a native run.
-std::unique_ptr<Backend> MakeBrowserBackend(const BackendSettings& settings, std::optional<double> fixedClock);
+std::unique_ptr<platform::Backend> MakeBrowserBackend(const platform::BackendSettings& settings,
+                                                      std::optional<double> fixedClock);
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::backends

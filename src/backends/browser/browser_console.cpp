@@ -2,7 +2,7 @@
 
 #include "backends/browser/browser_page.h"
 
-namespace noctivor::platform::browser {
+namespace noctivor::backends::browser {
 namespace {
 
 // A moment to read the report before a key pressed in a hurry closes it.
@@ -25,4 +25,4 @@ void BrowserConsole::AwaitAnyKey() {
     }
 }
 
-}  // namespace noctivor::platform::browser
+}  // namespace noctivor::backends::browser

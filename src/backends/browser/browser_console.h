@@ -7,9 +7,9 @@
 #include "backends/browser/browser_screen.h"
 #include "services/console.h"
 
-namespace noctivor::platform::browser {
+namespace noctivor::backends::browser {
 
-class BrowserConsole : public Console {
+class BrowserConsole : public services::Console {
 public:
     BrowserConsole(BrowserScreen& screen, BrowserKeyboard& keyboard) : screen_(screen), keyboard_(keyboard) {}
 
@@ -25,4 +25,4 @@ private:
     BrowserKeyboard& keyboard_;
 };
 
-}  // namespace noctivor::platform::browser
+}  // namespace noctivor::backends::browser

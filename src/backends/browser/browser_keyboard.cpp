@@ -4,13 +4,13 @@
 #include "backends/browser/dom_key_translator.h"
 #include "services/run_end.h"
 
-namespace noctivor::platform::browser {
+namespace noctivor::backends::browser {
 
 ByteString BrowserKeyboard::Poll() {
     screen_.ShowChanges();
     if (keys_.empty()) {
         const auto event = WaitForKeyEvent();
-        if (!event) EndRun(ExitStatus::kInterrupted);
+        if (!event) services::EndRun(services::ExitStatus::kInterrupted);
         for (ByteString& key : KeysOfDomEvent(*event)) keys_.push_back(std::move(key));
     }
     if (keys_.empty()) return {};
@@ -24,4 +24,4 @@ void BrowserKeyboard::DiscardKeys() {
     DiscardKeyEvents();
 }
 
-}  // namespace noctivor::platform::browser
+}  // namespace noctivor::backends::browser

@@ -9,9 +9,9 @@
 #include "backends/browser/browser_screen.h"
 #include "services/keyboard.h"
 
-namespace noctivor::platform::browser {
+namespace noctivor::backends::browser {
 
-class BrowserKeyboard : public Keyboard {
+class BrowserKeyboard : public services::Keyboard {
 public:
     explicit BrowserKeyboard(BrowserScreen& screen) : screen_(screen) {}
 
@@ -25,4 +25,4 @@ private:
     std::deque<ByteString> keys_;  // an event can give more than one key
 };
 
-}  // namespace noctivor::platform::browser
+}  // namespace noctivor::backends::browser

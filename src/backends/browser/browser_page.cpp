@@ -2,7 +2,7 @@
 
 #include <emscripten.h>
 
-namespace noctivor::platform::browser {
+namespace noctivor::backends::browser {
 namespace {
 
 // Flags of a key event, as the page packs them; -1 means the run is abandoned.
@@ -62,4 +62,4 @@ void ShowReportOnPage(const ByteString& text) {
     noctivor_show_report(text.data(), static_cast<int>(text.size()));
 }
 
-}  // namespace noctivor::platform::browser
+}  // namespace noctivor::backends::browser

@@ -9,7 +9,7 @@
 #include "backends/browser/dom_key_translator.h"
 #include "shared/byte_string.h"
 
-namespace noctivor::platform::browser {
+namespace noctivor::backends::browser {
 
 // Puts 320 x 200 RGBA bytes on the canvas.
 void PaintCanvas(const std::uint8_t* rgba);
@@ -28,4 +28,4 @@ void PauseMilliseconds(int milliseconds);
 // Hands report text to the page, for its status line.
 void ShowReportOnPage(const ByteString& text);
 
-}  // namespace noctivor::platform::browser
+}  // namespace noctivor::backends::browser

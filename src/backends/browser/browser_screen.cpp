@@ -2,16 +2,16 @@
 
 #include "backends/browser/browser_page.h"
 
-namespace noctivor::platform::browser {
+namespace noctivor::backends::browser {
 
 void BrowserScreen::EnterGraphicsMode() {
-    VgaScreen::EnterGraphicsMode();
+    pc::VgaScreen::EnterGraphicsMode();
     shownOnce_ = false;
 }
 
 void BrowserScreen::RestoreMode() {
     ShowChanges();
-    VgaScreen::RestoreMode();
+    pc::VgaScreen::RestoreMode();
 }
 
 void BrowserScreen::ShowChanges() {
@@ -24,4 +24,4 @@ void BrowserScreen::ShowChanges() {
     shownPalette_ = paletteVersion();
 }
 
-}  // namespace noctivor::platform::browser
+}  // namespace noctivor::backends::browser

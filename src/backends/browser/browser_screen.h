@@ -9,9 +9,9 @@
 #include "backends/browser/canvas_picture.h"
 #include "pc/vga_screen.h"
 
-namespace noctivor::platform::browser {
+namespace noctivor::backends::browser {
 
-class BrowserScreen : public VgaScreen {
+class BrowserScreen : public pc::VgaScreen {
 public:
     void EnterGraphicsMode() override;
     void RestoreMode() override;
@@ -25,4 +25,4 @@ private:
     std::uint64_t shownPalette_ = 0;
 };
 
-}  // namespace noctivor::platform::browser
+}  // namespace noctivor::backends::browser

@@ -1,8 +1,8 @@
 #include "backends/browser/canvas_picture.h"
 
-namespace noctivor::platform::browser {
+namespace noctivor::backends::browser {
 
-void PaintCanvasPicture(const VgaScreen& screen, CanvasPicture& picture) {
+void PaintCanvasPicture(const pc::VgaScreen& screen, CanvasPicture& picture) {
     std::array<std::array<std::uint8_t, 4>, 256> colours{};
     for (std::size_t entry = 0; entry < colours.size(); ++entry) {
         const PackedColour colour = screen.palette()[entry];
@@ -19,4 +19,4 @@ void PaintCanvasPicture(const VgaScreen& screen, CanvasPicture& picture) {
     }
 }
 
-}  // namespace noctivor::platform::browser
+}  // namespace noctivor::backends::browser

@@ -7,10 +7,10 @@
 
 #include "pc/vga_screen.h"
 
-namespace noctivor::platform::browser {
+namespace noctivor::backends::browser {
 
-using CanvasPicture = std::array<std::uint8_t, VgaScreen::kWidth * VgaScreen::kHeight * 4>;
+using CanvasPicture = std::array<std::uint8_t, pc::VgaScreen::kWidth * pc::VgaScreen::kHeight * 4>;
 
-void PaintCanvasPicture(const VgaScreen& screen, CanvasPicture& picture);
+void PaintCanvasPicture(const pc::VgaScreen& screen, CanvasPicture& picture);
 
-}  // namespace noctivor::platform::browser
+}  // namespace noctivor::backends::browser

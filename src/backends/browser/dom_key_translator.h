@@ -9,7 +9,7 @@
 
 #include "shared/byte_string.h"
 
-namespace noctivor::platform::browser {
+namespace noctivor::backends::browser {
 
 // What the page passes on of one keydown event.
 struct DomKeyEvent {
@@ -25,4 +25,4 @@ struct DomKeyEvent {
 // (modifiers alone, F11 and F12, Pause, Ctrl-Break, unknown combinations).
 std::vector<ByteString> KeysOfDomEvent(const DomKeyEvent& event);
 
-}  // namespace noctivor::platform::browser
+}  // namespace noctivor::backends::browser

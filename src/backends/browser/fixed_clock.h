@@ -5,9 +5,9 @@
 
 #include "services/clock.h"
 
-namespace noctivor::platform::browser {
+namespace noctivor::backends::browser {
 
-class FixedClock : public Clock {
+class FixedClock : public services::Clock {
 public:
     explicit FixedClock(double secondsSinceMidnight) : seconds_(secondsSinceMidnight) {}
     double SecondsSinceMidnight() override { return seconds_; }
@@ -16,4 +16,4 @@ private:
     double seconds_;
 };
 
-}  // namespace noctivor::platform::browser
+}  // namespace noctivor::backends::browser

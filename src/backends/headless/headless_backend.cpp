@@ -10,7 +10,7 @@
 #include "dos/stdout_console.h"
 #include "pc/vga_screen.h"
 
-namespace noctivor::platform {
+namespace noctivor::backends {
 namespace {
 
 // Numbered pictures of the screen in a directory; nothing when no directory is set.
@@ -18,11 +18,11 @@ class Screenshots {
 public:
     explicit Screenshots(std::string directory) : directory_(std::move(directory)) {}
 
-    void Take(const VgaScreen& screen) {
+    void Take(const pc::VgaScreen& screen) {
         if (directory_.empty() || failed_) return;
         char name[32];
         std::snprintf(name, sizeof name, "/%04d.png", ++count_);
-        const std::string problem = WriteScreenPng(directory_ + name, screen);
+        const std::string problem = headless::WriteScreenPng(directory_ + name, screen);
         if (!problem.empty()) {
             // Pictures are a by-product; the run goes on, but say so once.
             std::fprintf(stderr, "noctivor: screenshots stopped: %s\n", problem.c_str());
@@ -36,21 +36,21 @@ private:
     bool failed_ = false;
 };
 
-class HeadlessScreen : public VgaScreen {
+class HeadlessScreen : public pc::VgaScreen {
 public:
     explicit HeadlessScreen(Screenshots& shots) : shots_(shots) {}
     void RestoreMode() override {
         if (inGraphicsMode()) shots_.Take(*this);  // the last picture, before the mode goes
-        VgaScreen::RestoreMode();
+        pc::VgaScreen::RestoreMode();
     }
 
 private:
     Screenshots& shots_;
 };
 
-class HeadlessBackend : public Backend {
+class HeadlessBackend : public platform::Backend {
 public:
-    explicit HeadlessBackend(const BackendSettings& settings)
+    explicit HeadlessBackend(const platform::BackendSettings& settings)
         : common_(settings),
           shots_(settings.environment.Get("NOCTIVOR_SCREENSHOTS").value_or("")),
           screen_(shots_),
@@ -58,21 +58,21 @@ public:
           console_(settings.environment.stdinIsTerminal && settings.environment.stdoutIsTerminal),
           services_{screen_, keyboard_, common_.files, common_.clock, common_.random, console_} {}
 
-    Services& services() override { return services_; }
+    services::Services& services() override { return services_; }
 
 private:
-    CommonServices common_;
+    platform::CommonServices common_;
     Screenshots shots_;
     HeadlessScreen screen_;
-    StdinKeyboard keyboard_;
-    StdoutConsole console_;
-    Services services_;
+    headless::StdinKeyboard keyboard_;
+    dos::StdoutConsole console_;
+    services::Services services_;
 };
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeHeadlessBackend(const BackendSettings& settings) {
+std::unique_ptr<platform::Backend> MakeHeadlessBackend(const platform::BackendSettings& settings) {
     return std::make_unique<HeadlessBackend>(settings);
 }
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::backends

@@ -8,8 +8,8 @@
 #include "platform/backend.h"
 #include "platform/backend_settings.h"
 
-namespace noctivor::platform {
+namespace noctivor::backends {
 
-std::unique_ptr<Backend> MakeHeadlessBackend(const BackendSettings& settings);
+std::unique_ptr<platform::Backend> MakeHeadlessBackend(const platform::BackendSettings& settings);
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::backends

@@ -10,7 +10,7 @@
 
 #include "pc/vga_screen.h"
 
-namespace noctivor::platform {
+namespace noctivor::backends::headless {
 
 std::string WriteIndexedPng(const std::string& path, int width, int height, const std::uint8_t* pixels,
                             const std::array<PackedColour, 256>& palette) {
@@ -56,8 +56,9 @@ std::string WriteIndexedPng(const std::string& path, int width, int height, cons
     return {};
 }
 
-std::string WriteScreenPng(const std::string& path, const VgaScreen& screen) {
-    return WriteIndexedPng(path, VgaScreen::kWidth, VgaScreen::kHeight, screen.pixels().data(), screen.palette());
+std::string WriteScreenPng(const std::string& path, const pc::VgaScreen& screen) {
+    return WriteIndexedPng(path, pc::VgaScreen::kWidth, pc::VgaScreen::kHeight, screen.pixels().data(),
+                           screen.palette());
 }
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::backends::headless

@@ -9,14 +9,16 @@
 
 #include "shared/packed_colour.h"
 
-namespace noctivor::platform {
-
+namespace noctivor::pc {
 class VgaScreen;
+}  // namespace noctivor::pc
+
+namespace noctivor::backends::headless {
 
 // Returns an empty string on success, else what went wrong.
 std::string WriteIndexedPng(const std::string& path, int width, int height, const std::uint8_t* pixels,
                             const std::array<PackedColour, 256>& palette);
 
-std::string WriteScreenPng(const std::string& path, const VgaScreen& screen);
+std::string WriteScreenPng(const std::string& path, const pc::VgaScreen& screen);
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::backends::headless

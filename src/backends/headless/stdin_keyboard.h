@@ -4,13 +4,13 @@
 
 #include "services/keyboard.h"
 
-namespace noctivor::platform {
+namespace noctivor::backends::headless {
 
 // Keys as raw bytes from a descriptor: each byte one ordinary key's code; a 0
 // byte and the byte after it one extended key. When the input ends while a key
 // is awaited, the run ends (kInputEnded). Poll waits for a key with no
 // timeout; a stop signal ends the wait and the run (kInterrupted).
-class StdinKeyboard : public Keyboard {
+class StdinKeyboard : public services::Keyboard {
 public:
     // `beforeWait` runs before the first poll and before every poll that
     // follows one that delivered a key: once for every key awaited.
@@ -25,4 +25,4 @@ private:
     bool awaitingNewKey_ = true;
 };
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::backends::headless

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace noctivor::platform::terminal {
+namespace noctivor::backends::terminal {
 
 struct CellLayout {
     int columns = 0, rows = 0;  // the terminal
@@ -20,4 +20,4 @@ struct CellLayout {
 // 40 x 25 text grid gives up its last row to a note saying what it lacks.
 CellLayout LayOutCells(int columns, int rows);
 
-}  // namespace noctivor::platform::terminal
+}  // namespace noctivor::backends::terminal

@@ -10,7 +10,7 @@
 #include "backends/terminal/terminal_cell.h"
 #include "pc/vga_screen.h"
 
-namespace noctivor::platform::terminal {
+namespace noctivor::backends::terminal {
 
 // The nearest colour of the 256-colour palette's cube and grey ramp (16-255;
 // entries 0-15 differ from one terminal to the next, so they are not used).
@@ -21,6 +21,6 @@ std::uint8_t NearestPaletteIndex(int red, int green, int blue);
 // count as the text background instead, and each run of text stands as
 // characters on one row, centred where it stands on the PC's screen, in the
 // colours of attributes 15 and 0.
-std::vector<TerminalCell> PaintCells(const VgaScreen& screen, const CellLayout& layout, ColourMode mode);
+std::vector<TerminalCell> PaintCells(const pc::VgaScreen& screen, const CellLayout& layout, ColourMode mode);
 
-}  // namespace noctivor::platform::terminal
+}  // namespace noctivor::backends::terminal

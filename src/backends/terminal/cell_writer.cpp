@@ -1,6 +1,6 @@
 #include "backends/terminal/cell_writer.h"
 
-namespace noctivor::platform::terminal {
+namespace noctivor::backends::terminal {
 namespace {
 
 constexpr const char* kUpperHalf = "\xE2\x96\x80";  // U+2580
@@ -105,4 +105,4 @@ void CellWriter::Update(const CellLayout& layout, std::vector<TerminalCell>& sho
     }
 }
 
-}  // namespace noctivor::platform::terminal
+}  // namespace noctivor::backends::terminal

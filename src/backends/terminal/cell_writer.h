@@ -12,7 +12,7 @@
 #include "backends/terminal/colour_mode.h"
 #include "backends/terminal/terminal_cell.h"
 
-namespace noctivor::platform::terminal {
+namespace noctivor::backends::terminal {
 
 class CellWriter {
 public:
@@ -36,4 +36,4 @@ private:
     int cursorRow_ = -1, cursorColumn_ = -1;  // -1: unknown
 };
 
-}  // namespace noctivor::platform::terminal
+}  // namespace noctivor::backends::terminal

@@ -1,6 +1,6 @@
 #include "backends/terminal/colour_mode.h"
 
-namespace noctivor::platform::terminal {
+namespace noctivor::backends::terminal {
 namespace {
 
 bool EndsWith(const std::string& text, const std::string& end) {
@@ -9,7 +9,7 @@ bool EndsWith(const std::string& text, const std::string& end) {
 
 }  // namespace
 
-ColourChoice ChooseColourMode(const Environment& environment, bool terminfoHasRgb) {
+ColourChoice ChooseColourMode(const platform::Environment& environment, bool terminfoHasRgb) {
     const std::string forced = environment.Get("NOCTIVOR_TERMINAL_COLOURS").value_or("");
     if (forced == "truecolor" || forced == "truecolour" || forced == "24bit") return {ColourMode::kTrueColour, {}};
     if (forced == "256") return {ColourMode::kPalette256, {}};
@@ -26,4 +26,4 @@ ColourChoice ChooseColourMode(const Environment& environment, bool terminfoHasRg
     return {ColourMode::kPalette256, {}};
 }
 
-}  // namespace noctivor::platform::terminal
+}  // namespace noctivor::backends::terminal

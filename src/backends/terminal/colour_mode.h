@@ -5,7 +5,7 @@
 
 #include "platform/environment.h"
 
-namespace noctivor::platform::terminal {
+namespace noctivor::backends::terminal {
 
 enum class ColourMode { kTrueColour, kPalette256 };
 
@@ -18,6 +18,6 @@ struct ColourChoice {
 // "auto": true colour when COLORTERM says truecolor or 24bit, when the terminfo
 // entry has the RGB flag, inside tmux (which converts for an outer terminal
 // that lacks it) or for a TERM ending in "-direct"; else the 256 colours.
-ColourChoice ChooseColourMode(const Environment& environment, bool terminfoHasRgb);
+ColourChoice ChooseColourMode(const platform::Environment& environment, bool terminfoHasRgb);
 
-}  // namespace noctivor::platform::terminal
+}  // namespace noctivor::backends::terminal

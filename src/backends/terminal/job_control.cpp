@@ -7,7 +7,7 @@
 #include "host/signal_install.h"
 #include "host/stop_signals.h"
 
-namespace noctivor::platform::terminal {
+namespace noctivor::backends::terminal {
 namespace {
 
 volatile sig_atomic_t g_stopRequested = 0;
@@ -18,12 +18,12 @@ struct sigaction g_previousContinue {};
 
 extern "C" void OnStopRequest(int) {
     g_stopRequested = 1;
-    StopSignals::Wake();
+    host::StopSignals::Wake();
 }
 
 extern "C" void OnContinue(int) {
     g_continued = 1;
-    StopSignals::Wake();
+    host::StopSignals::Wake();
 }
 
 bool Take(volatile sig_atomic_t& flag) {
@@ -39,8 +39,8 @@ void JobControl::Install() {
     g_installed = true;
     g_stopRequested = 0;
     g_continued = 0;
-    InstallUnlessIgnored(SIGTSTP, OnStopRequest, &g_previousStop);
-    InstallUnlessIgnored(SIGCONT, OnContinue, &g_previousContinue);
+    host::InstallUnlessIgnored(SIGTSTP, OnStopRequest, &g_previousStop);
+    host::InstallUnlessIgnored(SIGCONT, OnContinue, &g_previousContinue);
 }
 
 void JobControl::Remove() {
@@ -72,4 +72,4 @@ void JobControl::StopNow() {
     sigaction(SIGTSTP, &ours, nullptr);
 }
 
-}  // namespace noctivor::platform::terminal
+}  // namespace noctivor::backends::terminal

@@ -4,7 +4,7 @@
 // run then gives the terminal back, stops, and takes it again when continued.
 #pragma once
 
-namespace noctivor::platform::terminal {
+namespace noctivor::backends::terminal {
 
 class JobControl {
 public:
@@ -22,4 +22,4 @@ public:
     static void StopNow();
 };
 
-}  // namespace noctivor::platform::terminal
+}  // namespace noctivor::backends::terminal

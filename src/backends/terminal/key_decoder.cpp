@@ -6,7 +6,7 @@
 
 #include "backends/terminal/termkey_map.h"
 
-namespace noctivor::platform::terminal {
+namespace noctivor::backends::terminal {
 
 KeyDecoder::KeyDecoder(const std::string& terminalName)
     // CONVERTKP: keypad keys as the characters on them. The descriptor is ours,
@@ -51,4 +51,4 @@ void KeyDecoder::Discard() {
     holding_ = false;
 }
 
-}  // namespace noctivor::platform::terminal
+}  // namespace noctivor::backends::terminal

@@ -10,7 +10,7 @@
 
 typedef struct TermKey TermKey;
 
-namespace noctivor::platform::terminal {
+namespace noctivor::backends::terminal {
 
 class KeyDecoder {
 public:
@@ -40,4 +40,4 @@ private:
     bool holding_ = false;
 };
 
-}  // namespace noctivor::platform::terminal
+}  // namespace noctivor::backends::terminal

@@ -9,19 +9,20 @@
 #include "backends/terminal/terminfo_flag.h"
 #include "platform/unavailable_backend.h"
 
-namespace noctivor::platform {
+namespace noctivor::backends {
 namespace {
 
 using namespace terminal;
 
-ColourChoice ColoursFor(const Environment& environment) {
+terminal::ColourChoice ColoursFor(const platform::Environment& environment) {
     const std::string term = environment.Get("TERM").value_or("");
-    return ChooseColourMode(environment, TerminfoHasFlag(environment, term, "RGB"));
+    return terminal::ChooseColourMode(environment, terminal::TerminfoHasFlag(environment, term, "RGB"));
 }
 
-class TerminalBackend : public Backend {
+class TerminalBackend : public platform::Backend {
 public:
-    TerminalBackend(const BackendSettings& settings, std::unique_ptr<TerminalDevice> device, ColourChoice colours)
+    TerminalBackend(const platform::BackendSettings& settings, std::unique_ptr<terminal::TerminalDevice> device,
+                    terminal::ColourChoice colours)
         : common_(settings),
           device_(std::move(device)),
           decoder_(settings.environment.Get("TERM").value_or("")),
@@ -30,25 +31,25 @@ public:
           console_(screen_, keyboard_),
           services_{screen_, keyboard_, common_.files, common_.clock, common_.random, console_} {}
 
-    Services& services() override { return services_; }
+    services::Services& services() override { return services_; }
 
 private:
-    CommonServices common_;
-    std::unique_ptr<TerminalDevice> device_;  // outlives the screen, which gives it back
-    KeyDecoder decoder_;
-    TerminalScreen screen_;
-    TerminalKeyboard keyboard_;
-    TerminalConsole console_;
-    Services services_;
+    platform::CommonServices common_;
+    std::unique_ptr<terminal::TerminalDevice> device_;  // outlives the screen, which gives it back
+    terminal::KeyDecoder decoder_;
+    terminal::TerminalScreen screen_;
+    terminal::TerminalKeyboard keyboard_;
+    terminal::TerminalConsole console_;
+    services::Services services_;
 };
 
 }  // namespace
 
-std::unique_ptr<Backend> TryStartTerminalBackend(const BackendSettings& settings) {
+std::unique_ptr<platform::Backend> TryStartTerminalBackend(const platform::BackendSettings& settings) {
     const bool forced = settings.environment.Get("NOCTIVOR_DISPLAY") == "terminal";
     auto device = terminal::TerminalDevice::Open(settings.environment, forced);
-    if (!device) return forced ? MakeUnavailableBackend(settings) : nullptr;
+    if (!device) return forced ? platform::MakeUnavailableBackend(settings) : nullptr;
     return std::make_unique<TerminalBackend>(settings, std::move(device), ColoursFor(settings.environment));
 }
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::backends

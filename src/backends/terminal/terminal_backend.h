@@ -7,11 +7,11 @@
 #include "platform/backend.h"
 #include "platform/backend_settings.h"
 
-namespace noctivor::platform {
+namespace noctivor::backends {
 
 // Nothing when standard input and output are not a terminal, unless
 // NOCTIVOR_DISPLAY=terminal forces this backend: then, with no terminal to
 // be had, a backend whose mode cannot be entered ("Illegal function call").
-std::unique_ptr<Backend> TryStartTerminalBackend(const BackendSettings& settings);
+std::unique_ptr<platform::Backend> TryStartTerminalBackend(const platform::BackendSettings& settings);
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::backends

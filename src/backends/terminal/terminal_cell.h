@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace noctivor::platform::terminal {
+namespace noctivor::backends::terminal {
 
 // Colours are 0xRRGGBB in true colour, or an index of the 256-colour palette.
 struct TerminalCell {
@@ -17,4 +17,4 @@ struct TerminalCell {
     friend bool operator==(const TerminalCell&, const TerminalCell&) = default;
 };
 
-}  // namespace noctivor::platform::terminal
+}  // namespace noctivor::backends::terminal

@@ -7,7 +7,7 @@
 
 #include "host/stop_signals.h"
 
-namespace noctivor::platform::terminal {
+namespace noctivor::backends::terminal {
 namespace {
 
 // A moment to read the report before a key pressed in a hurry ends it.
@@ -32,9 +32,9 @@ void TerminalConsole::ShowReport(const ByteString& text) {
 
 void TerminalConsole::AwaitAnyKey() {
     screen_.Present();
-    pollfd wake{StopSignals::WakeDescriptor(), POLLIN, 0};
+    pollfd wake{host::StopSignals::WakeDescriptor(), POLLIN, 0};
     poll(&wake, wake.fd >= 0 ? 1 : 0, kReadingPauseMs);
-    StopSignals::EndRunIfPending();
+    host::StopSignals::EndRunIfPending();
     keyboard_.DiscardTypedAhead();
     while (keyboard_.Poll().empty()) {
     }
@@ -44,4 +44,4 @@ void TerminalConsole::AfterRestore(const ByteString& text) {
     if (shownOverScreen_) PrintOnStandardOutput(text);
 }
 
-}  // namespace noctivor::platform::terminal
+}  // namespace noctivor::backends::terminal

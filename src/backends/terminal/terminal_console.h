@@ -8,9 +8,9 @@
 #include "backends/terminal/terminal_screen.h"
 #include "services/console.h"
 
-namespace noctivor::platform::terminal {
+namespace noctivor::backends::terminal {
 
-class TerminalConsole : public Console {
+class TerminalConsole : public services::Console {
 public:
     TerminalConsole(TerminalScreen& screen, TerminalKeyboard& keyboard) : screen_(screen), keyboard_(keyboard) {}
 
@@ -25,4 +25,4 @@ private:
     bool shownOverScreen_ = false;
 };
 
-}  // namespace noctivor::platform::terminal
+}  // namespace noctivor::backends::terminal

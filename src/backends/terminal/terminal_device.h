@@ -13,13 +13,13 @@
 
 #include "platform/environment.h"
 
-namespace noctivor::platform::terminal {
+namespace noctivor::backends::terminal {
 
 class TerminalDevice {
 public:
     // Standard input and output when both are a terminal; else, when `forced`,
     // the controlling terminal. Nothing when neither can be had.
-    static std::unique_ptr<TerminalDevice> Open(const Environment& environment, bool forced);
+    static std::unique_ptr<TerminalDevice> Open(const platform::Environment& environment, bool forced);
     TerminalDevice(int inFd, int outFd, bool ownsFd) : inFd_(inFd), outFd_(outFd), ownsFd_(ownsFd) {}
     ~TerminalDevice();
     TerminalDevice(const TerminalDevice&) = delete;
@@ -77,4 +77,4 @@ private:
     std::chrono::steady_clock::time_point lastKey_{};
 };
 
-}  // namespace noctivor::platform::terminal
+}  // namespace noctivor::backends::terminal

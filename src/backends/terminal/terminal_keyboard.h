@@ -8,9 +8,9 @@
 #include "backends/terminal/terminal_screen.h"
 #include "services/keyboard.h"
 
-namespace noctivor::platform::terminal {
+namespace noctivor::backends::terminal {
 
-class TerminalKeyboard : public Keyboard {
+class TerminalKeyboard : public services::Keyboard {
 public:
     TerminalKeyboard(TerminalDevice& device, TerminalScreen& screen, KeyDecoder& decoder)
         : device_(device), screen_(screen), decoder_(decoder) {}
@@ -31,4 +31,4 @@ private:
     std::deque<ByteString> keys_;
 };
 
-}  // namespace noctivor::platform::terminal
+}  // namespace noctivor::backends::terminal

@@ -6,24 +6,24 @@
 #include "services/failure_places.h"
 #include "services/run_end.h"
 
-namespace noctivor::platform::terminal {
+namespace noctivor::backends::terminal {
 
 TerminalScreen::~TerminalScreen() { device_.GiveBack(); }
 
 void TerminalScreen::EnterGraphicsMode() {
     if (!settingProblem_.empty()) {
         std::fprintf(stderr, "noctivor: %s\n", settingProblem_.c_str());
-        EndRun(ExitStatus::kBadSetting);
+        services::EndRun(services::ExitStatus::kBadSetting);
     }
     if (!device_.taken()) {
-        if (!device_.Take()) Fail("Illegal function call", kPlaceScreen);
+        if (!device_.Take()) services::Fail("Illegal function call", services::kPlaceScreen);
         LayOut();
     }
-    VgaScreen::EnterGraphicsMode();
+    pc::VgaScreen::EnterGraphicsMode();
 }
 
 void TerminalScreen::RestoreMode() {
-    VgaScreen::RestoreMode();
+    pc::VgaScreen::RestoreMode();
     device_.GiveBack();
 }
 
@@ -55,4 +55,4 @@ void TerminalScreen::Present() {
     stale_ = false;
 }
 
-}  // namespace noctivor::platform::terminal
+}  // namespace noctivor::backends::terminal

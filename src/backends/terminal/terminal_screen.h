@@ -14,9 +14,9 @@
 #include "backends/terminal/terminal_device.h"
 #include "pc/vga_screen.h"
 
-namespace noctivor::platform::terminal {
+namespace noctivor::backends::terminal {
 
-class TerminalScreen : public VgaScreen {
+class TerminalScreen : public pc::VgaScreen {
 public:
     // `settingProblem`: a refused colour setting, which ends the run before the
     // terminal is taken.
@@ -46,4 +46,4 @@ private:
     bool stale_ = true;  // nothing shown yet for the current layout
 };
 
-}  // namespace noctivor::platform::terminal
+}  // namespace noctivor::backends::terminal

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace noctivor::platform::terminal {
+namespace noctivor::backends::terminal {
 namespace {
 
 constexpr const char* kSystemDirectories[] = {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"};
@@ -49,7 +49,7 @@ std::string ReadWhole(const std::string& path) {
 
 }  // namespace
 
-std::vector<std::string> TerminfoDirectories(const Environment& environment) {
+std::vector<std::string> TerminfoDirectories(const platform::Environment& environment) {
     std::vector<std::string> directories;
     if (auto own = environment.Get("TERMINFO"); own && !own->empty()) directories.push_back(*own);
     if (auto home = environment.Get("HOME"); home && !home->empty()) directories.push_back(*home + "/.terminfo");
@@ -134,7 +134,7 @@ bool CompiledEntryHasExtendedFlag(std::string_view entry, std::string_view name)
     return false;
 }
 
-bool TerminfoHasFlag(const Environment& environment, const std::string& term, std::string_view name) {
+bool TerminfoHasFlag(const platform::Environment& environment, const std::string& term, std::string_view name) {
     if (term.empty() || term.find('/') != std::string::npos) return false;
     char hexFolder[3];
     std::snprintf(hexFolder, sizeof hexFolder, "%02x", static_cast<unsigned char>(term[0]));
@@ -147,4 +147,4 @@ bool TerminfoHasFlag(const Environment& environment, const std::string& term, st
     return false;
 }
 
-}  // namespace noctivor::platform::terminal
+}  // namespace noctivor::backends::terminal

@@ -7,11 +7,11 @@
 
 #include "shared/byte_string.h"
 
-namespace noctivor::platform::terminal {
+namespace noctivor::backends::terminal {
 
 // The PC key string of one decoded key, or nothing for a key the classic BIOS
 // call does not deliver (F11, F12, mouse reports, characters outside ASCII ...),
 // which the keyboard then drops.
 std::optional<ByteString> PcKeyOfTermKey(const TermKeyKey& key);
 
-}  // namespace noctivor::platform::terminal
+}  // namespace noctivor::backends::terminal

@@ -4,12 +4,12 @@
 
 #include "pc/vga_screen.h"
 
-namespace noctivor::platform::window {
+namespace noctivor::backends::window {
 
 std::vector<LineSpan> ChangedLines(const std::uint8_t* shown, const std::uint8_t* now) {
-    constexpr int kWidth = VgaScreen::kWidth;
+    constexpr int kWidth = pc::VgaScreen::kWidth;
     std::vector<LineSpan> spans;
-    for (int line = 0; line < VgaScreen::kHeight; ++line) {
+    for (int line = 0; line < pc::VgaScreen::kHeight; ++line) {
         const std::size_t offset = static_cast<std::size_t>(line * kWidth);
         if (std::memcmp(shown + offset, now + offset, kWidth) == 0) continue;
         if (!spans.empty() && line - spans.back().last <= kJoinGap) {
@@ -22,4 +22,4 @@ std::vector<LineSpan> ChangedLines(const std::uint8_t* shown, const std::uint8_t
     return spans;
 }
 
-}  // namespace noctivor::platform::window
+}  // namespace noctivor::backends::window

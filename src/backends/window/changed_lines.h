@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace noctivor::platform::window {
+namespace noctivor::backends::window {
 
 // Lines first to last, both included.
 struct LineSpan {
@@ -22,4 +22,4 @@ std::vector<LineSpan> ChangedLines(const std::uint8_t* shown, const std::uint8_t
 inline constexpr int kJoinGap = 4;
 inline constexpr std::size_t kMostSpans = 8;
 
-}  // namespace noctivor::platform::window
+}  // namespace noctivor::backends::window

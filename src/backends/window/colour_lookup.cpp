@@ -1,6 +1,6 @@
 #include "backends/window/colour_lookup.h"
 
-namespace noctivor::platform::window {
+namespace noctivor::backends::window {
 
 ColourLookup BuildColourLookup(const std::array<PackedColour, 256>& palette) {
     ColourLookup lookup{};
@@ -12,4 +12,4 @@ ColourLookup BuildColourLookup(const std::array<PackedColour, 256>& palette) {
     return lookup;
 }
 
-}  // namespace noctivor::platform::window
+}  // namespace noctivor::backends::window

@@ -8,11 +8,11 @@
 
 #include "shared/packed_colour.h"
 
-namespace noctivor::platform::window {
+namespace noctivor::backends::window {
 
 // 0x00RRGGBB for each attribute, each 6-bit level c widened to (c << 2) | (c >> 4).
 using ColourLookup = std::array<std::uint32_t, 256>;
 
 ColourLookup BuildColourLookup(const std::array<PackedColour, 256>& palette);
 
-}  // namespace noctivor::platform::window
+}  // namespace noctivor::backends::window

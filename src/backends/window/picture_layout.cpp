@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace noctivor::platform::window {
+namespace noctivor::backends::window {
 
 namespace {
 constexpr int kPictureWidth = 320;
@@ -29,4 +29,4 @@ PictureLayout LayOutPicture(int outputWidth, int outputHeight) {
     return layout;
 }
 
-}  // namespace noctivor::platform::window
+}  // namespace noctivor::backends::window

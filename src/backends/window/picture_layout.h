@@ -3,7 +3,7 @@
 // pixels for the largest whole k that fits, centred, with black bars around it.
 #pragma once
 
-namespace noctivor::platform::window {
+namespace noctivor::backends::window {
 
 struct PictureLayout {
     // The rectangle the picture fills, in output pixels; empty when there is no room.
@@ -16,4 +16,4 @@ struct PictureLayout {
 
 PictureLayout LayOutPicture(int outputWidth, int outputHeight);
 
-}  // namespace noctivor::platform::window
+}  // namespace noctivor::backends::window

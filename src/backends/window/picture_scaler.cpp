@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-namespace noctivor::platform::window {
+namespace noctivor::backends::window {
 namespace {
 
 // Blends two colours byte by byte, `weight` fifths of the first.
@@ -30,13 +30,13 @@ RowRange RowsShowingLines(int factor, int firstLine, int lastLine) {
     return {first, std::min(end, 240 * factor)};
 }
 
-void ScalePicture(const VgaScreen& screen, const ColourLookup& lookup, int factor, void* pixels, int pitchBytes) {
+void ScalePicture(const pc::VgaScreen& screen, const ColourLookup& lookup, int factor, void* pixels, int pitchBytes) {
     ScalePictureRows(screen, lookup, factor, {0, 240 * factor}, pixels, pitchBytes);
 }
 
-void ScalePictureRows(const VgaScreen& screen, const ColourLookup& lookup, int factor, RowRange rows, void* pixels,
+void ScalePictureRows(const pc::VgaScreen& screen, const ColourLookup& lookup, int factor, RowRange rows, void* pixels,
                       int pitchBytes) {
-    constexpr int kWidth = VgaScreen::kWidth;
+    constexpr int kWidth = pc::VgaScreen::kWidth;
     std::uint32_t line[kWidth];
     std::vector<std::uint32_t> row(static_cast<std::size_t>(kWidth * factor));
     auto* out = static_cast<std::uint8_t*>(pixels);
@@ -60,4 +60,4 @@ void ScalePictureRows(const VgaScreen& screen, const ColourLookup& lookup, int f
     }
 }
 
-}  // namespace noctivor::platform::window
+}  // namespace noctivor::backends::window

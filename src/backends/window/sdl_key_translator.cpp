@@ -7,10 +7,13 @@
 #include "pc/pc_code_page.h"
 #include "pc/pc_keys.h"
 
-namespace noctivor::platform::window {
+namespace noctivor::backends::window {
+
+using pc::PcKey;
+
 namespace {
 
-std::optional<PcKey> PcKeyOf(SDL_Keycode sym, bool numLock) {
+std::optional<pc::PcKey> PcKeyOf(SDL_Keycode sym, bool numLock) {
     switch (sym) {
         case SDLK_F1: return PcKey::kF1;
         case SDLK_F2: return PcKey::kF2;
@@ -66,14 +69,14 @@ std::optional<char> LetterOrDigitOf(const SDL_Keysym& keysym) {
 }
 
 std::optional<ByteString> KeyOfPress(const SDL_Keysym& keysym) {
-    const KeyModifiers modifiers{(keysym.mod & KMOD_SHIFT) != 0, (keysym.mod & KMOD_CTRL) != 0,
-                                 (keysym.mod & KMOD_ALT) != 0};
+    const pc::KeyModifiers modifiers{(keysym.mod & KMOD_SHIFT) != 0, (keysym.mod & KMOD_CTRL) != 0,
+                                     (keysym.mod & KMOD_ALT) != 0};
     switch (keysym.sym) {
         case SDLK_RETURN:
         case SDLK_KP_ENTER:
-            return EnterKeyString(modifiers);
+            return pc::EnterKeyString(modifiers);
         case SDLK_BACKSPACE:
-            return BackspaceKeyString(modifiers);
+            return pc::BackspaceKeyString(modifiers);
         case SDLK_ESCAPE:
             if (modifiers.alt) return std::nullopt;
             return CharOf(27);
@@ -81,12 +84,12 @@ std::optional<ByteString> KeyOfPress(const SDL_Keysym& keysym) {
             break;
     }
     if (const auto key = PcKeyOf(keysym.sym, (keysym.mod & KMOD_NUM) != 0)) {
-        return ExtendedKeyString(*key, modifiers);
+        return pc::ExtendedKeyString(*key, modifiers);
     }
     if (modifiers.alt || modifiers.ctrl) {
         if (const auto character = LetterOrDigitOf(keysym)) {
             // The BIOS looks at Alt before Ctrl.
-            return modifiers.alt ? AltKeyString(*character) : CtrlLetterString(*character);
+            return modifiers.alt ? pc::AltKeyString(*character) : pc::CtrlLetterString(*character);
         }
     }
     return std::nullopt;  // a printable key arrives as text; modifiers alone are no key
@@ -108,9 +111,9 @@ SdlKeyTranslator::Meaning SdlKeyTranslator::Translate(const SDL_Event& event) {
         }
         if (auto key = KeyOfPress(keysym)) meaning.keys.push_back(std::move(*key));
     } else if (event.type == SDL_TEXTINPUT && !textBlocked_) {
-        meaning.keys = PcKeysOfText(event.text.text);
+        meaning.keys = pc::PcKeysOfText(event.text.text);
     }
     return meaning;
 }
 
-}  // namespace noctivor::platform::window
+}  // namespace noctivor::backends::window

@@ -7,7 +7,7 @@
 
 union SDL_Event;
 
-namespace noctivor::platform::window {
+namespace noctivor::backends::window {
 
 class SdlKeyTranslator {
 public:
@@ -25,4 +25,4 @@ private:
     bool textBlocked_ = false;
 };
 
-}  // namespace noctivor::platform::window
+}  // namespace noctivor::backends::window

@@ -2,7 +2,7 @@
 
 #include <SDL.h>
 
-namespace noctivor::platform::window {
+namespace noctivor::backends::window {
 
 bool SdlVideo::Start(const std::string& drivers, std::string& problem) {
     // The drivers are forced over SDL's own environment variable as well.
@@ -31,4 +31,4 @@ SdlVideo::~SdlVideo() {
     if (started_) SDL_Quit();
 }
 
-}  // namespace noctivor::platform::window
+}  // namespace noctivor::backends::window

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace noctivor::platform::window {
+namespace noctivor::backends::window {
 
 class SdlVideo {
 public:
@@ -25,4 +25,4 @@ private:
     bool started_ = false;
 };
 
-}  // namespace noctivor::platform::window
+}  // namespace noctivor::backends::window

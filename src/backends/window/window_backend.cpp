@@ -11,14 +11,14 @@
 #include "platform/display_choice.h"
 #include "platform/unavailable_backend.h"
 
-namespace noctivor::platform {
+namespace noctivor::backends {
 namespace {
 
 using namespace window;
 
-class WindowBackend : public Backend {
+class WindowBackend : public platform::Backend {
 public:
-    explicit WindowBackend(const BackendSettings& settings)
+    explicit WindowBackend(const platform::BackendSettings& settings)
         : common_(settings),
           screen_(presenter_),
           events_(presenter_),
@@ -27,30 +27,30 @@ public:
           services_{screen_, keyboard_, common_.files, common_.clock, common_.random, console_} {}
 
     bool Start(const std::string& drivers, std::string& problem) { return video_.Start(drivers, problem); }
-    Services& services() override { return services_; }
+    services::Services& services() override { return services_; }
 
 private:
-    SdlVideo video_;  // first in, last out: the window closes before SDL stops
-    CommonServices common_;
-    WindowPresenter presenter_;
-    WindowScreen screen_;
-    WindowEvents events_;
-    WindowKeyboard keyboard_;
-    WindowConsole console_;
-    Services services_;
+    window::SdlVideo video_;  // first in, last out: the window closes before SDL stops
+    platform::CommonServices common_;
+    window::WindowPresenter presenter_;
+    window::WindowScreen screen_;
+    window::WindowEvents events_;
+    window::WindowKeyboard keyboard_;
+    window::WindowConsole console_;
+    services::Services services_;
 };
 
 }  // namespace
 
-std::unique_ptr<Backend> TryStartWindowBackend(const BackendSettings& settings) {
+std::unique_ptr<platform::Backend> TryStartWindowBackend(const platform::BackendSettings& settings) {
     const bool forced = settings.environment.Get("NOCTIVOR_DISPLAY") == "window";
-    const std::string drivers = WindowVideoDrivers(settings.environment);
-    if (drivers.empty()) return forced ? MakeUnavailableBackend(settings) : nullptr;
+    const std::string drivers = platform::WindowVideoDrivers(settings.environment);
+    if (drivers.empty()) return forced ? platform::MakeUnavailableBackend(settings) : nullptr;
     auto backend = std::make_unique<WindowBackend>(settings);
     std::string problem;
     if (backend->Start(drivers, problem)) return backend;
     if (!forced) return nullptr;
-    return MakeUnavailableBackend(settings, problem);
+    return platform::MakeUnavailableBackend(settings, problem);
 }
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::backends

@@ -7,7 +7,7 @@
 #include "platform/backend.h"
 #include "platform/backend_settings.h"
 
-namespace noctivor::platform {
+namespace noctivor::backends {
 
 // Nothing when no display server can be reached and the window was not asked
 // for by name (NOCTIVOR_DISPLAY=window): then the next backend is tried. Asked
@@ -15,9 +15,9 @@ namespace noctivor::platform {
 //
 // NOCTIVOR_SDL_VIDEODRIVER replaces the list of SDL video drivers tried
 // (those of the display servers named); tests use it to run on SDL's "dummy" or "offscreen" driver.
-std::unique_ptr<Backend> TryStartWindowBackend(const BackendSettings& settings);
+std::unique_ptr<platform::Backend> TryStartWindowBackend(const platform::BackendSettings& settings);
 
-}  // namespace noctivor::platform
+}  // namespace noctivor::backends
 
 // The window module's one entry, looked up by this name when the program loads
 // the module: TryStartWindowBackend, its result handed over as a plain pointer

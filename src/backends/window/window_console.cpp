@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-namespace noctivor::platform::window {
+namespace noctivor::backends::window {
 namespace {
 
 // A moment to read the report before a key pressed in a hurry closes it.
@@ -31,4 +31,4 @@ void WindowConsole::AfterRestore(const ByteString& text) {
     std::fflush(stdout);
 }
 
-}  // namespace noctivor::platform::window
+}  // namespace noctivor::backends::window

@@ -8,9 +8,9 @@
 #include "backends/window/window_screen.h"
 #include "services/console.h"
 
-namespace noctivor::platform::window {
+namespace noctivor::backends::window {
 
-class WindowConsole : public Console {
+class WindowConsole : public services::Console {
 public:
     WindowConsole(WindowScreen& screen, WindowEvents& events) : screen_(screen), events_(events) {}
 
@@ -27,4 +27,4 @@ private:
     WindowEvents& events_;
 };
 
-}  // namespace noctivor::platform::window
+}  // namespace noctivor::backends::window

@@ -5,14 +5,14 @@
 #include "host/stop_signals.h"
 #include "services/run_end.h"
 
-namespace noctivor::platform::window {
+namespace noctivor::backends::window {
 
 void WindowEvents::Handle(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:
-            EndRun(ExitStatus::kInterrupted);
+            services::EndRun(services::ExitStatus::kInterrupted);
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_CLOSE) EndRun(ExitStatus::kInterrupted);
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) services::EndRun(services::ExitStatus::kInterrupted);
             presenter_.Invalidate();  // shown, exposed, resized, restored: draw again
             return;
         case SDL_RENDER_TARGETS_RESET:
@@ -35,7 +35,7 @@ void WindowEvents::HandleUntilKey() {
 }
 
 ByteString WindowEvents::NextKey(int waitMs) {
-    StopSignals::EndRunIfPending();
+    host::StopSignals::EndRunIfPending();
     if (keys_.empty()) {
         HandleUntilKey();
         SDL_Event event;
@@ -45,7 +45,7 @@ ByteString WindowEvents::NextKey(int waitMs) {
             Handle(event);
             HandleUntilKey();
         }
-        StopSignals::EndRunIfPending();
+        host::StopSignals::EndRunIfPending();
     }
     if (keys_.empty()) return {};
     ByteString key = std::move(keys_.front());
@@ -59,4 +59,4 @@ void WindowEvents::DiscardKeys() {
     keys_.clear();
 }
 
-}  // namespace noctivor::platform::window
+}  // namespace noctivor::backends::window

@@ -9,7 +9,7 @@
 #include "backends/window/window_presenter.h"
 #include "shared/byte_string.h"
 
-namespace noctivor::platform::window {
+namespace noctivor::backends::window {
 
 class WindowEvents {
 public:
@@ -32,4 +32,4 @@ private:
     std::deque<ByteString> keys_;
 };
 
-}  // namespace noctivor::platform::window
+}  // namespace noctivor::backends::window

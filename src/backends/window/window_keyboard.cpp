@@ -1,6 +1,6 @@
 #include "backends/window/window_keyboard.h"
 
-namespace noctivor::platform::window {
+namespace noctivor::backends::window {
 namespace {
 
 // How long one poll waits for an event before it reports that no key is there.
@@ -18,4 +18,4 @@ ByteString WindowKeyboard::Poll() {
     return key;
 }
 
-}  // namespace noctivor::platform::window
+}  // namespace noctivor::backends::window

@@ -6,9 +6,9 @@
 #include "backends/window/window_screen.h"
 #include "services/keyboard.h"
 
-namespace noctivor::platform::window {
+namespace noctivor::backends::window {
 
-class WindowKeyboard : public Keyboard {
+class WindowKeyboard : public services::Keyboard {
 public:
     WindowKeyboard(WindowScreen& screen, WindowEvents& events) : screen_(screen), events_(events) {}
     ByteString Poll() override;
@@ -18,4 +18,4 @@ private:
     WindowEvents& events_;
 };
 
-}  // namespace noctivor::platform::window
+}  // namespace noctivor::backends::window

@@ -4,5 +4,5 @@
 
 extern "C" noctivor::platform::Backend* noctivor_start_window_backend(
     const noctivor::platform::BackendSettings& settings) {
-    return noctivor::platform::TryStartWindowBackend(settings).release();
+    return noctivor::backends::TryStartWindowBackend(settings).release();
 }

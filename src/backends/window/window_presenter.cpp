@@ -6,7 +6,7 @@
 
 #include "backends/window/picture_layout.h"
 
-namespace noctivor::platform::window {
+namespace noctivor::backends::window {
 namespace {
 
 // The first window is as large as fits comfortably, at most three times the
@@ -66,7 +66,7 @@ SDL_Surface* WindowPresenter::Framebuffer(bool& same) {
     return surface;
 }
 
-void WindowPresenter::MakeLookup(const VgaScreen& screen, const SDL_PixelFormat& format) {
+void WindowPresenter::MakeLookup(const pc::VgaScreen& screen, const SDL_PixelFormat& format) {
     lookup_ = BuildColourLookup(screen.palette());
     if (!TakesPictureDirectly(format)) return;  // made in 0x00RRGGBB, converted by SDL
     for (std::uint32_t& colour : lookup_) {
@@ -75,7 +75,7 @@ void WindowPresenter::MakeLookup(const VgaScreen& screen, const SDL_PixelFormat&
     }
 }
 
-void WindowPresenter::DrawRows(const VgaScreen& screen, SDL_Surface& target, RowRange rows) {
+void WindowPresenter::DrawRows(const pc::VgaScreen& screen, SDL_Surface& target, RowRange rows) {
     const PictureLayout layout = LayOutPicture(target.w, target.h);
     if (layout.width <= 0) return;
     const bool direct = TakesPictureDirectly(*target.format);
@@ -112,7 +112,7 @@ void WindowPresenter::DrawRows(const VgaScreen& screen, SDL_Surface& target, Row
     }
 }
 
-void WindowPresenter::Present(const VgaScreen& screen) {
+void WindowPresenter::Present(const pc::VgaScreen& screen) {
     if (!isOpen()) return;
     bool same = false;
     SDL_Surface* surface = Framebuffer(same);
@@ -134,7 +134,7 @@ void WindowPresenter::Present(const VgaScreen& screen) {
     ++presentCount_;
 }
 
-void WindowPresenter::PresentLines(const VgaScreen& screen, const std::vector<LineSpan>& lines) {
+void WindowPresenter::PresentLines(const pc::VgaScreen& screen, const std::vector<LineSpan>& lines) {
     if (!isOpen() || lines.empty()) return;
     bool same = false;
     SDL_Surface* surface = Framebuffer(same);
@@ -160,4 +160,4 @@ void WindowPresenter::ToggleFullscreen() {
     stale_ = true;
 }
 
-}  // namespace noctivor::platform::window
+}  // namespace noctivor::backends::window

@@ -7,23 +7,23 @@
 #include "services/failure_places.h"
 #include "services/run_end.h"
 
-namespace noctivor::platform::window {
+namespace noctivor::backends::window {
 
 void WindowScreen::EnterGraphicsMode() {
     if (!presenter_.isOpen()) {
         std::string problem;
         if (!presenter_.Open(problem)) {
             std::fprintf(stderr, "noctivor: cannot open a window: %s\n", problem.c_str());
-            Fail("Illegal function call", kPlaceScreen);
+            services::Fail("Illegal function call", services::kPlaceScreen);
         }
     }
-    VgaScreen::EnterGraphicsMode();
+    pc::VgaScreen::EnterGraphicsMode();
     presenter_.Invalidate();
 }
 
 void WindowScreen::RestoreMode() {
     presenter_.Close();
-    VgaScreen::RestoreMode();
+    pc::VgaScreen::RestoreMode();
 }
 
 void WindowScreen::ShowChanges() {
@@ -40,4 +40,4 @@ void WindowScreen::ShowChanges() {
     shownPalette_ = paletteVersion();
 }
 
-}  // namespace noctivor::platform::window
+}  // namespace noctivor::backends::window

@@ -10,9 +10,9 @@
 #include "backends/window/window_presenter.h"
 #include "pc/vga_screen.h"
 
-namespace noctivor::platform::window {
+namespace noctivor::backends::window {
 
-class WindowScreen : public VgaScreen {
+class WindowScreen : public pc::VgaScreen {
 public:
     explicit WindowScreen(WindowPresenter& presenter) : presenter_(presenter) {}
 
@@ -32,4 +32,4 @@ private:
     std::uint64_t shownPalette_ = 0;
 };
 
-}  // namespace noctivor::platform::window
+}  // namespace noctivor::backends::window

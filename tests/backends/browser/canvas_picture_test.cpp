@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-namespace noctivor::platform::browser {
+namespace noctivor::backends::browser {
 namespace {
 
 // The canvas shows each pixel in its attribute's colour at the moment of
 // painting, widened from 6 bits as the screenshots widen it, fully opaque.
 TEST(CanvasPictureTest, ShowsEveryPixelThroughThePalette) {
-    VgaScreen screen;
+    pc::VgaScreen screen;
     screen.EnterGraphicsMode();
     screen.SetPaletteEntry(7, PackedColour::FromComponents(63, 32, 1));
     screen.FillBox(10, 20, 12, 21, 7);
@@ -36,4 +36,4 @@ TEST(CanvasPictureTest, ShowsEveryPixelThroughThePalette) {
 }
 
 }  // namespace
-}  // namespace noctivor::platform::browser
+}  // namespace noctivor::backends::browser

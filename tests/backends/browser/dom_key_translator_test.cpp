@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace noctivor::platform::browser {
+namespace noctivor::backends::browser {
 namespace {
 
 ByteString Ext(int scanCode) { return CharOf(0) + CharOf(static_cast<std::uint8_t>(scanCode)); }
@@ -77,4 +77,4 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"Empty", Key("", ""), {}}));
 
 }  // namespace
-}  // namespace noctivor::platform::browser
+}  // namespace noctivor::backends::browser

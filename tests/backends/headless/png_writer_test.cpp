@@ -25,12 +25,12 @@ protected:
     }
     std::string Write(const std::string& name) {
         const std::string path = dir_.File(name);
-        EXPECT_EQ(platform::WriteScreenPng(path, screen_), "");
+        EXPECT_EQ(backends::headless::WriteScreenPng(path, screen_), "");
         return ReadFileBytes(path);
     }
 
     TempDir dir_;
-    platform::VgaScreen screen_;
+    pc::VgaScreen screen_;
 };
 
 TEST_F(PngWriterTest, TheSameScreenMakesTheSameBytesAndAChangeMakesOthers) {
@@ -63,7 +63,7 @@ TEST_F(PngWriterTest, TheFileReadsBackAsTheAttributesAndThePalette) {
 }
 
 TEST_F(PngWriterTest, AFolderThatCannotBeWrittenIsReportedNotFatal) {
-    const std::string problem = platform::WriteScreenPng(dir_.File("missing/a.png"), screen_);
+    const std::string problem = backends::headless::WriteScreenPng(dir_.File("missing/a.png"), screen_);
     EXPECT_NE(problem.find("missing/a.png"), std::string::npos) << problem;
 }
 

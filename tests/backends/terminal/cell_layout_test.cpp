@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace noctivor::platform::terminal {
+namespace noctivor::backends::terminal {
 namespace {
 
 struct LayoutCase {
@@ -48,4 +48,4 @@ TEST(CellLayoutTest, TheNoteSaysPlainlyWhatIsShort) {
 }
 
 }  // namespace
-}  // namespace noctivor::platform::terminal
+}  // namespace noctivor::backends::terminal

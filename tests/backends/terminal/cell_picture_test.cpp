@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace noctivor::platform::terminal {
+namespace noctivor::backends::terminal {
 namespace {
 
 std::uint32_t Rgb(int red, int green, int blue) { return static_cast<std::uint32_t>(red << 16 | green << 8 | blue); }
@@ -37,7 +37,7 @@ protected:
         }
         return text;
     }
-    VgaScreen screen_;
+    pc::VgaScreen screen_;
 };
 
 TEST_F(CellPictureTest, OneCellPerTwoPixelsTakesUpperAndLowerPixel) {
@@ -101,4 +101,4 @@ TEST(NearestPaletteIndexTest, PicksTheCubeOrTheGreyRamp) {
 }
 
 }  // namespace
-}  // namespace noctivor::platform::terminal
+}  // namespace noctivor::backends::terminal

@@ -7,7 +7,7 @@
 
 #include "backends/terminal/cell_picture.h"
 
-namespace noctivor::platform::terminal {
+namespace noctivor::backends::terminal {
 namespace {
 
 constexpr const char* kUpperHalf = "\xE2\x96\x80";
@@ -48,7 +48,7 @@ protected:
         return out;
     }
 
-    VgaScreen screen_;
+    pc::VgaScreen screen_;
     CellLayout layout_;
     CellWriter writer_;
     std::vector<TerminalCell> shown_;
@@ -145,4 +145,4 @@ TEST(CellWriterTest, SkipsUnchangedCellsWithTheShortestMove) {
 }
 
 }  // namespace
-}  // namespace noctivor::platform::terminal
+}  // namespace noctivor::backends::terminal

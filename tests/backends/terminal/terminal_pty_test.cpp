@@ -17,7 +17,7 @@
 #include "backends/terminal/terminal_screen.h"
 #include "services/run_end.h"
 
-namespace noctivor::platform::terminal {
+namespace noctivor::backends::terminal {
 namespace {
 
 ByteString Ext(int scanCode) { return CharOf(0) + CharOf(static_cast<std::uint8_t>(scanCode)); }
@@ -162,8 +162,8 @@ TEST_F(PtyTest, AHangupEndsTheRunAsStoppedFromOutside) {
     try {
         for (int i = 0; i < 50; ++i) keyboard.Poll();
         FAIL() << "the run went on after the terminal hung up";
-    } catch (const RunEnded& ended) {
-        EXPECT_EQ(ended.status, ExitStatus::kInterrupted);
+    } catch (const services::RunEnded& ended) {
+        EXPECT_EQ(ended.status, services::ExitStatus::kInterrupted);
     }
     screen.RestoreMode();
 }
@@ -175,8 +175,8 @@ TEST_F(PtyTest, ARefusedColourSettingEndsTheRunBeforeTheTerminalIsTaken) {
     try {
         screen.EnterGraphicsMode();
         FAIL() << "the mode was entered";
-    } catch (const RunEnded& ended) {
-        EXPECT_EQ(ended.status, ExitStatus::kBadSetting);
+    } catch (const services::RunEnded& ended) {
+        EXPECT_EQ(ended.status, services::ExitStatus::kBadSetting);
     }
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("NOCTIVOR_TERMINAL_COLOURS"), std::string::npos);
     EXPECT_FALSE(device.taken());
@@ -184,4 +184,4 @@ TEST_F(PtyTest, ARefusedColourSettingEndsTheRunBeforeTheTerminalIsTaken) {
 }
 
 }  // namespace
-}  // namespace noctivor::platform::terminal
+}  // namespace noctivor::backends::terminal

@@ -6,7 +6,7 @@
 
 #include "backends/terminal/key_decoder.h"
 
-namespace noctivor::platform::terminal {
+namespace noctivor::backends::terminal {
 namespace {
 
 ByteString Ext(int scanCode) { return CharOf(0) + CharOf(static_cast<std::uint8_t>(scanCode)); }
@@ -193,4 +193,4 @@ TEST(KeyDecoderTest, DiscardForgetsKeysTypedAhead) {
 }
 
 }  // namespace
-}  // namespace noctivor::platform::terminal
+}  // namespace noctivor::backends::terminal

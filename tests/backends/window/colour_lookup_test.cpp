@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace noctivor::platform::window {
+namespace noctivor::backends::window {
 namespace {
 
 TEST(ColourLookupTest, WidensEachSixBitLevelSoThatFullIsFull) {
@@ -21,4 +21,4 @@ TEST(ColourLookupTest, WidensEachSixBitLevelSoThatFullIsFull) {
 }
 
 }  // namespace
-}  // namespace noctivor::platform::window
+}  // namespace noctivor::backends::window

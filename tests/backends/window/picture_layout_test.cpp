@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace noctivor::platform::window {
+namespace noctivor::backends::window {
 namespace {
 
 struct LayoutCase {
@@ -40,4 +40,4 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{0, 0, {0, 0, 0, 0, 1}}));
 
 }  // namespace
-}  // namespace noctivor::platform::window
+}  // namespace noctivor::backends::window

@@ -4,13 +4,15 @@
 
 #include <vector>
 
-namespace noctivor::platform::window {
+namespace noctivor::backends::window {
 namespace {
 
 // The scaled picture in rows with some padding after each, as textures have.
 struct Scaled {
-    Scaled(const VgaScreen& screen, int factor)
-        : width(320 * factor), height(240 * factor), pitch(width + 3),
+    Scaled(const pc::VgaScreen& screen, int factor)
+        : width(320 * factor),
+          height(240 * factor),
+          pitch(width + 3),
           pixels(static_cast<std::size_t>(pitch * height), 0xDEADBEEFu) {
         ScalePicture(screen, BuildColourLookup(screen.palette()), factor, pixels.data(), pitch * 4);
     }
@@ -22,7 +24,7 @@ struct Scaled {
 class PictureScalerTest : public ::testing::Test {
 protected:
     PictureScalerTest() { screen_.EnterGraphicsMode(); }
-    VgaScreen screen_;
+    pc::VgaScreen screen_;
 };
 
 TEST_F(PictureScalerTest, AtFiveTimesEachPixelIsAFiveBySixBlockOfItsColour) {
@@ -72,4 +74,4 @@ TEST_F(PictureScalerTest, ARowBetweenTwoLinesMixesThemInFifths) {
 }
 
 }  // namespace
-}  // namespace noctivor::platform::window
+}  // namespace noctivor::backends::window

@@ -4,7 +4,7 @@
 
 #include "backends/window/sdl_test_events.h"
 
-namespace noctivor::platform::window {
+namespace noctivor::backends::window {
 namespace {
 
 using noctivor::testing::KeyDownEvent;
@@ -129,4 +129,4 @@ TEST(KeyTextTest, ReleasesAndOtherEventsAreNoKeys) {
 }
 
 }  // namespace
-}  // namespace noctivor::platform::window
+}  // namespace noctivor::backends::window

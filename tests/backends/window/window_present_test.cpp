@@ -9,7 +9,7 @@
 #include "backends/window/window_presenter.h"
 #include "backends/window/window_screen.h"
 
-namespace noctivor::platform::window {
+namespace noctivor::backends::window {
 namespace {
 
 using noctivor::testing::KeyDownEvent;
@@ -128,4 +128,4 @@ TEST_F(WindowPresentTest, RestoringTheModeClosesTheWindow) {
 }
 
 }  // namespace
-}  // namespace noctivor::platform::window
+}  // namespace noctivor::backends::window

@@ -23,17 +23,17 @@ protected:
         settings.environment.variables["NOCTIVOR_DISPLAY"] = "window";
         settings.environment.variables["NOCTIVOR_SDL_VIDEODRIVER"] = "dummy";
         settings.driveC = drive_.path().string();
-        backend_ = platform::TryStartWindowBackend(settings);
+        backend_ = backends::TryStartWindowBackend(settings);
         ASSERT_NE(backend_, nullptr);
-        screen_ = dynamic_cast<platform::VgaScreen*>(&backend_->services().screen);
+        screen_ = dynamic_cast<pc::VgaScreen*>(&backend_->services().screen);
         ASSERT_NE(screen_, nullptr);
     }
 
     std::string PasswordFile() const { return drive_.File("DUSKVEIL.CFG"); }
 
-    platform::ExitStatus Run() {
-        platform::Services& services = backend_->services();
-        return platform::RunAndFinish(services, [&] {
+    services::ExitStatus Run() {
+        services::Services& services = backend_->services();
+        return dos::RunAndFinish(services, [&] {
             dialogue::PasswordDialogue dialogue(services, DefaultPermutation());
             dialogue.Run();
         });
@@ -41,7 +41,7 @@ protected:
 
     // The password the file now holds, unscrambled as the screen saver would.
     ByteString SavedPassword() {
-        platform::Services& services = backend_->services();
+        services::Services& services = backend_->services();
         ByteString loaded;
         store::PasswordStore(services.files, services.random, DefaultPermutation()).LoadStoredPassword(loaded);
         services.files.CloseAll();
@@ -51,7 +51,7 @@ protected:
     // The characters the text service left in one row, a blank where a cell holds none.
     std::string RowText(int row) const {
         std::string text;
-        for (int column = 1; column <= platform::VgaScreen::kTextColumns; ++column) {
+        for (int column = 1; column <= pc::VgaScreen::kTextColumns; ++column) {
             const auto& cell = screen_->Cell(row, column);
             text.push_back(cell.isText ? static_cast<char>(cell.code) : ' ');
         }
@@ -60,7 +60,7 @@ protected:
 
     TempDir drive_;
     std::unique_ptr<platform::Backend> backend_;
-    platform::VgaScreen* screen_ = nullptr;
+    pc::VgaScreen* screen_ = nullptr;
 };
 
 }  // namespace noctivor::testing
