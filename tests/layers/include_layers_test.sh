@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Every #include under src/ must point at the file's own folder or at a layer
 # below it, and the system libraries of a backend stay inside that backend.
+# Each folder is also a namespace, so that a name says its layer.
 # Usage: include_layers_test.sh SRC_DIR
 set -euo pipefail
 src=$(cd "$1" && pwd)
@@ -33,6 +34,24 @@ owner_of_system_header() {
   esac
 }
 
+# The namespace a file's code is in: its folder's, with the slashes as ::.
+# A backend's entry point (NAME_backend) is in noctivor::backends, beside the
+# registry that calls it.
+namespace_for() {
+  local folder=$1 name=$2
+  case $folder in
+    .) echo "" ;;
+    shared) echo "noctivor" ;;
+    backends/*)
+      case $name in
+        "${folder#backends/}"_backend.*) echo "noctivor::backends" ;;
+        *) echo "noctivor::${folder//\//::}" ;;
+      esac
+      ;;
+    *) echo "noctivor::${folder//\//::}" ;;
+  esac
+}
+
 faults=0
 while IFS= read -r file; do
   rel=${file#"$src"/}
@@ -42,6 +61,18 @@ while IFS= read -r file; do
     echo "$rel: folder '$folder' has no place in the layers; add it to this test" >&2
     faults=$((faults + 1))
     continue
+  fi
+  expected=$(namespace_for "$folder" "$(basename "$rel")")
+  if [ -n "$expected" ]; then
+    while IFS= read -r opened; do
+      [ "$opened" = "$expected" ] && continue
+      # Another layer's namespace may be opened only to declare a class ahead.
+      if sed -n "/^namespace $opened {/,/^}/p" "$file" |
+        grep -qv '^namespace \|^}\|^\(class\|struct\) [A-Za-z_]*;$\|^$'; then
+        echo "$rel opens namespace $opened: the code of '$folder' is in $expected" >&2
+        faults=$((faults + 1))
+      fi
+    done < <(sed -n 's/^namespace \(noctivor[A-Za-z_:]*\) {.*/\1/p' "$file")
   fi
   while IFS= read -r target; do
     [ "$allowed" = "*" ] && break
@@ -63,7 +94,7 @@ while IFS= read -r file; do
 done < <(find "$src" -name '*.h' -o -name '*.cpp' -o -name '*.cpp.in' | sort)
 
 if [ $faults -ne 0 ]; then
-  echo "$faults include(s) cross the layers" >&2
+  echo "$faults include(s) or namespace(s) cross the layers" >&2
   exit 1
 fi
-echo "includes keep to the layers"
+echo "includes and namespaces keep to the layers"
