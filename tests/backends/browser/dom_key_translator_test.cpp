@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/key_bytes.h"
+
 namespace noctivor::backends::browser {
 namespace {
 
-ByteString Ext(int scanCode) { return CharOf(0) + CharOf(static_cast<std::uint8_t>(scanCode)); }
+using noctivor::testing::Ext;
 
 struct KeyCase {
     const char* name;

@@ -16,11 +16,12 @@
 #include "backends/terminal/terminal_keyboard.h"
 #include "backends/terminal/terminal_screen.h"
 #include "services/run_end.h"
+#include "support/key_bytes.h"
 
 namespace noctivor::backends::terminal {
 namespace {
 
-ByteString Ext(int scanCode) { return CharOf(0) + CharOf(static_cast<std::uint8_t>(scanCode)); }
+using noctivor::testing::Ext;
 
 bool SameSettings(const termios& a, const termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&

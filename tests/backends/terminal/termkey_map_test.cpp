@@ -5,11 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "backends/terminal/key_decoder.h"
+#include "support/key_bytes.h"
 
 namespace noctivor::backends::terminal {
 namespace {
 
-ByteString Ext(int scanCode) { return CharOf(0) + CharOf(static_cast<std::uint8_t>(scanCode)); }
+using noctivor::testing::Ext;
 
 TermKeyKey Character(long codepoint, int modifiers = 0) {
     TermKeyKey key{};

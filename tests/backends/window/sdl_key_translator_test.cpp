@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "backends/window/sdl_test_events.h"
+#include "support/key_bytes.h"
 
 namespace noctivor::backends::window {
 namespace {
 
+using noctivor::testing::Ext;
 using noctivor::testing::KeyDownEvent;
 using noctivor::testing::TextEvent;
-
-ByteString Ext(int scanCode) { return CharOf(0) + CharOf(static_cast<std::uint8_t>(scanCode)); }
 
 struct PressCase {
     const char* name;
