@@ -7,17 +7,17 @@
 #include <set>
 #include <string>
 
-#include "dos/dos_files.h"
-#include "dos/sequential_reader.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/sequential_reader.h"
 #include "fuzz_drive.h"
-#include "services/run_end.h"
+#include "platform/services/run_end.h"
 #include "store/password_store.h"
 
 namespace {
 
 using namespace noctivor;
 
-class BytesInput : public dos::ByteInput {
+class BytesInput : public platform::dos::ByteInput {
 public:
     explicit BytesInput(const std::string& bytes) : bytes_(bytes) {}
     int Next() override { return at_ < bytes_.size() ? static_cast<unsigned char>(bytes_[at_++]) : -1; }
@@ -28,12 +28,12 @@ private:
 };
 
 // File number 1 over the bytes in memory, read with the real reading rules.
-class MemoryFile : public services::FileService {
+class MemoryFile : public platform::services::FileService {
 public:
     explicit MemoryFile(const std::string& bytes) : bytes_(bytes) {}
-    void Open(int, const ByteString&, services::FileMode) override {
+    void Open(int, const ByteString&, platform::services::FileMode) override {
         input_ = std::make_unique<BytesInput>(bytes_);
-        reader_ = std::make_unique<dos::SequentialReader>(*input_);
+        reader_ = std::make_unique<platform::dos::SequentialReader>(*input_);
     }
     Int16 ReadNumber(int) override { return reader_->ReadNumber(); }
     ByteString ReadText(int) override { return reader_->ReadText(); }
@@ -45,10 +45,10 @@ public:
 private:
     const std::string& bytes_;
     std::unique_ptr<BytesInput> input_;
-    std::unique_ptr<dos::SequentialReader> reader_;
+    std::unique_ptr<platform::dos::SequentialReader> reader_;
 };
 
-class NoRandom : public services::RandomSource {
+class NoRandom : public platform::services::RandomSource {
 public:
     void Reseed(std::int32_t) override {}
     double Draw() override { std::abort(); }  // loading never draws
@@ -57,24 +57,24 @@ public:
 // The two items as the reading rules give them from memory, or the message.
 std::string ItemsFromMemory(const std::string& bytes) {
     BytesInput input(bytes);
-    dos::SequentialReader reader(input);
+    platform::dos::SequentialReader reader(input);
     try {
         const Int16 number = reader.ReadNumber();
         return std::to_string(number.value()) + "|" + reader.ReadText();
-    } catch (const services::FatalError& failure) {
+    } catch (const platform::services::FatalError& failure) {
         return "!" + failure.message;
     }
 }
 
 std::string ItemsFromDisk() {
-    dos::DosFiles files{dos::DriveMap(fuzz::DriveC())};
+    platform::dos::DosFiles files{platform::dos::DriveMap(fuzz::DriveC())};
     try {
-        files.Open(1, "C:\\DUSKVEIL.CFG", services::FileMode::kInput);
+        files.Open(1, "C:\\DUSKVEIL.CFG", platform::services::FileMode::kInput);
         const Int16 number = files.ReadNumber(1);
         const std::string text = files.ReadText(1);
         files.Close(1);
         return std::to_string(number.value()) + "|" + text;
-    } catch (const services::FatalError& failure) {
+    } catch (const platform::services::FatalError& failure) {
         return "!" + failure.message;
     }
 }
@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ByteString password;
         store.LoadStoredPassword(password);
         if (password != store.StoredPassword() || password.empty()) std::abort();
-    } catch (const services::FatalError& failure) {
+    } catch (const platform::services::FatalError& failure) {
         if (kLoadingMessages.count(failure.message) == 0) std::abort();
     }
     if (fuzz::ReadBytes(fuzz::PasswordPath()) != bytes) std::abort();

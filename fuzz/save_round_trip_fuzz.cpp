@@ -7,9 +7,9 @@
 #include <set>
 #include <string>
 
-#include "dos/dos_files.h"
+#include "platform/dos/dos_files.h"
 #include "fuzz_drive.h"
-#include "services/run_end.h"
+#include "platform/services/run_end.h"
 #include "store/password_store.h"
 #include "store/scrambling.h"
 
@@ -17,7 +17,7 @@ namespace {
 
 using namespace noctivor;
 
-class ChosenDraw : public services::RandomSource {
+class ChosenDraw : public platform::services::RandomSource {
 public:
     explicit ChosenDraw(double u) : u_(u) {}
     void Reseed(std::int32_t) override {}
@@ -40,20 +40,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::WriteBytes(fuzz::PasswordPath(), old);
 
     {
-        dos::DosFiles files{dos::DriveMap(fuzz::DriveC())};
+        platform::dos::DosFiles files{platform::dos::DriveMap(fuzz::DriveC())};
         ChosenDraw random(u);
         store::PasswordStore store(files, random, fuzz::Permutation());
         try {
             ByteString stored;
             store.LoadStoredPassword(stored);
-        } catch (const services::FatalError&) {
+        } catch (const platform::services::FatalError&) {
             // An old file that does not read is replaced all the same, as
             // after a run that ended there; nothing of it is recorded.
             files.AbandonAll();
         }
         try {
             store.SaveNewPassword(password);
-        } catch (const services::FatalError&) {
+        } catch (const platform::services::FatalError&) {
             std::abort();  // nothing here may refuse the save
         }
     }
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (fuzz::ReadBytes(fuzz::PasswordPath()) != expected) std::abort();
     if (fuzz::Entries() != std::set<std::string>{"DUSKVEIL.CFG"}) std::abort();
 
-    dos::DosFiles files{dos::DriveMap(fuzz::DriveC())};
+    platform::dos::DosFiles files{platform::dos::DriveMap(fuzz::DriveC())};
     ChosenDraw unused(0.0);
     store::PasswordStore store(files, unused, fuzz::Permutation());
     ByteString loaded;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the web page and the native program, and runs the page's whole-run
 # tests in Debian's Chromium driven by playwright-core (installed with npm into
-# build/browser-test, pinned in tests/e2e/browser/package.json).
+# build/browser-test, pinned in tests/runs/browser/package.json).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" test
@@ -16,4 +16,4 @@ export NOCTIVOR_SITE=$site
 export NOCTIVOR_NATIVE=$root/build/release/src/noctivor
 export NOCTIVOR_BROWSER_TEST_MODULES=$modules
 # One test file at a time: each starts one Chromium.
-exec node --test --test-concurrency=1 "$root"/tests/e2e/browser/*_test.mjs
+exec node --test --test-concurrency=1 "$root"/tests/runs/browser/*_test.mjs

@@ -7,8 +7,8 @@
 
 #include "backends/browser/browser_backend.h"
 #include "dialogue/password_dialogue.h"
-#include "dos/run_finish.h"
-#include "platform/environment.h"
+#include "platform/dos/run_finish.h"
+#include "app/environment.h"
 #include "shared/default_permutation_text.h"
 #include "shared/permutation_text.h"
 
@@ -46,13 +46,13 @@ int noctivor_run(const char* permutationText, double fixedClock) {
     const std::string refusal = RefusalOf(permutationText, permutation);
     if (!refusal.empty()) {
         std::fprintf(stderr, "%s\n", refusal.c_str());
-        return static_cast<int>(services::ExitStatus::kBadSetting);
+        return static_cast<int>(platform::services::ExitStatus::kBadSetting);
     }
-    const platform::BackendSettings settings{platform::Environment{}, kDriveC};
+    const app::BackendSettings settings{app::Environment{}, kDriveC};
     const auto backend =
         backends::MakeBrowserBackend(settings, fixedClock >= 0 ? std::optional(fixedClock) : std::nullopt);
-    services::Services& services = backend->services();
-    const services::ExitStatus status = dos::RunAndFinish(services, [&] {
+    platform::services::Services& services = backend->services();
+    const platform::services::ExitStatus status = platform::dos::RunAndFinish(services, [&] {
         dialogue::PasswordDialogue dialogue(services, *permutation);
         dialogue.Run();
     });

@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
-"""Generates src/pc/font8x8.cpp: the PC's 8 x 8 character set in code page 437
+"""Generates src/platform/pc/font8x8.cpp: the PC's 8 x 8 character set in code page 437
 order, taken from the Linux console fonts that Debian's console-setup-linux ships.
 
 Each code is looked up by its Unicode character in the fonts given, first font first;
 no single font of the package holds all 256 PC glyphs.
 
-Usage: tools/make_font.py > src/pc/font8x8.cpp
+Usage: tools/make_font.py > src/platform/pc/font8x8.cpp
 """
 import gzip
 import sys

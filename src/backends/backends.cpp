@@ -3,29 +3,29 @@
 #include "backends/headless/headless_backend.h"
 #include "backends/terminal/terminal_backend.h"
 #include "backends/window_module_loader.h"
-#include "platform/unavailable_backend.h"
+#include "app/unavailable_backend.h"
 
 namespace noctivor::backends {
 
-std::unique_ptr<platform::Backend> TryStartBackend(platform::DisplayKind kind,
-                                                   const platform::BackendSettings& settings) {
+std::unique_ptr<app::Backend> TryStartBackend(app::DisplayKind kind,
+                                                   const app::BackendSettings& settings) {
     switch (kind) {
-        case platform::DisplayKind::kHeadless:
+        case app::DisplayKind::kHeadless:
             return MakeHeadlessBackend(settings);
-        case platform::DisplayKind::kWindow:
+        case app::DisplayKind::kWindow:
             return TryStartWindowModule(settings);
-        case platform::DisplayKind::kTerminal:
+        case app::DisplayKind::kTerminal:
             return TryStartTerminalBackend(settings);
     }
     return nullptr;
 }
 
-std::unique_ptr<platform::Backend> StartBackend(const platform::DisplayChoice& choice,
-                                                const platform::BackendSettings& settings) {
-    for (platform::DisplayKind kind : choice.candidates) {
+std::unique_ptr<app::Backend> StartBackend(const app::DisplayChoice& choice,
+                                                const app::BackendSettings& settings) {
+    for (app::DisplayKind kind : choice.candidates) {
         if (auto backend = TryStartBackend(kind, settings)) return backend;
     }
-    return platform::MakeUnavailableBackend(settings);
+    return app::MakeUnavailableBackend(settings);
 }
 
 }  // namespace noctivor::backends

@@ -3,19 +3,19 @@
 
 #include <memory>
 
-#include "platform/backend.h"
-#include "platform/backend_settings.h"
-#include "platform/display_choice.h"
+#include "app/backend.h"
+#include "app/backend_settings.h"
+#include "app/display_choice.h"
 
 namespace noctivor::backends {
 
 // Starts one backend; nothing when it cannot start here (no display server,
 // no terminal). A backend that can start but fails later reports through the run.
-std::unique_ptr<platform::Backend> TryStartBackend(platform::DisplayKind kind,
-                                                   const platform::BackendSettings& settings);
+std::unique_ptr<app::Backend> TryStartBackend(app::DisplayKind kind,
+                                                   const app::BackendSettings& settings);
 
 // The first candidate that starts, else one whose mode cannot be entered.
-std::unique_ptr<platform::Backend> StartBackend(const platform::DisplayChoice& choice,
-                                                const platform::BackendSettings& settings);
+std::unique_ptr<app::Backend> StartBackend(const app::DisplayChoice& choice,
+                                                const app::BackendSettings& settings);
 
 }  // namespace noctivor::backends

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/backend_settings.h"
+#include "app/backend.h"
+#include "app/backend_settings.h"
 
 namespace noctivor::backends {
 
@@ -19,6 +19,6 @@ std::vector<std::string> WindowModuleCandidates(const std::string& programFolder
 // The window backend from the module, as TryStartWindowBackend gives it. A
 // module that cannot be loaded counts as no display server: nothing, or, when
 // the window was asked for by name, a backend whose mode cannot be entered.
-std::unique_ptr<platform::Backend> TryStartWindowModule(const platform::BackendSettings& settings);
+std::unique_ptr<app::Backend> TryStartWindowModule(const app::BackendSettings& settings);
 
 }  // namespace noctivor::backends

@@ -1,7 +1,7 @@
 #include "dialogue/password_dialogue.h"
 
 #include "dialogue/key_rules.h"
-#include "services/run_end.h"
+#include "platform/services/run_end.h"
 
 namespace noctivor::dialogue {
 namespace {
@@ -19,7 +19,7 @@ constexpr int kMinNewLength = 3;
 
 }  // namespace
 
-PasswordDialogue::PasswordDialogue(services::Services& services, const PermutationText& permutation)
+PasswordDialogue::PasswordDialogue(platform::services::Services& services, const PermutationText& permutation)
     : services_(services),
       display_(services.screen, services.clock, services.random, permutation),
       store_(services.files, services.random, permutation) {}
@@ -91,7 +91,7 @@ ByteString PasswordDialogue::GetPasswordKey(const ByteString& expected, Int16 po
             return expectedCharacter;
         }
         ++wrongKeyCount_;
-        if (wrongKeyCount_ == Int16(kWrongKeysAllowed)) services::EndRun(services::ExitStatus::kTooManyWrongKeys);
+        if (wrongKeyCount_ == Int16(kWrongKeysAllowed)) platform::services::EndRun(platform::services::ExitStatus::kTooManyWrongKeys);
         return kRejectedKey;
     }
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "display/frame_display.h"
-#include "services/platform.h"
+#include "platform/services/platform.h"
 #include "shared/permutation_text.h"
 #include "store/password_store.h"
 
@@ -11,10 +11,10 @@ namespace noctivor::dialogue {
 
 class PasswordDialogue {
 public:
-    PasswordDialogue(services::Services& services, const PermutationText& permutation);
+    PasswordDialogue(platform::services::Services& services, const PermutationText& permutation);
 
     // The whole run; ends by returning after the save, or by unwinding
-    // (services::RunEnded, services::FatalError).
+    // (platform::services::RunEnded, platform::services::FatalError).
     void Run();
 
     // Waits for one key, upper-cases it, decides and echoes. Position 1 or more
@@ -32,7 +32,7 @@ public:
 private:
     void WritePrompt(const char* prompt);
 
-    services::Services& services_;
+    platform::services::Services& services_;
     display::FrameDisplay display_;
     store::PasswordStore store_;
 

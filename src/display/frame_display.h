@@ -3,15 +3,15 @@
 #pragma once
 
 #include "display/colour_tables.h"
-#include "services/clock.h"
-#include "services/random_source.h"
-#include "services/screen.h"
+#include "platform/services/clock.h"
+#include "platform/services/random_source.h"
+#include "platform/services/screen.h"
 
 namespace noctivor::display {
 
 class FrameDisplay {
 public:
-    FrameDisplay(services::Screen& screen, services::Clock& clock, services::RandomSource& random,
+    FrameDisplay(platform::services::Screen& screen, platform::services::Clock& clock, platform::services::RandomSource& random,
                  const PermutationText& permutation)
         : screen_(screen), clock_(clock), random_(random), permutation_(permutation) {}
 
@@ -36,9 +36,9 @@ public:
 private:
     Int16 Random(Int16 hi, Int16 lo);
 
-    services::Screen& screen_;
-    services::Clock& clock_;
-    services::RandomSource& random_;
+    platform::services::Screen& screen_;
+    platform::services::Clock& clock_;
+    platform::services::RandomSource& random_;
     const PermutationText& permutation_;
 
     PermutationTableType permutationTable_{};

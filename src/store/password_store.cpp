@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "services/failure_places.h"
-#include "services/run_end.h"
+#include "platform/services/failure_places.h"
+#include "platform/services/run_end.h"
 #include "shared/random_between.h"
 #include "store/scrambling.h"
 
@@ -11,7 +11,7 @@ namespace noctivor::store {
 
 void PasswordStore::LoadStoredPassword(ByteString& result) {
     files_.Close(kPasswordFileNumber);  // nothing is open; the close guards the open
-    files_.Open(kPasswordFileNumber, kPasswordFileName, services::FileMode::kInput);
+    files_.Open(kPasswordFileNumber, kPasswordFileName, platform::services::FileMode::kInput);
     const Int16 keyNumber = files_.ReadNumber(kPasswordFileNumber);
     const ByteString scrambled = files_.ReadText(kPasswordFileNumber);
     files_.Close(kPasswordFileNumber);
@@ -19,7 +19,7 @@ void PasswordStore::LoadStoredPassword(ByteString& result) {
     // 16-bit arithmetic, wrapping as the original's did.
     const Int16 rowIndex = keyNumber - KeyOffset(permutation_);
     const Int16 start = Int16(7) * rowIndex + Int16(1);
-    if (start < Int16(1)) services::Fail("Illegal function call", services::kPlaceUnscramble);
+    if (start < Int16(1)) platform::services::Fail("Illegal function call", platform::services::kPlaceUnscramble);
 
     storedPassword_ = Unscramble(scrambled, KeyDigits(permutation_, start));
     result = storedPassword_;
@@ -34,7 +34,7 @@ void PasswordStore::SaveNewPassword(const ByteString& password) {
     const Int16 keyNumber = KeyOffset(permutation_) + rowIndex;
 
     // Everything is computed before the file is opened.
-    files_.Open(kPasswordFileNumber, kPasswordFileName, services::FileMode::kOutput);
+    files_.Open(kPasswordFileNumber, kPasswordFileName, platform::services::FileMode::kOutput);
     files_.WriteLine(kPasswordFileNumber, std::to_string(keyNumber.value()));
     files_.WriteLine(kPasswordFileNumber, scrambled);
     files_.Close(kPasswordFileNumber);

@@ -2,8 +2,8 @@
 // first line, the scrambled password on the second, both ending in CR LF.
 #pragma once
 
-#include "services/file_service.h"
-#include "services/random_source.h"
+#include "platform/services/file_service.h"
+#include "platform/services/random_source.h"
 #include "shared/byte_string.h"
 #include "shared/permutation_text.h"
 
@@ -14,7 +14,7 @@ inline constexpr int kPasswordFileNumber = 1;
 
 class PasswordStore {
 public:
-    PasswordStore(services::FileService& files, services::RandomSource& random, const PermutationText& permutation)
+    PasswordStore(platform::services::FileService& files, platform::services::RandomSource& random, const PermutationText& permutation)
         : files_(files), random_(random), permutation_(permutation) {}
 
     // Reads and unscrambles the stored password into `result` and StoredPassword.
@@ -25,8 +25,8 @@ public:
     const ByteString& StoredPassword() const { return storedPassword_; }
 
 private:
-    services::FileService& files_;
-    services::RandomSource& random_;
+    platform::services::FileService& files_;
+    platform::services::RandomSource& random_;
     const PermutationText& permutation_;
     ByteString storedPassword_;
 };

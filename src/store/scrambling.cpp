@@ -1,7 +1,7 @@
 #include "store/scrambling.h"
 
-#include "services/failure_places.h"
-#include "services/run_end.h"
+#include "platform/services/failure_places.h"
+#include "platform/services/run_end.h"
 
 namespace noctivor::store {
 
@@ -29,11 +29,11 @@ ByteString Scramble(const ByteString& password, const ByteString& keyDigits) {
 
 ByteString Unscramble(const ByteString& scrambled, const ByteString& keyDigits) {
     // The first character's code is asked for even when there is none.
-    if (scrambled.empty()) services::Fail("Illegal function call", services::kPlaceUnscramble);
+    if (scrambled.empty()) platform::services::Fail("Illegal function call", platform::services::kPlaceUnscramble);
     ByteString plain;
     for (std::size_t i = 1; i <= scrambled.size(); ++i) {
         const int code = CodeOf(scrambled[i - 1]) - 20 * DigitValue(keyDigits, i);
-        if (code < 0) services::Fail("Illegal function call", services::kPlaceUnscramble);
+        if (code < 0) platform::services::Fail("Illegal function call", platform::services::kPlaceUnscramble);
         plain.push_back(static_cast<char>(code));
     }
     return plain;

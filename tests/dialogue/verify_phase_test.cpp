@@ -6,7 +6,7 @@ namespace {
 TEST_F(DialogueTest, VerifyPhaseShowsThePromptAndOneStarPerCorrectKey) {
     dialogue_.SetStoredPassword("DUSK");
     keyboard_.Type("dXuskQQ");  // X is wrong; the phase ends at K and leaves QQ unread
-    EXPECT_EQ(Ending([&] { dialogue_.VerifyPhase(); }), services::ExitStatus::kSaved);
+    EXPECT_EQ(Ending([&] { dialogue_.VerifyPhase(); }), platform::services::ExitStatus::kSaved);
     EXPECT_EQ(RowText(11), "         ENTER CURRENT PASSWORD         ");
     EXPECT_EQ(RowText(14), "         *  *  *  *  _  _  _  _         ");
     EXPECT_EQ(dialogue_.TypedText(), "DUSK");
@@ -18,7 +18,7 @@ TEST_F(DialogueTest, WrongKeysCountTogetherAcrossThePhase) {
     dialogue_.SetStoredPassword("DUSK");
     // Four wrong keys spread over three positions, then a fifth ends the run.
     keyboard_.keys = {"X", "D", "Y", "Z", "U", CharOf(13), "S", CharOf(0) + CharOf(59), "K"};
-    EXPECT_EQ(Ending([&] { dialogue_.VerifyPhase(); }), services::ExitStatus::kTooManyWrongKeys);
+    EXPECT_EQ(Ending([&] { dialogue_.VerifyPhase(); }), platform::services::ExitStatus::kTooManyWrongKeys);
     EXPECT_EQ(dialogue_.WrongKeyCount(), 5);
     EXPECT_EQ(keyboard_.keys.size(), 1u) << "the run ends at once, at the fifth wrong key";
     EXPECT_EQ(RowText(14), "         *  *  *  _  _  _  _  _         ");

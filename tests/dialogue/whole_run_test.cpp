@@ -8,7 +8,7 @@ TEST_F(DialogueTest, AWholeRunChecksTheOldPasswordAndSavesTheNewOne) {
     WriteFileBytes(drive_.File("DUSKVEIL.CFG"), PasswordFileBytes("DUSK", 12));
     keyboard_.Type("duskabc");
     keyboard_.keys.push_back(CharOf(13));
-    EXPECT_EQ(Ending([&] { dialogue_.Run(); }), services::ExitStatus::kSaved);
+    EXPECT_EQ(Ending([&] { dialogue_.Run(); }), platform::services::ExitStatus::kSaved);
 
     // The second painting wiped the first prompt; the new one stands on it.
     EXPECT_EQ(RowText(11), "           ENTER NEW PASSWORD           ");
@@ -26,7 +26,7 @@ TEST_F(DialogueTest, FiveWrongKeysEndTheRunWithTheFileUntouched) {
     const std::string before = PasswordFileBytes("DUSK", 12);
     WriteFileBytes(drive_.File("DUSKVEIL.CFG"), before);
     keyboard_.Type("dxxxxxu");
-    EXPECT_EQ(Ending([&] { dialogue_.Run(); }), services::ExitStatus::kTooManyWrongKeys);
+    EXPECT_EQ(Ending([&] { dialogue_.Run(); }), platform::services::ExitStatus::kTooManyWrongKeys);
     EXPECT_EQ(ReadFileBytes(drive_.File("DUSKVEIL.CFG")), before);
     EXPECT_EQ(keyboard_.keys.size(), 1u);
 }
@@ -36,7 +36,7 @@ TEST_F(DialogueTest, AMissingFileFailsAfterTheFrameIsPainted) {
     try {
         dialogue_.Run();
         FAIL() << "the run went on without a password file";
-    } catch (const services::FatalError& failure) {
+    } catch (const platform::services::FatalError& failure) {
         EXPECT_EQ(failure.message, "File not found");
     }
     EXPECT_EQ(keyboard_.polls, 0);

@@ -2,7 +2,7 @@
 #include "display/colour_tables.h"
 
 #include "display_fixture.h"
-#include "pc/vga_default_palette.h"
+#include "platform/pc/vga_default_palette.h"
 
 namespace noctivor::testing {
 namespace {
@@ -121,7 +121,7 @@ TEST_F(BuildTablesTest, FillsTheLevelRowsAndTheRamps) {
 
 TEST_F(BuildTablesTest, LeavesEveryPaletteEntryButTheLevelRowsAtItsDefault) {
     display_.BuildTables();
-    const auto& defaults = pc::VgaDefaultPalette();
+    const auto& defaults = platform::pc::VgaDefaultPalette();
     for (int entry = 0; entry < 256; ++entry) {
         const bool levelRow = entry >= 51 && entry <= 97 && entry % 10 >= 1 && entry % 10 <= 7;
         const PackedColour want = levelRow ? display_.PaletteTable()[static_cast<std::size_t>(entry)]

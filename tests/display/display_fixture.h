@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "display/frame_display.h"
-#include "pc/vga_screen.h"
+#include "platform/pc/vga_screen.h"
 #include "support/test_support.h"
 
 namespace noctivor::testing {
 
 // The in-memory VGA, noting each call so tests can see the order of the
 // drawing and the screen as it stood when a palette entry was loaded.
-class LoggingScreen : public pc::VgaScreen {
+class LoggingScreen : public platform::pc::VgaScreen {
 public:
     void EnterGraphicsMode() override {
         log.push_back("mode");

@@ -1,6 +1,6 @@
 // DrawFrame, PaintBackdrop and DrawShape: the finished framed screen, pixel by pixel.
 #include "display_fixture.h"
-#include "pc/vga_default_palette.h"
+#include "platform/pc/vga_default_palette.h"
 
 namespace noctivor::testing {
 namespace {
@@ -84,7 +84,7 @@ TEST_F(FrameTest, TheBackdropShowsFirstInTheColourEntry13HadBefore) {
     FirstPainting(3, 11, 64, 2);
     PaintAgain(20, 73, 5);
     ASSERT_EQ(screen_.backdropColourAtFill.size(), 4u);  // each painting: backdrop, then panel
-    EXPECT_EQ(screen_.backdropColourAtFill[0], pc::VgaDefaultPalette()[13]);
+    EXPECT_EQ(screen_.backdropColourAtFill[0], platform::pc::VgaDefaultPalette()[13]);
     EXPECT_EQ(screen_.backdropColourAtFill[2], Expected(4, 24)) << "the first painting's backdrop";
     EXPECT_EQ(screen_.Palette(13), Expected(3, 36));
     EXPECT_EQ(display_.PreviousBackdrop().value(), 73);

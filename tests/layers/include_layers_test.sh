@@ -10,13 +10,14 @@ src=$(cd "$1" && pwd)
 allowed_for() {
   case $1 in
     shared) echo "shared" ;;
-    services) echo "services shared" ;;
-    host | pc | store | display) echo "$1 services shared" ;;
-    dos) echo "dos host services shared" ;;
-    dialogue) echo "dialogue store display services shared" ;;
-    platform) echo "platform dos host pc services shared" ;;
-    backends/*) echo "$1 platform dos host pc services shared" ;;
-    backends) echo "backends backends/headless backends/terminal backends/window platform dos host pc services shared" ;;
+    platform/services) echo "platform/services shared" ;;
+    platform/host | platform/pc) echo "$1 platform/services shared" ;;
+    platform/dos) echo "platform/dos platform/host platform/services shared" ;;
+    store | display) echo "$1 platform/services shared" ;;
+    dialogue) echo "dialogue store display platform/services shared" ;;
+    app) echo "app platform/dos platform/host platform/pc platform/services shared" ;;
+    backends/*) echo "$1 app platform/dos platform/host platform/pc platform/services shared" ;;
+    backends) echo "backends backends/headless backends/terminal backends/window app platform/dos platform/host platform/pc platform/services shared" ;;
     # backends/browser, like every backend, falls under backends/* above.
     .) echo "*" ;;
     *) echo "" ;;

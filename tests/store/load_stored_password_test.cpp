@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "dos/dos_files.h"
+#include "platform/dos/dos_files.h"
 #include "store/password_store.h"
 #include "store/store_fixture.h"
 #include "support/fatal_failure.h"
@@ -30,7 +30,7 @@ protected:
         return LoadExisting();
     }
     std::string LoadExisting() {
-        dos::DosFiles files{dos::DriveMap(drive.path().string())};
+        platform::dos::DosFiles files{platform::dos::DriveMap(drive.path().string())};
         testing::ScriptedRandom random;
         PasswordStore store(files, random, StoreTestPermutation());
         ByteString result = "stale";
@@ -39,7 +39,7 @@ protected:
         EXPECT_EQ(store.StoredPassword(), result);
         // File number 1 is closed again: it opens without "File already open".
         EXPECT_EQ(
-            testing::MessageOf([&] { files.Open(kPasswordFileNumber, kPasswordFileName, services::FileMode::kInput); }),
+            testing::MessageOf([&] { files.Open(kPasswordFileNumber, kPasswordFileName, platform::services::FileMode::kInput); }),
             "(returned)");
         return result;
     }

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "dos/dos_files.h"
+#include "platform/dos/dos_files.h"
 #include "store/password_store.h"
 #include "store/store_fixture.h"
 #include "support/fatal_failure.h"
@@ -39,7 +39,7 @@ std::vector<std::string> SamplePasswords() {
 
 TEST(SaveNewPassword, WritesTwoCarriageReturnLineFeedLinesExactly) {
     testing::TempDir drive;
-    dos::DosFiles files{dos::DriveMap(drive.path().string())};
+    platform::dos::DosFiles files{platform::dos::DriveMap(drive.path().string())};
     ScriptedRandom random;
     random.script = {DrawForRowIndex(2)};
     PasswordStore store(files, random, StoreTestPermutation());
@@ -54,14 +54,14 @@ TEST(SaveNewPassword, WritesTwoCarriageReturnLineFeedLinesExactly) {
     EXPECT_EQ(random.draws, 1);
     // File number 1 is left closed.
     EXPECT_EQ(
-        testing::MessageOf([&] { files.Open(kPasswordFileNumber, kPasswordFileName, services::FileMode::kInput); }),
+        testing::MessageOf([&] { files.Open(kPasswordFileNumber, kPasswordFileName, platform::services::FileMode::kInput); }),
         "(returned)");
 }
 
 TEST(SaveNewPassword, ReplacesTheWholeOldContentOrCreatesTheFile) {
     testing::TempDir drive;
     const std::string path = drive.File("DUSKVEIL.CFG");
-    dos::DosFiles files{dos::DriveMap(drive.path().string())};
+    platform::dos::DosFiles files{platform::dos::DriveMap(drive.path().string())};
     ScriptedRandom random;
     random.script = {DrawForRowIndex(33), DrawForRowIndex(2)};
     PasswordStore store(files, random, StoreTestPermutation());
@@ -127,7 +127,7 @@ TEST(SaveNewPassword, ReadsBackEveryPasswordUnderEveryKeyRow) {
 
 TEST(SaveNewPassword, WritesFilesThatTheFileServiceReadsBackForEveryKeyRow) {
     testing::TempDir drive;
-    dos::DosFiles files{dos::DriveMap(drive.path().string())};
+    platform::dos::DosFiles files{platform::dos::DriveMap(drive.path().string())};
     ScriptedRandom random;
     PasswordStore store(files, random, StoreTestPermutation());
     const std::vector<std::string> passwords = SamplePasswords();

@@ -9,9 +9,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "dos/sequential_reader.h"
-#include "services/file_service.h"
-#include "services/run_end.h"
+#include "platform/dos/sequential_reader.h"
+#include "platform/services/file_service.h"
+#include "platform/services/run_end.h"
 #include "shared/permutation_text.h"
 
 namespace noctivor::testing {
@@ -36,19 +36,19 @@ inline const PermutationText& StoreTestPermutation() {
 }
 
 // Files by number over a map of DOS names to bytes, read with the real reading rules.
-class MemoryFiles : public services::FileService {
+class MemoryFiles : public platform::services::FileService {
 public:
-    void Open(int number, const ByteString& dosName, services::FileMode mode) override {
+    void Open(int number, const ByteString& dosName, platform::services::FileMode mode) override {
         numbersUsed.insert(number);
-        if (open_.count(number) != 0) services::Fail("File already open", 0);
+        if (open_.count(number) != 0) platform::services::Fail("File already open", 0);
         auto file = std::make_unique<OpenFile>();
         file->name = dosName;
         file->mode = mode;
-        if (mode == services::FileMode::kInput) {
+        if (mode == platform::services::FileMode::kInput) {
             const auto it = disk.find(dosName);
-            if (it == disk.end()) services::Fail("File not found", 0);
+            if (it == disk.end()) platform::services::Fail("File not found", 0);
             file->input = std::make_unique<BytesInput>(it->second);
-            file->reader = std::make_unique<dos::SequentialReader>(*file->input);
+            file->reader = std::make_unique<platform::dos::SequentialReader>(*file->input);
         }
         open_[number] = std::move(file);
     }
@@ -58,7 +58,7 @@ public:
     void Close(int number) override {
         const auto it = open_.find(number);
         if (it == open_.end()) return;
-        if (it->second->mode == services::FileMode::kOutput) disk[it->second->name] = it->second->written;
+        if (it->second->mode == platform::services::FileMode::kOutput) disk[it->second->name] = it->second->written;
         open_.erase(it);
     }
     void CloseAll() override {
@@ -72,7 +72,7 @@ public:
     std::set<int> numbersUsed;
 
 private:
-    class BytesInput : public dos::ByteInput {
+    class BytesInput : public platform::dos::ByteInput {
     public:
         explicit BytesInput(std::string bytes) : bytes_(std::move(bytes)) {}
         int Next() override {
@@ -85,12 +85,12 @@ private:
     };
     struct OpenFile {
         ByteString name;
-        services::FileMode mode = services::FileMode::kInput;
+        platform::services::FileMode mode = platform::services::FileMode::kInput;
         std::unique_ptr<BytesInput> input;
-        std::unique_ptr<dos::SequentialReader> reader;
+        std::unique_ptr<platform::dos::SequentialReader> reader;
         std::string written;
     };
-    dos::SequentialReader& Reader(int number) { return *open_.at(number)->reader; }
+    platform::dos::SequentialReader& Reader(int number) { return *open_.at(number)->reader; }
 
     std::map<int, std::unique_ptr<OpenFile>> open_;
 };

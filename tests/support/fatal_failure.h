@@ -5,14 +5,14 @@
 #include <optional>
 #include <string>
 
-#include "services/run_end.h"
+#include "platform/services/run_end.h"
 
 namespace noctivor::testing {
 
-inline std::optional<services::FatalError> FailureOf(const std::function<void()>& call) {
+inline std::optional<platform::services::FatalError> FailureOf(const std::function<void()>& call) {
     try {
         call();
-    } catch (const services::FatalError& failure) {
+    } catch (const platform::services::FatalError& failure) {
         return failure;
     }
     return std::nullopt;

@@ -14,7 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "dos/dos_files.h"
+#include "platform/dos/dos_files.h"
 #include "shared/default_permutation_text.h"
 #include "store/password_store.h"
 #include "store/scrambling.h"
@@ -89,7 +89,7 @@ std::string PasswordFileBytes(const std::string& password, int rowIndex) {
 }
 
 ByteString StoredPasswordIn(const std::string& driveC, const PermutationText& permutation) {
-    dos::DosFiles files{dos::DriveMap(driveC)};
+    platform::dos::DosFiles files{platform::dos::DriveMap(driveC)};
     ScriptedRandom random;
     store::PasswordStore store(files, random, permutation);
     ByteString password;

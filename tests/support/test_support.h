@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "services/clock.h"
-#include "services/console.h"
-#include "services/keyboard.h"
-#include "services/random_source.h"
-#include "services/run_end.h"
+#include "platform/services/clock.h"
+#include "platform/services/console.h"
+#include "platform/services/keyboard.h"
+#include "platform/services/random_source.h"
+#include "platform/services/run_end.h"
 #include "shared/byte_string.h"
 #include "shared/permutation_text.h"
 
@@ -41,7 +41,7 @@ std::set<std::string> DirectoryEntries(const std::filesystem::path& directory);
 const PermutationText& DefaultPermutation();
 
 // A clock that stands still at a chosen time.
-class FixedClock : public services::Clock {
+class FixedClock : public platform::services::Clock {
 public:
     explicit FixedClock(double at = 43200.0) : seconds(at) {}
     double SecondsSinceMidnight() override { return seconds; }
@@ -49,7 +49,7 @@ public:
 };
 
 // Draws from a script; once it runs out, from a fixed fallback. Records re-seeds.
-class ScriptedRandom : public services::RandomSource {
+class ScriptedRandom : public platform::services::RandomSource {
 public:
     void Reseed(std::int32_t seed) override { seeds.push_back(seed); }
     double Draw() override {
@@ -76,11 +76,11 @@ public:
 };
 
 // Keys from a list; when it runs out the run ends as headless input does.
-class ScriptedKeyboard : public services::Keyboard {
+class ScriptedKeyboard : public platform::services::Keyboard {
 public:
     ByteString Poll() override {
         ++polls;
-        if (keys.empty()) services::EndRun(services::ExitStatus::kInputEnded);
+        if (keys.empty()) platform::services::EndRun(platform::services::ExitStatus::kInputEnded);
         ByteString key = keys.front();
         keys.pop_front();
         return key;
@@ -92,7 +92,7 @@ public:
     int polls = 0;
 };
 
-class RecordingConsole : public services::Console {
+class RecordingConsole : public platform::services::Console {
 public:
     void ShowReport(const ByteString& text) override { shown += text; }
     bool IsInteractive() override { return interactive; }

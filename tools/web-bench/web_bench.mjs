@@ -5,7 +5,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 
-import { choosePasswordFile, demoFile, launchChromium, serveSite, tempDir } from '../../tests/e2e/browser/support.mjs';
+import { choosePasswordFile, demoFile, launchChromium, serveSite, tempDir } from '../../tests/runs/browser/support.mjs';
 
 const runs = Number(process.env.NOCTIVOR_BENCH_RUNS || 31);
 const idleSeconds = Number(process.env.NOCTIVOR_BENCH_IDLE_SECONDS || 10);

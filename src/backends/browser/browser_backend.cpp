@@ -10,9 +10,9 @@ namespace {
 
 using namespace browser;
 
-class BrowserBackend : public platform::Backend {
+class BrowserBackend : public app::Backend {
 public:
-    BrowserBackend(const platform::BackendSettings& settings, std::optional<double> fixedClock)
+    BrowserBackend(const app::BackendSettings& settings, std::optional<double> fixedClock)
         : common_(settings),
           fixedClock_(fixedClock.value_or(0.0)),
           keyboard_(screen_),
@@ -21,24 +21,24 @@ public:
               screen_,
               keyboard_,
               common_.files,
-              fixedClock ? static_cast<services::Clock&>(fixedClock_) : static_cast<services::Clock&>(common_.clock),
+              fixedClock ? static_cast<platform::services::Clock&>(fixedClock_) : static_cast<platform::services::Clock&>(common_.clock),
               common_.random,
               console_} {}
 
-    services::Services& services() override { return services_; }
+    platform::services::Services& services() override { return services_; }
 
 private:
-    platform::CommonServices common_;
+    app::CommonServices common_;
     browser::FixedClock fixedClock_;
     browser::BrowserScreen screen_;
     browser::BrowserKeyboard keyboard_;
     browser::BrowserConsole console_;
-    services::Services services_;
+    platform::services::Services services_;
 };
 
 }  // namespace
 
-std::unique_ptr<platform::Backend> MakeBrowserBackend(const platform::BackendSettings& settings,
+std::unique_ptr<app::Backend> MakeBrowserBackend(const app::BackendSettings& settings,
                                                       std::optional<double> fixedClock) {
     return std::make_unique<BrowserBackend>(settings, fixedClock);
 }

@@ -6,14 +6,14 @@
 #include <memory>
 #include <optional>
 
-#include "platform/backend.h"
-#include "platform/backend_settings.h"
+#include "app/backend.h"
+#include "app/backend_settings.h"
 
 namespace noctivor::backends {
 
 // `fixedClock`, when given, replaces the browser's clock (seconds since
 // midnight); tests use it to paint the colours of a native run.
-std::unique_ptr<platform::Backend> MakeBrowserBackend(const platform::BackendSettings& settings,
+std::unique_ptr<app::Backend> MakeBrowserBackend(const app::BackendSettings& settings,
                                                       std::optional<double> fixedClock);
 
 }  // namespace noctivor::backends

@@ -5,11 +5,11 @@
 
 #include "backends/browser/browser_keyboard.h"
 #include "backends/browser/browser_screen.h"
-#include "services/console.h"
+#include "platform/services/console.h"
 
 namespace noctivor::backends::browser {
 
-class BrowserConsole : public services::Console {
+class BrowserConsole : public platform::services::Console {
 public:
     BrowserConsole(BrowserScreen& screen, BrowserKeyboard& keyboard) : screen_(screen), keyboard_(keyboard) {}
 

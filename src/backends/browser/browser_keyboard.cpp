@@ -2,7 +2,7 @@
 
 #include "backends/browser/browser_page.h"
 #include "backends/browser/dom_key_translator.h"
-#include "services/run_end.h"
+#include "platform/services/run_end.h"
 
 namespace noctivor::backends::browser {
 
@@ -10,7 +10,7 @@ ByteString BrowserKeyboard::Poll() {
     screen_.ShowChanges();
     if (keys_.empty()) {
         const auto event = WaitForKeyEvent();
-        if (!event) services::EndRun(services::ExitStatus::kInterrupted);
+        if (!event) platform::services::EndRun(platform::services::ExitStatus::kInterrupted);
         for (ByteString& key : KeysOfDomEvent(*event)) keys_.push_back(std::move(key));
     }
     if (keys_.empty()) return {};

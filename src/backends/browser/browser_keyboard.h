@@ -7,11 +7,11 @@
 #include <deque>
 
 #include "backends/browser/browser_screen.h"
-#include "services/keyboard.h"
+#include "platform/services/keyboard.h"
 
 namespace noctivor::backends::browser {
 
-class BrowserKeyboard : public services::Keyboard {
+class BrowserKeyboard : public platform::services::Keyboard {
 public:
     explicit BrowserKeyboard(BrowserScreen& screen) : screen_(screen) {}
 

@@ -5,13 +5,13 @@
 namespace noctivor::backends::browser {
 
 void BrowserScreen::EnterGraphicsMode() {
-    pc::VgaScreen::EnterGraphicsMode();
+    platform::pc::VgaScreen::EnterGraphicsMode();
     shownOnce_ = false;
 }
 
 void BrowserScreen::RestoreMode() {
     ShowChanges();
-    pc::VgaScreen::RestoreMode();
+    platform::pc::VgaScreen::RestoreMode();
 }
 
 void BrowserScreen::ShowChanges() {

@@ -7,11 +7,11 @@
 #include <cstdint>
 
 #include "backends/browser/canvas_picture.h"
-#include "pc/vga_screen.h"
+#include "platform/pc/vga_screen.h"
 
 namespace noctivor::backends::browser {
 
-class BrowserScreen : public pc::VgaScreen {
+class BrowserScreen : public platform::pc::VgaScreen {
 public:
     void EnterGraphicsMode() override;
     void RestoreMode() override;

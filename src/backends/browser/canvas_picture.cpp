@@ -2,7 +2,7 @@
 
 namespace noctivor::backends::browser {
 
-void PaintCanvasPicture(const pc::VgaScreen& screen, CanvasPicture& picture) {
+void PaintCanvasPicture(const platform::pc::VgaScreen& screen, CanvasPicture& picture) {
     std::array<std::array<std::uint8_t, 4>, 256> colours{};
     for (std::size_t entry = 0; entry < colours.size(); ++entry) {
         const PackedColour colour = screen.palette()[entry];

@@ -5,12 +5,12 @@
 #include <array>
 #include <cstdint>
 
-#include "pc/vga_screen.h"
+#include "platform/pc/vga_screen.h"
 
 namespace noctivor::backends::browser {
 
-using CanvasPicture = std::array<std::uint8_t, pc::VgaScreen::kWidth * pc::VgaScreen::kHeight * 4>;
+using CanvasPicture = std::array<std::uint8_t, platform::pc::VgaScreen::kWidth * platform::pc::VgaScreen::kHeight * 4>;
 
-void PaintCanvasPicture(const pc::VgaScreen& screen, CanvasPicture& picture);
+void PaintCanvasPicture(const platform::pc::VgaScreen& screen, CanvasPicture& picture);
 
 }  // namespace noctivor::backends::browser

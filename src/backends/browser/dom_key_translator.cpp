@@ -3,18 +3,18 @@
 #include <optional>
 #include <string_view>
 
-#include "pc/pc_code_page.h"
-#include "pc/pc_keys.h"
+#include "platform/pc/pc_code_page.h"
+#include "platform/pc/pc_keys.h"
 
 namespace noctivor::backends::browser {
 
-using pc::PcKey;
+using platform::pc::PcKey;
 
 namespace {
 
 struct NamedKey {
     std::string_view name;
-    pc::PcKey key;
+    platform::pc::PcKey key;
 };
 
 // The keypad's keys report these names too when Num Lock is off, and digits
@@ -29,7 +29,7 @@ constexpr NamedKey kNamedKeys[] = {
     {"Tab", PcKey::kTab},
 };
 
-std::optional<pc::PcKey> PcKeyNamed(std::string_view name) {
+std::optional<platform::pc::PcKey> PcKeyNamed(std::string_view name) {
     for (const NamedKey& named : kNamedKeys) {
         if (named.name == name) return named.key;
     }
@@ -57,18 +57,18 @@ bool IsOneCharacter(std::string_view key) {
     return key.size() == length;
 }
 
-std::optional<ByteString> KeyOfPress(const DomKeyEvent& event, pc::KeyModifiers modifiers) {
-    if (event.key == "Enter") return pc::EnterKeyString(modifiers);
-    if (event.key == "Backspace") return pc::BackspaceKeyString(modifiers);
+std::optional<ByteString> KeyOfPress(const DomKeyEvent& event, platform::pc::KeyModifiers modifiers) {
+    if (event.key == "Enter") return platform::pc::EnterKeyString(modifiers);
+    if (event.key == "Backspace") return platform::pc::BackspaceKeyString(modifiers);
     if (event.key == "Escape") {
         if (modifiers.alt) return std::nullopt;
         return CharOf(27);
     }
-    if (const auto key = PcKeyNamed(event.key)) return pc::ExtendedKeyString(*key, modifiers);
+    if (const auto key = PcKeyNamed(event.key)) return platform::pc::ExtendedKeyString(*key, modifiers);
     if (modifiers.alt || modifiers.ctrl) {
         if (const auto character = LetterOrDigitOf(event)) {
             // The BIOS looks at Alt before Ctrl.
-            return modifiers.alt ? pc::AltKeyString(*character) : pc::CtrlLetterString(*character);
+            return modifiers.alt ? platform::pc::AltKeyString(*character) : platform::pc::CtrlLetterString(*character);
         }
     }
     return std::nullopt;
@@ -79,11 +79,11 @@ std::optional<ByteString> KeyOfPress(const DomKeyEvent& event, pc::KeyModifiers 
 std::vector<ByteString> KeysOfDomEvent(const DomKeyEvent& event) {
     // AltGr types characters: on some systems it also reports Ctrl and Alt.
     const bool combination = (event.ctrl || event.alt) && !event.altGraph;
-    if (!combination && IsOneCharacter(event.key)) return pc::PcKeysOfText(event.key);
+    if (!combination && IsOneCharacter(event.key)) return platform::pc::PcKeysOfText(event.key);
     // Pause holds the machine inside the BIOS and Ctrl-Break ("Cancel") is
     // swallowed by the poll: neither reaches the program.
     if (event.key == "Pause" || event.key == "Cancel") return {};
-    const pc::KeyModifiers modifiers{event.shift, combination && event.ctrl, combination && event.alt};
+    const platform::pc::KeyModifiers modifiers{event.shift, combination && event.ctrl, combination && event.alt};
     if (auto key = KeyOfPress(event, modifiers)) return {std::move(*key)};
     return {};
 }

@@ -3,11 +3,11 @@
 // re-seeded alike and the page paints the very same colours.
 #pragma once
 
-#include "services/clock.h"
+#include "platform/services/clock.h"
 
 namespace noctivor::backends::browser {
 
-class FixedClock : public services::Clock {
+class FixedClock : public platform::services::Clock {
 public:
     explicit FixedClock(double secondsSinceMidnight) : seconds_(secondsSinceMidnight) {}
     double SecondsSinceMidnight() override { return seconds_; }

@@ -7,8 +7,8 @@
 
 #include "backends/headless/png_writer.h"
 #include "backends/headless/stdin_keyboard.h"
-#include "dos/stdout_console.h"
-#include "pc/vga_screen.h"
+#include "platform/dos/stdout_console.h"
+#include "platform/pc/vga_screen.h"
 
 namespace noctivor::backends {
 namespace {
@@ -18,7 +18,7 @@ class Screenshots {
 public:
     explicit Screenshots(std::string directory) : directory_(std::move(directory)) {}
 
-    void Take(const pc::VgaScreen& screen) {
+    void Take(const platform::pc::VgaScreen& screen) {
         if (directory_.empty() || failed_) return;
         char name[32];
         std::snprintf(name, sizeof name, "/%04d.png", ++count_);
@@ -36,21 +36,21 @@ private:
     bool failed_ = false;
 };
 
-class HeadlessScreen : public pc::VgaScreen {
+class HeadlessScreen : public platform::pc::VgaScreen {
 public:
     explicit HeadlessScreen(Screenshots& shots) : shots_(shots) {}
     void RestoreMode() override {
         if (inGraphicsMode()) shots_.Take(*this);  // the last picture, before the mode goes
-        pc::VgaScreen::RestoreMode();
+        platform::pc::VgaScreen::RestoreMode();
     }
 
 private:
     Screenshots& shots_;
 };
 
-class HeadlessBackend : public platform::Backend {
+class HeadlessBackend : public app::Backend {
 public:
-    explicit HeadlessBackend(const platform::BackendSettings& settings)
+    explicit HeadlessBackend(const app::BackendSettings& settings)
         : common_(settings),
           shots_(settings.environment.Get("NOCTIVOR_SCREENSHOTS").value_or("")),
           screen_(shots_),
@@ -58,20 +58,20 @@ public:
           console_(settings.environment.stdinIsTerminal && settings.environment.stdoutIsTerminal),
           services_{screen_, keyboard_, common_.files, common_.clock, common_.random, console_} {}
 
-    services::Services& services() override { return services_; }
+    platform::services::Services& services() override { return services_; }
 
 private:
-    platform::CommonServices common_;
+    app::CommonServices common_;
     Screenshots shots_;
     HeadlessScreen screen_;
     headless::StdinKeyboard keyboard_;
-    dos::StdoutConsole console_;
-    services::Services services_;
+    platform::dos::StdoutConsole console_;
+    platform::services::Services services_;
 };
 
 }  // namespace
 
-std::unique_ptr<platform::Backend> MakeHeadlessBackend(const platform::BackendSettings& settings) {
+std::unique_ptr<app::Backend> MakeHeadlessBackend(const app::BackendSettings& settings) {
     return std::make_unique<HeadlessBackend>(settings);
 }
 

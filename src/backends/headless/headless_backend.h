@@ -5,11 +5,11 @@
 
 #include <memory>
 
-#include "platform/backend.h"
-#include "platform/backend_settings.h"
+#include "app/backend.h"
+#include "app/backend_settings.h"
 
 namespace noctivor::backends {
 
-std::unique_ptr<platform::Backend> MakeHeadlessBackend(const platform::BackendSettings& settings);
+std::unique_ptr<app::Backend> MakeHeadlessBackend(const app::BackendSettings& settings);
 
 }  // namespace noctivor::backends

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "pc/vga_screen.h"
+#include "platform/pc/vga_screen.h"
 
 namespace noctivor::backends::headless {
 
@@ -56,8 +56,8 @@ std::string WriteIndexedPng(const std::string& path, int width, int height, cons
     return {};
 }
 
-std::string WriteScreenPng(const std::string& path, const pc::VgaScreen& screen) {
-    return WriteIndexedPng(path, pc::VgaScreen::kWidth, pc::VgaScreen::kHeight, screen.pixels().data(),
+std::string WriteScreenPng(const std::string& path, const platform::pc::VgaScreen& screen) {
+    return WriteIndexedPng(path, platform::pc::VgaScreen::kWidth, platform::pc::VgaScreen::kHeight, screen.pixels().data(),
                            screen.palette());
 }
 

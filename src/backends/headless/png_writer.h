@@ -9,9 +9,9 @@
 
 #include "shared/packed_colour.h"
 
-namespace noctivor::pc {
+namespace noctivor::platform::pc {
 class VgaScreen;
-}  // namespace noctivor::pc
+}  // namespace noctivor::platform::pc
 
 namespace noctivor::backends::headless {
 
@@ -19,6 +19,6 @@ namespace noctivor::backends::headless {
 std::string WriteIndexedPng(const std::string& path, int width, int height, const std::uint8_t* pixels,
                             const std::array<PackedColour, 256>& palette);
 
-std::string WriteScreenPng(const std::string& path, const pc::VgaScreen& screen);
+std::string WriteScreenPng(const std::string& path, const platform::pc::VgaScreen& screen);
 
 }  // namespace noctivor::backends::headless

@@ -5,26 +5,26 @@
 
 #include <cerrno>
 
-#include "host/stop_signals.h"
-#include "services/run_end.h"
+#include "platform/host/stop_signals.h"
+#include "platform/services/run_end.h"
 
 namespace noctivor::backends::headless {
 
 int StdinKeyboard::ReadByte() {
     // No timeout: the run sleeps until a key, the end of the input or a stop
     // signal, and an idle run costs no wake-ups at all.
-    pollfd waits[2] = {{fd_, POLLIN, 0}, {host::StopSignals::WakeDescriptor(), POLLIN, 0}};
+    pollfd waits[2] = {{fd_, POLLIN, 0}, {platform::host::StopSignals::WakeDescriptor(), POLLIN, 0}};
     const nfds_t count = waits[1].fd >= 0 ? 2 : 1;
     for (;;) {
-        host::StopSignals::EndRunIfPending();
+        platform::host::StopSignals::EndRunIfPending();
         const int ready = poll(waits, count, -1);
-        host::StopSignals::EndRunIfPending();
+        platform::host::StopSignals::EndRunIfPending();
         if (ready < 0) {
             if (errno == EINTR || errno == EAGAIN) continue;  // asked again above
             return -2;
         }
         if (waits[0].revents != 0) break;
-        if (waits[1].revents != 0) host::StopSignals::DrainWake();  // woken for nothing that ends a run
+        if (waits[1].revents != 0) platform::host::StopSignals::DrainWake();  // woken for nothing that ends a run
     }
     unsigned char byte = 0;
     for (;;) {
@@ -32,7 +32,7 @@ int StdinKeyboard::ReadByte() {
         if (n == 1) return byte;
         if (n == 0) return -2;
         if (errno == EINTR) {
-            host::StopSignals::EndRunIfPending();
+            platform::host::StopSignals::EndRunIfPending();
             continue;
         }
         if (errno == EAGAIN || errno == EWOULDBLOCK) return -1;
@@ -47,13 +47,13 @@ ByteString StdinKeyboard::Poll() {
     }
     const int first = ReadByte();
     if (first == -1) return {};
-    if (first == -2) services::EndRun(services::ExitStatus::kInputEnded);
+    if (first == -2) platform::services::EndRun(platform::services::ExitStatus::kInputEnded);
     ByteString key = CharOf(static_cast<std::uint8_t>(first));
     if (first == 0) {
         int scan;
         while ((scan = ReadByte()) == -1) {
         }
-        if (scan == -2) services::EndRun(services::ExitStatus::kInputEnded);
+        if (scan == -2) platform::services::EndRun(platform::services::ExitStatus::kInputEnded);
         key += CharOf(static_cast<std::uint8_t>(scan));
     }
     awaitingNewKey_ = true;

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "services/keyboard.h"
+#include "platform/services/keyboard.h"
 
 namespace noctivor::backends::headless {
 
@@ -10,7 +10,7 @@ namespace noctivor::backends::headless {
 // byte and the byte after it one extended key. When the input ends while a key
 // is awaited, the run ends (kInputEnded). Poll waits for a key with no
 // timeout; a stop signal ends the wait and the run (kInterrupted).
-class StdinKeyboard : public services::Keyboard {
+class StdinKeyboard : public platform::services::Keyboard {
 public:
     // `beforeWait` runs before the first poll and before every poll that
     // follows one that delivered a key: once for every key awaited.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "pc/vga_screen.h"
+#include "platform/pc/vga_screen.h"
 
 namespace noctivor::backends::terminal {
 namespace {
@@ -14,8 +14,8 @@ std::string Count(int number, const std::string& thing) {
 
 // "one row", "3 columns", "3 columns and one row": what the text grid lacks.
 std::string WhatIsShort(int columns, int rows) {
-    const int columnsShort = std::max(pc::VgaScreen::kTextColumns - columns, 0);
-    const int rowsShort = std::max(pc::VgaScreen::kTextRows - rows, 0);
+    const int columnsShort = std::max(platform::pc::VgaScreen::kTextColumns - columns, 0);
+    const int rowsShort = std::max(platform::pc::VgaScreen::kTextRows - rows, 0);
     if (columnsShort == 0) return Count(rowsShort, "row");
     if (rowsShort == 0) return Count(columnsShort, "column");
     return Count(columnsShort, "column") + " and " + Count(rowsShort, "row");
@@ -27,7 +27,7 @@ CellLayout LayOutCells(int columns, int rows) {
     CellLayout layout;
     layout.columns = std::max(columns, 1);
     layout.rows = std::max(rows, 1);
-    const bool small = layout.columns < pc::VgaScreen::kTextColumns || layout.rows < pc::VgaScreen::kTextRows;
+    const bool small = layout.columns < platform::pc::VgaScreen::kTextColumns || layout.rows < platform::pc::VgaScreen::kTextRows;
     const bool withNote = small && layout.rows > 1;
     const int available = layout.rows - (withNote ? 1 : 0);
 
@@ -39,10 +39,10 @@ CellLayout LayOutCells(int columns, int rows) {
     }
     layout.left = (layout.columns - layout.width) / 2;
     layout.top = (available - layout.height) / 2;
-    layout.showsText = layout.width >= pc::VgaScreen::kTextColumns;
+    layout.showsText = layout.width >= platform::pc::VgaScreen::kTextColumns;
     if (withNote) {
         layout.note = "This terminal is " + WhatIsShort(layout.columns, layout.rows) + " short of " +
-                      std::to_string(pc::VgaScreen::kTextColumns) + " x " + std::to_string(pc::VgaScreen::kTextRows) +
+                      std::to_string(platform::pc::VgaScreen::kTextColumns) + " x " + std::to_string(platform::pc::VgaScreen::kTextRows) +
                       (layout.showsText ? ": some text rows share a row" : ": the text is drawn in the picture");
         if (static_cast<int>(layout.note.size()) > layout.columns)
             layout.note.resize(static_cast<std::size_t>(layout.columns));

@@ -7,8 +7,8 @@
 namespace noctivor::backends::terminal {
 namespace {
 
-constexpr int kWidth = pc::VgaScreen::kWidth;
-constexpr int kHeight = pc::VgaScreen::kHeight;
+constexpr int kWidth = platform::pc::VgaScreen::kWidth;
+constexpr int kHeight = platform::pc::VgaScreen::kHeight;
 
 struct Rgb {
     int red = 0, green = 0, blue = 0;
@@ -32,7 +32,7 @@ std::uint32_t Encode(const Rgb& colour, ColourMode mode) {
     return static_cast<std::uint32_t>(colour.red << 16 | colour.green << 8 | colour.blue);
 }
 
-std::array<Rgb, 256> PaletteColours(const pc::VgaScreen& screen) {
+std::array<Rgb, 256> PaletteColours(const platform::pc::VgaScreen& screen) {
     std::array<Rgb, 256> colours;
     for (int i = 0; i < 256; ++i) {
         const PackedColour entry = screen.Palette(i);
@@ -42,7 +42,7 @@ std::array<Rgb, 256> PaletteColours(const pc::VgaScreen& screen) {
     return colours;
 }
 
-bool ShownAsCharacter(const pc::VgaScreen::TextCell& cell) {
+bool ShownAsCharacter(const platform::pc::VgaScreen::TextCell& cell) {
     return cell.isText && cell.code >= 32 && cell.code <= 126;
 }
 
@@ -54,17 +54,17 @@ void Span(int index, int parts, int length, int& first, int& last) {
     first = std::min(first, last - 1);
 }
 
-void PaintPicture(const pc::VgaScreen& screen, const CellLayout& layout, ColourMode mode,
+void PaintPicture(const platform::pc::VgaScreen& screen, const CellLayout& layout, ColourMode mode,
                   const std::array<Rgb, 256>& colours, std::vector<TerminalCell>& cells) {
     // Attribute of every pixel as averaged: text shown as characters counts as its background.
     std::array<std::uint8_t, kWidth * kHeight> attributes = screen.pixels();
     if (layout.showsText) {
-        for (int row = 1; row <= pc::VgaScreen::kTextRows; ++row) {
-            for (int column = 1; column <= pc::VgaScreen::kTextColumns; ++column) {
+        for (int row = 1; row <= platform::pc::VgaScreen::kTextRows; ++row) {
+            for (int column = 1; column <= platform::pc::VgaScreen::kTextColumns; ++column) {
                 if (!ShownAsCharacter(screen.Cell(row, column))) continue;
-                for (int y = (row - 1) * pc::VgaScreen::kCell; y < row * pc::VgaScreen::kCell; ++y) {
-                    std::fill_n(attributes.begin() + y * kWidth + (column - 1) * pc::VgaScreen::kCell,
-                                pc::VgaScreen::kCell, std::uint8_t{pc::VgaScreen::kTextBackground});
+                for (int y = (row - 1) * platform::pc::VgaScreen::kCell; y < row * platform::pc::VgaScreen::kCell; ++y) {
+                    std::fill_n(attributes.begin() + y * kWidth + (column - 1) * platform::pc::VgaScreen::kCell,
+                                platform::pc::VgaScreen::kCell, std::uint8_t{platform::pc::VgaScreen::kTextBackground});
                 }
             }
         }
@@ -96,21 +96,21 @@ void PaintPicture(const pc::VgaScreen& screen, const CellLayout& layout, ColourM
     }
 }
 
-void PaintText(const pc::VgaScreen& screen, const CellLayout& layout, ColourMode mode,
+void PaintText(const platform::pc::VgaScreen& screen, const CellLayout& layout, ColourMode mode,
                const std::array<Rgb, 256>& colours, std::vector<TerminalCell>& cells) {
-    const std::uint32_t foreground = Encode(colours[pc::VgaScreen::kTextAttribute], mode);
-    const std::uint32_t background = Encode(colours[pc::VgaScreen::kTextBackground], mode);
-    for (int row = 1; row <= pc::VgaScreen::kTextRows; ++row) {
-        const int cellRow = static_cast<int>(std::floor((row - 0.5) * layout.height / pc::VgaScreen::kTextRows));
-        for (int first = 1; first <= pc::VgaScreen::kTextColumns;) {
+    const std::uint32_t foreground = Encode(colours[platform::pc::VgaScreen::kTextAttribute], mode);
+    const std::uint32_t background = Encode(colours[platform::pc::VgaScreen::kTextBackground], mode);
+    for (int row = 1; row <= platform::pc::VgaScreen::kTextRows; ++row) {
+        const int cellRow = static_cast<int>(std::floor((row - 0.5) * layout.height / platform::pc::VgaScreen::kTextRows));
+        for (int first = 1; first <= platform::pc::VgaScreen::kTextColumns;) {
             if (!ShownAsCharacter(screen.Cell(row, first))) {
                 ++first;
                 continue;
             }
             int last = first;
-            while (last < pc::VgaScreen::kTextColumns && ShownAsCharacter(screen.Cell(row, last + 1))) ++last;
+            while (last < platform::pc::VgaScreen::kTextColumns && ShownAsCharacter(screen.Cell(row, last + 1))) ++last;
             const int length = last - first + 1;
-            const double centre = ((first - 1) + last) * 0.5 * layout.width / pc::VgaScreen::kTextColumns;
+            const double centre = ((first - 1) + last) * 0.5 * layout.width / platform::pc::VgaScreen::kTextColumns;
             const int start =
                 std::clamp(static_cast<int>(std::lround(centre - length / 2.0)), 0, layout.width - length);
             for (int column = first; column <= last; ++column) {
@@ -139,7 +139,7 @@ std::uint8_t NearestPaletteIndex(int red, int green, int blue) {
     return static_cast<std::uint8_t>(16 + 36 * r + 6 * g + b);
 }
 
-std::vector<TerminalCell> PaintCells(const pc::VgaScreen& screen, const CellLayout& layout, ColourMode mode) {
+std::vector<TerminalCell> PaintCells(const platform::pc::VgaScreen& screen, const CellLayout& layout, ColourMode mode) {
     std::vector<TerminalCell> cells(static_cast<std::size_t>(layout.width * layout.height));
     const std::array<Rgb, 256> colours = PaletteColours(screen);
     PaintPicture(screen, layout, mode, colours, cells);

@@ -8,7 +8,7 @@
 #include "backends/terminal/cell_layout.h"
 #include "backends/terminal/colour_mode.h"
 #include "backends/terminal/terminal_cell.h"
-#include "pc/vga_screen.h"
+#include "platform/pc/vga_screen.h"
 
 namespace noctivor::backends::terminal {
 
@@ -21,6 +21,6 @@ std::uint8_t NearestPaletteIndex(int red, int green, int blue);
 // count as the text background instead, and each run of text stands as
 // characters on one row, centred where it stands on the PC's screen, in the
 // colours of attributes 15 and 0.
-std::vector<TerminalCell> PaintCells(const pc::VgaScreen& screen, const CellLayout& layout, ColourMode mode);
+std::vector<TerminalCell> PaintCells(const platform::pc::VgaScreen& screen, const CellLayout& layout, ColourMode mode);
 
 }  // namespace noctivor::backends::terminal

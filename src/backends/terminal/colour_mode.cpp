@@ -9,7 +9,7 @@ bool EndsWith(const std::string& text, const std::string& end) {
 
 }  // namespace
 
-ColourChoice ChooseColourMode(const platform::Environment& environment, bool terminfoHasRgb) {
+ColourChoice ChooseColourMode(const app::Environment& environment, bool terminfoHasRgb) {
     const std::string forced = environment.Get("NOCTIVOR_TERMINAL_COLOURS").value_or("");
     if (forced == "truecolor" || forced == "truecolour" || forced == "24bit") return {ColourMode::kTrueColour, {}};
     if (forced == "256") return {ColourMode::kPalette256, {}};

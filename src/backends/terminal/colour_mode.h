@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/environment.h"
+#include "app/environment.h"
 
 namespace noctivor::backends::terminal {
 
@@ -18,6 +18,6 @@ struct ColourChoice {
 // "auto": true colour when COLORTERM says truecolor or 24bit, when the terminfo
 // entry has the RGB flag, inside tmux (which converts for an outer terminal
 // that lacks it) or for a TERM ending in "-direct"; else the 256 colours.
-ColourChoice ChooseColourMode(const platform::Environment& environment, bool terminfoHasRgb);
+ColourChoice ChooseColourMode(const app::Environment& environment, bool terminfoHasRgb);
 
 }  // namespace noctivor::backends::terminal

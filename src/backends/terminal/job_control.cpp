@@ -4,8 +4,8 @@
 
 #include <utility>
 
-#include "host/signal_install.h"
-#include "host/stop_signals.h"
+#include "platform/host/signal_install.h"
+#include "platform/host/stop_signals.h"
 
 namespace noctivor::backends::terminal {
 namespace {
@@ -18,12 +18,12 @@ struct sigaction g_previousContinue {};
 
 extern "C" void OnStopRequest(int) {
     g_stopRequested = 1;
-    host::StopSignals::Wake();
+    platform::host::StopSignals::Wake();
 }
 
 extern "C" void OnContinue(int) {
     g_continued = 1;
-    host::StopSignals::Wake();
+    platform::host::StopSignals::Wake();
 }
 
 bool Take(volatile sig_atomic_t& flag) {
@@ -39,8 +39,8 @@ void JobControl::Install() {
     g_installed = true;
     g_stopRequested = 0;
     g_continued = 0;
-    host::InstallUnlessIgnored(SIGTSTP, OnStopRequest, &g_previousStop);
-    host::InstallUnlessIgnored(SIGCONT, OnContinue, &g_previousContinue);
+    platform::host::InstallUnlessIgnored(SIGTSTP, OnStopRequest, &g_previousStop);
+    platform::host::InstallUnlessIgnored(SIGCONT, OnContinue, &g_previousContinue);
 }
 
 void JobControl::Remove() {

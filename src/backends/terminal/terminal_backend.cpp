@@ -7,21 +7,21 @@
 #include "backends/terminal/terminal_keyboard.h"
 #include "backends/terminal/terminal_screen.h"
 #include "backends/terminal/terminfo_flag.h"
-#include "platform/unavailable_backend.h"
+#include "app/unavailable_backend.h"
 
 namespace noctivor::backends {
 namespace {
 
 using namespace terminal;
 
-terminal::ColourChoice ColoursFor(const platform::Environment& environment) {
+terminal::ColourChoice ColoursFor(const app::Environment& environment) {
     const std::string term = environment.Get("TERM").value_or("");
     return terminal::ChooseColourMode(environment, terminal::TerminfoHasFlag(environment, term, "RGB"));
 }
 
-class TerminalBackend : public platform::Backend {
+class TerminalBackend : public app::Backend {
 public:
-    TerminalBackend(const platform::BackendSettings& settings, std::unique_ptr<terminal::TerminalDevice> device,
+    TerminalBackend(const app::BackendSettings& settings, std::unique_ptr<terminal::TerminalDevice> device,
                     terminal::ColourChoice colours)
         : common_(settings),
           device_(std::move(device)),
@@ -31,24 +31,24 @@ public:
           console_(screen_, keyboard_),
           services_{screen_, keyboard_, common_.files, common_.clock, common_.random, console_} {}
 
-    services::Services& services() override { return services_; }
+    platform::services::Services& services() override { return services_; }
 
 private:
-    platform::CommonServices common_;
+    app::CommonServices common_;
     std::unique_ptr<terminal::TerminalDevice> device_;  // outlives the screen, which gives it back
     terminal::KeyDecoder decoder_;
     terminal::TerminalScreen screen_;
     terminal::TerminalKeyboard keyboard_;
     terminal::TerminalConsole console_;
-    services::Services services_;
+    platform::services::Services services_;
 };
 
 }  // namespace
 
-std::unique_ptr<platform::Backend> TryStartTerminalBackend(const platform::BackendSettings& settings) {
+std::unique_ptr<app::Backend> TryStartTerminalBackend(const app::BackendSettings& settings) {
     const bool forced = settings.environment.Get("NOCTIVOR_DISPLAY") == "terminal";
     auto device = terminal::TerminalDevice::Open(settings.environment, forced);
-    if (!device) return forced ? platform::MakeUnavailableBackend(settings) : nullptr;
+    if (!device) return forced ? app::MakeUnavailableBackend(settings) : nullptr;
     return std::make_unique<TerminalBackend>(settings, std::move(device), ColoursFor(settings.environment));
 }
 

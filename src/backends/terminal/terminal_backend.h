@@ -4,14 +4,14 @@
 
 #include <memory>
 
-#include "platform/backend.h"
-#include "platform/backend_settings.h"
+#include "app/backend.h"
+#include "app/backend_settings.h"
 
 namespace noctivor::backends {
 
 // Nothing when standard input and output are not a terminal, unless
 // NOCTIVOR_DISPLAY=terminal forces this backend: then, with no terminal to
 // be had, a backend whose mode cannot be entered ("Illegal function call").
-std::unique_ptr<platform::Backend> TryStartTerminalBackend(const platform::BackendSettings& settings);
+std::unique_ptr<app::Backend> TryStartTerminalBackend(const app::BackendSettings& settings);
 
 }  // namespace noctivor::backends

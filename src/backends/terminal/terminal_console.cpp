@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "host/stop_signals.h"
+#include "platform/host/stop_signals.h"
 
 namespace noctivor::backends::terminal {
 namespace {
@@ -32,9 +32,9 @@ void TerminalConsole::ShowReport(const ByteString& text) {
 
 void TerminalConsole::AwaitAnyKey() {
     screen_.Present();
-    pollfd wake{host::StopSignals::WakeDescriptor(), POLLIN, 0};
+    pollfd wake{platform::host::StopSignals::WakeDescriptor(), POLLIN, 0};
     poll(&wake, wake.fd >= 0 ? 1 : 0, kReadingPauseMs);
-    host::StopSignals::EndRunIfPending();
+    platform::host::StopSignals::EndRunIfPending();
     keyboard_.DiscardTypedAhead();
     while (keyboard_.Poll().empty()) {
     }

@@ -6,11 +6,11 @@
 
 #include "backends/terminal/terminal_keyboard.h"
 #include "backends/terminal/terminal_screen.h"
-#include "services/console.h"
+#include "platform/services/console.h"
 
 namespace noctivor::backends::terminal {
 
-class TerminalConsole : public services::Console {
+class TerminalConsole : public platform::services::Console {
 public:
     TerminalConsole(TerminalScreen& screen, TerminalKeyboard& keyboard) : screen_(screen), keyboard_(keyboard) {}
 

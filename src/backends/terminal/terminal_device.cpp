@@ -12,11 +12,11 @@
 #include <string>
 
 #include "backends/terminal/job_control.h"
-#include "host/fatal_signals.h"
-#include "host/signal_install.h"
-#include "host/stop_signals.h"
-#include "host/typed_ahead.h"
-#include "services/run_end.h"
+#include "platform/host/fatal_signals.h"
+#include "platform/host/signal_install.h"
+#include "platform/host/stop_signals.h"
+#include "platform/host/typed_ahead.h"
+#include "platform/services/run_end.h"
 
 namespace noctivor::backends::terminal {
 namespace {
@@ -69,7 +69,7 @@ int OpenWithoutBlocking(int fd) {
 
 }  // namespace
 
-std::unique_ptr<TerminalDevice> TerminalDevice::Open(const platform::Environment& environment, bool forced) {
+std::unique_ptr<TerminalDevice> TerminalDevice::Open(const app::Environment& environment, bool forced) {
     const std::string term = environment.Get("TERM").value_or("");
     if (term.empty() || term == "dumb") return nullptr;  // no escape sequences to draw with
     if (environment.stdinIsTerminal && environment.stdoutIsTerminal) {
@@ -99,13 +99,13 @@ bool TerminalDevice::Take() {
 bool TerminalDevice::Acquire() {
     raw_ = RawFrom(saved_);
     // Armed before the settings change, so that no moment is left uncovered.
-    host::FatalSignals::Arm(inFd_, saved_, writeFd_ >= 0 ? writeFd_ : outFd_, kCutLeaveSequence);
+    platform::host::FatalSignals::Arm(inFd_, saved_, writeFd_ >= 0 ? writeFd_ : outFd_, kCutLeaveSequence);
     if (tcsetattr(inFd_, TCSANOW, &raw_) != 0) {
-        host::FatalSignals::Disarm();
+        platform::host::FatalSignals::Disarm();
         return false;
     }
     taken_ = true;
-    host::InstallUnlessIgnored(SIGWINCH, OnWindowChange, &g_previousWinch);
+    platform::host::InstallUnlessIgnored(SIGWINCH, OnWindowChange, &g_previousWinch);
     g_resized = 0;
     Write(kEnterSequence);
     return true;
@@ -121,7 +121,7 @@ void TerminalDevice::Release(bool awaitTypingPause) {
     taken_ = false;
     // No typed-ahead key may reach the shell: the settings go back last.
     if (awaitTypingPause) {
-        host::DiscardTypingUntilPause(inFd_, lastKey_);
+        platform::host::DiscardTypingUntilPause(inFd_, lastKey_);
     } else {
         tcflush(inFd_, TCIFLUSH);
     }
@@ -131,11 +131,11 @@ void TerminalDevice::Release(bool awaitTypingPause) {
     // After the output above has reached the terminal, as the settings were;
     // at once when the terminal is not taking output.
     tcsetattr(inFd_, delivered ? TCSADRAIN : TCSANOW, &saved_);
-    host::FatalSignals::Disarm();
+    platform::host::FatalSignals::Disarm();
 }
 
 bool TerminalDevice::ServeJobControl() {
-    host::StopSignals::DrainWake();
+    platform::host::StopSignals::DrainWake();
     bool repaint = outputCut_;
     outputCut_ = false;
     if (!taken_) return repaint;
@@ -146,7 +146,7 @@ bool TerminalDevice::ServeJobControl() {
         // The shell may have changed the settings meanwhile; they are the ones to give back.
         if (tcgetattr(inFd_, &saved_) != 0 || !Acquire()) {
             JobControl::Remove();
-            services::EndRun(services::ExitStatus::kInterrupted);
+            platform::services::EndRun(platform::services::ExitStatus::kInterrupted);
         }
         return true;
     }
@@ -192,7 +192,7 @@ bool TerminalDevice::Send(std::string_view bytes, bool untilRequest) {
     if (sharedFlags >= 0 && (sharedFlags & O_NONBLOCK) == 0) fcntl(fd, F_SETFL, sharedFlags | O_NONBLOCK);
     bool sent = true;
     while (!bytes.empty()) {
-        if (untilRequest && (host::StopSignals::Pending() || JobControl::StopRequested())) {
+        if (untilRequest && (platform::host::StopSignals::Pending() || JobControl::StopRequested())) {
             sent = false;
             break;
         }
@@ -212,13 +212,13 @@ bool TerminalDevice::Send(std::string_view bytes, bool untilRequest) {
                     break;
                 }
             }
-            pollfd waits[2] = {{fd, POLLOUT, 0}, {host::StopSignals::WakeDescriptor(), POLLIN, 0}};
+            pollfd waits[2] = {{fd, POLLOUT, 0}, {platform::host::StopSignals::WakeDescriptor(), POLLIN, 0}};
             const nfds_t count = untilRequest && waits[1].fd >= 0 ? 2 : 1;
             poll(waits, count, waitMs);
             // Woken for a signal that neither stops nor ends the run (SIGCONT):
             // its flag stays for the keyboard to serve.
-            if (count == 2 && waits[1].revents != 0 && !host::StopSignals::Pending() && !JobControl::StopRequested()) {
-                host::StopSignals::DrainWake();
+            if (count == 2 && waits[1].revents != 0 && !platform::host::StopSignals::Pending() && !JobControl::StopRequested()) {
+                platform::host::StopSignals::DrainWake();
             }
             continue;
         }

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/environment.h"
+#include "app/environment.h"
 
 namespace noctivor::backends::terminal {
 
@@ -19,7 +19,7 @@ class TerminalDevice {
 public:
     // Standard input and output when both are a terminal; else, when `forced`,
     // the controlling terminal. Nothing when neither can be had.
-    static std::unique_ptr<TerminalDevice> Open(const platform::Environment& environment, bool forced);
+    static std::unique_ptr<TerminalDevice> Open(const app::Environment& environment, bool forced);
     TerminalDevice(int inFd, int outFd, bool ownsFd) : inFd_(inFd), outFd_(outFd), ownsFd_(ownsFd) {}
     ~TerminalDevice();
     TerminalDevice(const TerminalDevice&) = delete;

@@ -2,8 +2,8 @@
 
 #include <poll.h>
 
-#include "host/stop_signals.h"
-#include "services/run_end.h"
+#include "platform/host/stop_signals.h"
+#include "platform/services/run_end.h"
 
 namespace noctivor::backends::terminal {
 namespace {
@@ -16,14 +16,14 @@ constexpr int kPollWaitMs = 50;
 }  // namespace
 
 void TerminalKeyboard::ReadKeys(int timeoutMs) {
-    pollfd waits[2] = {{device_.inFd(), POLLIN, 0}, {host::StopSignals::WakeDescriptor(), POLLIN, 0}};
+    pollfd waits[2] = {{device_.inFd(), POLLIN, 0}, {platform::host::StopSignals::WakeDescriptor(), POLLIN, 0}};
     const nfds_t count = waits[1].fd >= 0 ? 2 : 1;
     const int ready = poll(waits, count, timeoutMs);
-    host::StopSignals::EndRunIfPending();
+    platform::host::StopSignals::EndRunIfPending();
     if (ready > 0 && waits[0].revents != 0) {
         char buffer[256];
         const int n = device_.Read(buffer, sizeof buffer);
-        if (n < 0) services::EndRun(services::ExitStatus::kInterrupted);  // the terminal hung up
+        if (n < 0) platform::services::EndRun(platform::services::ExitStatus::kInterrupted);  // the terminal hung up
         decoder_.Push(std::string_view(buffer, static_cast<std::size_t>(n)));
         for (ByteString& key : decoder_.TakeKeys()) keys_.push_back(std::move(key));
     } else if (ready == 0 && decoder_.HoldsPartialKey()) {
@@ -33,7 +33,7 @@ void TerminalKeyboard::ReadKeys(int timeoutMs) {
 }
 
 ByteString TerminalKeyboard::Poll() {
-    host::StopSignals::EndRunIfPending();
+    platform::host::StopSignals::EndRunIfPending();
     screen_.Present();
     if (keys_.empty()) ReadKeys(decoder_.HoldsPartialKey() ? decoder_.WaitMs() : kPollWaitMs);
     if (keys_.empty()) return {};

@@ -6,11 +6,11 @@
 #include "backends/terminal/key_decoder.h"
 #include "backends/terminal/terminal_device.h"
 #include "backends/terminal/terminal_screen.h"
-#include "services/keyboard.h"
+#include "platform/services/keyboard.h"
 
 namespace noctivor::backends::terminal {
 
-class TerminalKeyboard : public services::Keyboard {
+class TerminalKeyboard : public platform::services::Keyboard {
 public:
     TerminalKeyboard(TerminalDevice& device, TerminalScreen& screen, KeyDecoder& decoder)
         : device_(device), screen_(screen), decoder_(decoder) {}

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "backends/terminal/cell_picture.h"
-#include "services/failure_places.h"
-#include "services/run_end.h"
+#include "platform/services/failure_places.h"
+#include "platform/services/run_end.h"
 
 namespace noctivor::backends::terminal {
 
@@ -13,17 +13,17 @@ TerminalScreen::~TerminalScreen() { device_.GiveBack(); }
 void TerminalScreen::EnterGraphicsMode() {
     if (!settingProblem_.empty()) {
         std::fprintf(stderr, "noctivor: %s\n", settingProblem_.c_str());
-        services::EndRun(services::ExitStatus::kBadSetting);
+        platform::services::EndRun(platform::services::ExitStatus::kBadSetting);
     }
     if (!device_.taken()) {
-        if (!device_.Take()) services::Fail("Illegal function call", services::kPlaceScreen);
+        if (!device_.Take()) platform::services::Fail("Illegal function call", platform::services::kPlaceScreen);
         LayOut();
     }
-    pc::VgaScreen::EnterGraphicsMode();
+    platform::pc::VgaScreen::EnterGraphicsMode();
 }
 
 void TerminalScreen::RestoreMode() {
-    pc::VgaScreen::RestoreMode();
+    platform::pc::VgaScreen::RestoreMode();
     device_.GiveBack();
 }
 

@@ -12,11 +12,11 @@
 #include "backends/terminal/colour_mode.h"
 #include "backends/terminal/terminal_cell.h"
 #include "backends/terminal/terminal_device.h"
-#include "pc/vga_screen.h"
+#include "platform/pc/vga_screen.h"
 
 namespace noctivor::backends::terminal {
 
-class TerminalScreen : public pc::VgaScreen {
+class TerminalScreen : public platform::pc::VgaScreen {
 public:
     // `settingProblem`: a refused colour setting, which ends the run before the
     // terminal is taken.

@@ -49,7 +49,7 @@ std::string ReadWhole(const std::string& path) {
 
 }  // namespace
 
-std::vector<std::string> TerminfoDirectories(const platform::Environment& environment) {
+std::vector<std::string> TerminfoDirectories(const app::Environment& environment) {
     std::vector<std::string> directories;
     if (auto own = environment.Get("TERMINFO"); own && !own->empty()) directories.push_back(*own);
     if (auto home = environment.Get("HOME"); home && !home->empty()) directories.push_back(*home + "/.terminfo");
@@ -134,7 +134,7 @@ bool CompiledEntryHasExtendedFlag(std::string_view entry, std::string_view name)
     return false;
 }
 
-bool TerminfoHasFlag(const platform::Environment& environment, const std::string& term, std::string_view name) {
+bool TerminfoHasFlag(const app::Environment& environment, const std::string& term, std::string_view name) {
     if (term.empty() || term.find('/') != std::string::npos) return false;
     char hexFolder[3];
     std::snprintf(hexFolder, sizeof hexFolder, "%02x", static_cast<unsigned char>(term[0]));

@@ -1,16 +1,16 @@
 #include "backends/terminal/termkey_map.h"
 
-#include "pc/pc_code_page.h"
-#include "pc/pc_keys.h"
+#include "platform/pc/pc_code_page.h"
+#include "platform/pc/pc_keys.h"
 
 namespace noctivor::backends::terminal {
 
-using pc::PcKey;
+using platform::pc::PcKey;
 
 namespace {
 
-pc::KeyModifiers ModifiersOf(int termkeyModifiers) {
-    return pc::KeyModifiers{(termkeyModifiers & TERMKEY_KEYMOD_SHIFT) != 0,
+platform::pc::KeyModifiers ModifiersOf(int termkeyModifiers) {
+    return platform::pc::KeyModifiers{(termkeyModifiers & TERMKEY_KEYMOD_SHIFT) != 0,
                             (termkeyModifiers & TERMKEY_KEYMOD_CTRL) != 0,
                             (termkeyModifiers & TERMKEY_KEYMOD_ALT) != 0};
 }
@@ -18,8 +18,8 @@ pc::KeyModifiers ModifiersOf(int termkeyModifiers) {
 // Ctrl with a character: a terminal sends these as C0 bytes, which libtermkey
 // reports as the character with Ctrl held. The codes are the BIOS's.
 std::optional<ByteString> CtrlCharacter(long codepoint) {
-    if (codepoint >= 'a' && codepoint <= 'z') return pc::CtrlLetterString(static_cast<char>(codepoint));
-    if (codepoint >= 'A' && codepoint <= 'Z') return pc::CtrlLetterString(static_cast<char>(codepoint));
+    if (codepoint >= 'a' && codepoint <= 'z') return platform::pc::CtrlLetterString(static_cast<char>(codepoint));
+    if (codepoint >= 'A' && codepoint <= 'Z') return platform::pc::CtrlLetterString(static_cast<char>(codepoint));
     switch (codepoint) {
         case ' ':
         case '@':
@@ -37,7 +37,7 @@ std::optional<ByteString> CtrlCharacter(long codepoint) {
     }
 }
 
-std::optional<ByteString> CharacterKey(long codepoint, pc::KeyModifiers modifiers) {
+std::optional<ByteString> CharacterKey(long codepoint, platform::pc::KeyModifiers modifiers) {
     if (modifiers.ctrl && modifiers.alt) return std::nullopt;
     if (modifiers.ctrl) return CtrlCharacter(codepoint);
     if (codepoint < 32) return std::nullopt;
@@ -45,54 +45,54 @@ std::optional<ByteString> CharacterKey(long codepoint, pc::KeyModifiers modifier
         // A character beyond ASCII arrives as its code page 437 byte, as a DOS
         // keyboard driver gave it; one the code page lacks is no key at all.
         if (modifiers.alt || codepoint > 0x10FFFF) return std::nullopt;
-        const auto code = pc::PcCodeOf(static_cast<char32_t>(codepoint));
+        const auto code = platform::pc::PcCodeOf(static_cast<char32_t>(codepoint));
         return code ? std::optional(CharOf(*code)) : std::nullopt;
     }
-    if (modifiers.alt) return pc::AltKeyString(static_cast<char>(codepoint));
+    if (modifiers.alt) return platform::pc::AltKeyString(static_cast<char>(codepoint));
     return CharOf(static_cast<std::uint8_t>(codepoint));  // Shift is already in the character
 }
 
 // xterm numbers F13 and up as modified F1 to F12: Shift, Ctrl, Ctrl+Shift, Alt, Alt+Shift.
-std::optional<ByteString> FunctionKey(int number, pc::KeyModifiers modifiers) {
+std::optional<ByteString> FunctionKey(int number, platform::pc::KeyModifiers modifiers) {
     if (number < 1 || number > 72) return std::nullopt;
     const int group = (number - 1) / 12;
     const int base = (number - 1) % 12;
     modifiers.shift = modifiers.shift || group == 1 || group == 3 || group == 5;
     modifiers.ctrl = modifiers.ctrl || group == 2 || group == 3;
     modifiers.alt = modifiers.alt || group == 4 || group == 5;
-    return pc::ExtendedKeyString(static_cast<pc::PcKey>(static_cast<int>(PcKey::kF1) + base), modifiers);
+    return platform::pc::ExtendedKeyString(static_cast<platform::pc::PcKey>(static_cast<int>(PcKey::kF1) + base), modifiers);
 }
 
-std::optional<ByteString> Plain(pc::KeyModifiers modifiers, std::uint8_t code) {
+std::optional<ByteString> Plain(platform::pc::KeyModifiers modifiers, std::uint8_t code) {
     if (modifiers.ctrl || modifiers.alt) return std::nullopt;
     return CharOf(code);
 }
 
-std::optional<ByteString> SymbolKey(TermKeySym symbol, pc::KeyModifiers modifiers) {
+std::optional<ByteString> SymbolKey(TermKeySym symbol, platform::pc::KeyModifiers modifiers) {
     switch (symbol) {
         case TERMKEY_SYM_BACKSPACE:
         case TERMKEY_SYM_DEL:
-            return pc::BackspaceKeyString(modifiers);
+            return platform::pc::BackspaceKeyString(modifiers);
         case TERMKEY_SYM_ENTER:
         case TERMKEY_SYM_KPENTER:
-            return pc::EnterKeyString(modifiers);
+            return platform::pc::EnterKeyString(modifiers);
         case TERMKEY_SYM_ESCAPE: return Plain(modifiers, 27);
         case TERMKEY_SYM_SPACE: return Plain(modifiers, ' ');
-        case TERMKEY_SYM_TAB: return pc::ExtendedKeyString(PcKey::kTab, modifiers);
-        case TERMKEY_SYM_UP: return pc::ExtendedKeyString(PcKey::kUp, modifiers);
-        case TERMKEY_SYM_DOWN: return pc::ExtendedKeyString(PcKey::kDown, modifiers);
-        case TERMKEY_SYM_LEFT: return pc::ExtendedKeyString(PcKey::kLeft, modifiers);
-        case TERMKEY_SYM_RIGHT: return pc::ExtendedKeyString(PcKey::kRight, modifiers);
+        case TERMKEY_SYM_TAB: return platform::pc::ExtendedKeyString(PcKey::kTab, modifiers);
+        case TERMKEY_SYM_UP: return platform::pc::ExtendedKeyString(PcKey::kUp, modifiers);
+        case TERMKEY_SYM_DOWN: return platform::pc::ExtendedKeyString(PcKey::kDown, modifiers);
+        case TERMKEY_SYM_LEFT: return platform::pc::ExtendedKeyString(PcKey::kLeft, modifiers);
+        case TERMKEY_SYM_RIGHT: return platform::pc::ExtendedKeyString(PcKey::kRight, modifiers);
         case TERMKEY_SYM_HOME:
         case TERMKEY_SYM_FIND:  // the VT220 editing pad's top left key stands where Home is
-            return pc::ExtendedKeyString(PcKey::kHome, modifiers);
+            return platform::pc::ExtendedKeyString(PcKey::kHome, modifiers);
         case TERMKEY_SYM_END:
         case TERMKEY_SYM_SELECT:  // and its bottom left key where End is
-            return pc::ExtendedKeyString(PcKey::kEnd, modifiers);
-        case TERMKEY_SYM_PAGEUP: return pc::ExtendedKeyString(PcKey::kPageUp, modifiers);
-        case TERMKEY_SYM_PAGEDOWN: return pc::ExtendedKeyString(PcKey::kPageDown, modifiers);
-        case TERMKEY_SYM_INSERT: return pc::ExtendedKeyString(PcKey::kInsert, modifiers);
-        case TERMKEY_SYM_DELETE: return pc::ExtendedKeyString(PcKey::kDelete, modifiers);
+            return platform::pc::ExtendedKeyString(PcKey::kEnd, modifiers);
+        case TERMKEY_SYM_PAGEUP: return platform::pc::ExtendedKeyString(PcKey::kPageUp, modifiers);
+        case TERMKEY_SYM_PAGEDOWN: return platform::pc::ExtendedKeyString(PcKey::kPageDown, modifiers);
+        case TERMKEY_SYM_INSERT: return platform::pc::ExtendedKeyString(PcKey::kInsert, modifiers);
+        case TERMKEY_SYM_DELETE: return platform::pc::ExtendedKeyString(PcKey::kDelete, modifiers);
         // The keypad in application mode: the characters its keys carry.
         case TERMKEY_SYM_KPPLUS: return Plain(modifiers, '+');
         case TERMKEY_SYM_KPMINUS: return Plain(modifiers, '-');
@@ -112,7 +112,7 @@ std::optional<ByteString> SymbolKey(TermKeySym symbol, pc::KeyModifiers modifier
 }  // namespace
 
 std::optional<ByteString> PcKeyOfTermKey(const TermKeyKey& key) {
-    const pc::KeyModifiers modifiers = ModifiersOf(key.modifiers);
+    const platform::pc::KeyModifiers modifiers = ModifiersOf(key.modifiers);
     switch (key.type) {
         case TERMKEY_TYPE_UNICODE: return CharacterKey(key.code.codepoint, modifiers);
         case TERMKEY_TYPE_FUNCTION: return FunctionKey(key.code.number, modifiers);

@@ -2,14 +2,14 @@
 
 #include <cstring>
 
-#include "pc/vga_screen.h"
+#include "platform/pc/vga_screen.h"
 
 namespace noctivor::backends::window {
 
 std::vector<LineSpan> ChangedLines(const std::uint8_t* shown, const std::uint8_t* now) {
-    constexpr int kWidth = pc::VgaScreen::kWidth;
+    constexpr int kWidth = platform::pc::VgaScreen::kWidth;
     std::vector<LineSpan> spans;
-    for (int line = 0; line < pc::VgaScreen::kHeight; ++line) {
+    for (int line = 0; line < platform::pc::VgaScreen::kHeight; ++line) {
         const std::size_t offset = static_cast<std::size_t>(line * kWidth);
         if (std::memcmp(shown + offset, now + offset, kWidth) == 0) continue;
         if (!spans.empty() && line - spans.back().last <= kJoinGap) {

@@ -30,13 +30,13 @@ RowRange RowsShowingLines(int factor, int firstLine, int lastLine) {
     return {first, std::min(end, 240 * factor)};
 }
 
-void ScalePicture(const pc::VgaScreen& screen, const ColourLookup& lookup, int factor, void* pixels, int pitchBytes) {
+void ScalePicture(const platform::pc::VgaScreen& screen, const ColourLookup& lookup, int factor, void* pixels, int pitchBytes) {
     ScalePictureRows(screen, lookup, factor, {0, 240 * factor}, pixels, pitchBytes);
 }
 
-void ScalePictureRows(const pc::VgaScreen& screen, const ColourLookup& lookup, int factor, RowRange rows, void* pixels,
+void ScalePictureRows(const platform::pc::VgaScreen& screen, const ColourLookup& lookup, int factor, RowRange rows, void* pixels,
                       int pitchBytes) {
-    constexpr int kWidth = pc::VgaScreen::kWidth;
+    constexpr int kWidth = platform::pc::VgaScreen::kWidth;
     std::uint32_t line[kWidth];
     std::vector<std::uint32_t> row(static_cast<std::size_t>(kWidth * factor));
     auto* out = static_cast<std::uint8_t*>(pixels);

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "backends/window/colour_lookup.h"
-#include "pc/vga_screen.h"
+#include "platform/pc/vga_screen.h"
 
 namespace noctivor::backends::window {
 
@@ -23,10 +23,10 @@ RowRange RowsShowingLines(int factor, int firstLine, int lastLine);
 // Writes the picture at `factor` (1 or more) into rows `pitchBytes` apart.
 // Each colour is a 32-bit pixel with 8-bit channels, whatever their order:
 // a lookup for the target's own pixel format blends as well as 0x00RRGGBB.
-void ScalePicture(const pc::VgaScreen& screen, const ColourLookup& lookup, int factor, void* pixels, int pitchBytes);
+void ScalePicture(const platform::pc::VgaScreen& screen, const ColourLookup& lookup, int factor, void* pixels, int pitchBytes);
 
 // Only `rows` of the picture; `pixels` is where row rows.first goes.
-void ScalePictureRows(const pc::VgaScreen& screen, const ColourLookup& lookup, int factor, RowRange rows, void* pixels,
+void ScalePictureRows(const platform::pc::VgaScreen& screen, const ColourLookup& lookup, int factor, RowRange rows, void* pixels,
                       int pitchBytes);
 
 }  // namespace noctivor::backends::window

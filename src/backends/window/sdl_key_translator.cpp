@@ -4,16 +4,16 @@
 
 #include <optional>
 
-#include "pc/pc_code_page.h"
-#include "pc/pc_keys.h"
+#include "platform/pc/pc_code_page.h"
+#include "platform/pc/pc_keys.h"
 
 namespace noctivor::backends::window {
 
-using pc::PcKey;
+using platform::pc::PcKey;
 
 namespace {
 
-std::optional<pc::PcKey> PcKeyOf(SDL_Keycode sym, bool numLock) {
+std::optional<platform::pc::PcKey> PcKeyOf(SDL_Keycode sym, bool numLock) {
     switch (sym) {
         case SDLK_F1: return PcKey::kF1;
         case SDLK_F2: return PcKey::kF2;
@@ -69,14 +69,14 @@ std::optional<char> LetterOrDigitOf(const SDL_Keysym& keysym) {
 }
 
 std::optional<ByteString> KeyOfPress(const SDL_Keysym& keysym) {
-    const pc::KeyModifiers modifiers{(keysym.mod & KMOD_SHIFT) != 0, (keysym.mod & KMOD_CTRL) != 0,
+    const platform::pc::KeyModifiers modifiers{(keysym.mod & KMOD_SHIFT) != 0, (keysym.mod & KMOD_CTRL) != 0,
                                      (keysym.mod & KMOD_ALT) != 0};
     switch (keysym.sym) {
         case SDLK_RETURN:
         case SDLK_KP_ENTER:
-            return pc::EnterKeyString(modifiers);
+            return platform::pc::EnterKeyString(modifiers);
         case SDLK_BACKSPACE:
-            return pc::BackspaceKeyString(modifiers);
+            return platform::pc::BackspaceKeyString(modifiers);
         case SDLK_ESCAPE:
             if (modifiers.alt) return std::nullopt;
             return CharOf(27);
@@ -84,12 +84,12 @@ std::optional<ByteString> KeyOfPress(const SDL_Keysym& keysym) {
             break;
     }
     if (const auto key = PcKeyOf(keysym.sym, (keysym.mod & KMOD_NUM) != 0)) {
-        return pc::ExtendedKeyString(*key, modifiers);
+        return platform::pc::ExtendedKeyString(*key, modifiers);
     }
     if (modifiers.alt || modifiers.ctrl) {
         if (const auto character = LetterOrDigitOf(keysym)) {
             // The BIOS looks at Alt before Ctrl.
-            return modifiers.alt ? pc::AltKeyString(*character) : pc::CtrlLetterString(*character);
+            return modifiers.alt ? platform::pc::AltKeyString(*character) : platform::pc::CtrlLetterString(*character);
         }
     }
     return std::nullopt;  // a printable key arrives as text; modifiers alone are no key
@@ -111,7 +111,7 @@ SdlKeyTranslator::Meaning SdlKeyTranslator::Translate(const SDL_Event& event) {
         }
         if (auto key = KeyOfPress(keysym)) meaning.keys.push_back(std::move(*key));
     } else if (event.type == SDL_TEXTINPUT && !textBlocked_) {
-        meaning.keys = pc::PcKeysOfText(event.text.text);
+        meaning.keys = platform::pc::PcKeysOfText(event.text.text);
     }
     return meaning;
 }

@@ -8,17 +8,17 @@
 #include "backends/window/window_keyboard.h"
 #include "backends/window/window_presenter.h"
 #include "backends/window/window_screen.h"
-#include "platform/display_choice.h"
-#include "platform/unavailable_backend.h"
+#include "app/display_choice.h"
+#include "app/unavailable_backend.h"
 
 namespace noctivor::backends {
 namespace {
 
 using namespace window;
 
-class WindowBackend : public platform::Backend {
+class WindowBackend : public app::Backend {
 public:
-    explicit WindowBackend(const platform::BackendSettings& settings)
+    explicit WindowBackend(const app::BackendSettings& settings)
         : common_(settings),
           screen_(presenter_),
           events_(presenter_),
@@ -27,30 +27,30 @@ public:
           services_{screen_, keyboard_, common_.files, common_.clock, common_.random, console_} {}
 
     bool Start(const std::string& drivers, std::string& problem) { return video_.Start(drivers, problem); }
-    services::Services& services() override { return services_; }
+    platform::services::Services& services() override { return services_; }
 
 private:
     window::SdlVideo video_;  // first in, last out: the window closes before SDL stops
-    platform::CommonServices common_;
+    app::CommonServices common_;
     window::WindowPresenter presenter_;
     window::WindowScreen screen_;
     window::WindowEvents events_;
     window::WindowKeyboard keyboard_;
     window::WindowConsole console_;
-    services::Services services_;
+    platform::services::Services services_;
 };
 
 }  // namespace
 
-std::unique_ptr<platform::Backend> TryStartWindowBackend(const platform::BackendSettings& settings) {
+std::unique_ptr<app::Backend> TryStartWindowBackend(const app::BackendSettings& settings) {
     const bool forced = settings.environment.Get("NOCTIVOR_DISPLAY") == "window";
-    const std::string drivers = platform::WindowVideoDrivers(settings.environment);
-    if (drivers.empty()) return forced ? platform::MakeUnavailableBackend(settings) : nullptr;
+    const std::string drivers = app::WindowVideoDrivers(settings.environment);
+    if (drivers.empty()) return forced ? app::MakeUnavailableBackend(settings) : nullptr;
     auto backend = std::make_unique<WindowBackend>(settings);
     std::string problem;
     if (backend->Start(drivers, problem)) return backend;
     if (!forced) return nullptr;
-    return platform::MakeUnavailableBackend(settings, problem);
+    return app::MakeUnavailableBackend(settings, problem);
 }
 
 }  // namespace noctivor::backends

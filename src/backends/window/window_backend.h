@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "platform/backend.h"
-#include "platform/backend_settings.h"
+#include "app/backend.h"
+#include "app/backend_settings.h"
 
 namespace noctivor::backends {
 
@@ -15,13 +15,13 @@ namespace noctivor::backends {
 //
 // NOCTIVOR_SDL_VIDEODRIVER replaces the list of SDL video drivers tried
 // (those of the display servers named); tests use it to run on SDL's "dummy" or "offscreen" driver.
-std::unique_ptr<platform::Backend> TryStartWindowBackend(const platform::BackendSettings& settings);
+std::unique_ptr<app::Backend> TryStartWindowBackend(const app::BackendSettings& settings);
 
 }  // namespace noctivor::backends
 
 // The window module's one entry, looked up by this name when the program loads
 // the module: TryStartWindowBackend, its result handed over as a plain pointer
 // (null for nothing) that the caller owns.
-extern "C" noctivor::platform::Backend* noctivor_start_window_backend(
-    const noctivor::platform::BackendSettings& settings);
+extern "C" noctivor::app::Backend* noctivor_start_window_backend(
+    const noctivor::app::BackendSettings& settings);
 inline constexpr const char* kWindowModuleEntry = "noctivor_start_window_backend";

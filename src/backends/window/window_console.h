@@ -6,11 +6,11 @@
 
 #include "backends/window/window_events.h"
 #include "backends/window/window_screen.h"
-#include "services/console.h"
+#include "platform/services/console.h"
 
 namespace noctivor::backends::window {
 
-class WindowConsole : public services::Console {
+class WindowConsole : public platform::services::Console {
 public:
     WindowConsole(WindowScreen& screen, WindowEvents& events) : screen_(screen), events_(events) {}
 

@@ -2,17 +2,17 @@
 
 #include <SDL.h>
 
-#include "host/stop_signals.h"
-#include "services/run_end.h"
+#include "platform/host/stop_signals.h"
+#include "platform/services/run_end.h"
 
 namespace noctivor::backends::window {
 
 void WindowEvents::Handle(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:
-            services::EndRun(services::ExitStatus::kInterrupted);
+            platform::services::EndRun(platform::services::ExitStatus::kInterrupted);
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_CLOSE) services::EndRun(services::ExitStatus::kInterrupted);
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) platform::services::EndRun(platform::services::ExitStatus::kInterrupted);
             presenter_.Invalidate();  // shown, exposed, resized, restored: draw again
             return;
         case SDL_RENDER_TARGETS_RESET:
@@ -35,7 +35,7 @@ void WindowEvents::HandleUntilKey() {
 }
 
 ByteString WindowEvents::NextKey(int waitMs) {
-    host::StopSignals::EndRunIfPending();
+    platform::host::StopSignals::EndRunIfPending();
     if (keys_.empty()) {
         HandleUntilKey();
         SDL_Event event;
@@ -45,7 +45,7 @@ ByteString WindowEvents::NextKey(int waitMs) {
             Handle(event);
             HandleUntilKey();
         }
-        host::StopSignals::EndRunIfPending();
+        platform::host::StopSignals::EndRunIfPending();
     }
     if (keys_.empty()) return {};
     ByteString key = std::move(keys_.front());

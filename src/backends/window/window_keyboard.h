@@ -4,11 +4,11 @@
 
 #include "backends/window/window_events.h"
 #include "backends/window/window_screen.h"
-#include "services/keyboard.h"
+#include "platform/services/keyboard.h"
 
 namespace noctivor::backends::window {
 
-class WindowKeyboard : public services::Keyboard {
+class WindowKeyboard : public platform::services::Keyboard {
 public:
     WindowKeyboard(WindowScreen& screen, WindowEvents& events) : screen_(screen), events_(events) {}
     ByteString Poll() override;

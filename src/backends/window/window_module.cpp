@@ -2,7 +2,7 @@
 // window is to be tried).
 #include "backends/window/window_backend.h"
 
-extern "C" noctivor::platform::Backend* noctivor_start_window_backend(
-    const noctivor::platform::BackendSettings& settings) {
+extern "C" noctivor::app::Backend* noctivor_start_window_backend(
+    const noctivor::app::BackendSettings& settings) {
     return noctivor::backends::TryStartWindowBackend(settings).release();
 }

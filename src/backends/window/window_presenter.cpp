@@ -66,7 +66,7 @@ SDL_Surface* WindowPresenter::Framebuffer(bool& same) {
     return surface;
 }
 
-void WindowPresenter::MakeLookup(const pc::VgaScreen& screen, const SDL_PixelFormat& format) {
+void WindowPresenter::MakeLookup(const platform::pc::VgaScreen& screen, const SDL_PixelFormat& format) {
     lookup_ = BuildColourLookup(screen.palette());
     if (!TakesPictureDirectly(format)) return;  // made in 0x00RRGGBB, converted by SDL
     for (std::uint32_t& colour : lookup_) {
@@ -75,7 +75,7 @@ void WindowPresenter::MakeLookup(const pc::VgaScreen& screen, const SDL_PixelFor
     }
 }
 
-void WindowPresenter::DrawRows(const pc::VgaScreen& screen, SDL_Surface& target, RowRange rows) {
+void WindowPresenter::DrawRows(const platform::pc::VgaScreen& screen, SDL_Surface& target, RowRange rows) {
     const PictureLayout layout = LayOutPicture(target.w, target.h);
     if (layout.width <= 0) return;
     const bool direct = TakesPictureDirectly(*target.format);
@@ -112,7 +112,7 @@ void WindowPresenter::DrawRows(const pc::VgaScreen& screen, SDL_Surface& target,
     }
 }
 
-void WindowPresenter::Present(const pc::VgaScreen& screen) {
+void WindowPresenter::Present(const platform::pc::VgaScreen& screen) {
     if (!isOpen()) return;
     bool same = false;
     SDL_Surface* surface = Framebuffer(same);
@@ -134,7 +134,7 @@ void WindowPresenter::Present(const pc::VgaScreen& screen) {
     ++presentCount_;
 }
 
-void WindowPresenter::PresentLines(const pc::VgaScreen& screen, const std::vector<LineSpan>& lines) {
+void WindowPresenter::PresentLines(const platform::pc::VgaScreen& screen, const std::vector<LineSpan>& lines) {
     if (!isOpen() || lines.empty()) return;
     bool same = false;
     SDL_Surface* surface = Framebuffer(same);

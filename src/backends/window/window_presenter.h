@@ -11,7 +11,7 @@
 #include "backends/window/changed_lines.h"
 #include "backends/window/colour_lookup.h"
 #include "backends/window/picture_scaler.h"
-#include "pc/vga_screen.h"
+#include "platform/pc/vga_screen.h"
 
 struct SDL_Window;
 struct SDL_Surface;
@@ -32,10 +32,10 @@ public:
     bool isOpen() const { return window_ != nullptr; }
 
     // Shows the whole screen through its palette.
-    void Present(const pc::VgaScreen& screen);
+    void Present(const platform::pc::VgaScreen& screen);
     // Shows only `lines` of the screen again, the palette being the one last
     // shown; the whole screen when the window has changed since.
-    void PresentLines(const pc::VgaScreen& screen, const std::vector<LineSpan>& lines);
+    void PresentLines(const platform::pc::VgaScreen& screen, const std::vector<LineSpan>& lines);
     // Asks for the next Present to draw again although the screen is unchanged
     // (the window was resized, uncovered or switched to full screen).
     void Invalidate() { stale_ = true; }
@@ -50,9 +50,9 @@ public:
 private:
     // The framebuffer to draw into, and whether it is the one drawn last time.
     SDL_Surface* Framebuffer(bool& same);
-    void MakeLookup(const pc::VgaScreen& screen, const SDL_PixelFormat& format);
+    void MakeLookup(const platform::pc::VgaScreen& screen, const SDL_PixelFormat& format);
     // Rows of the picture into the framebuffer at the layout's place.
-    void DrawRows(const pc::VgaScreen& screen, SDL_Surface& target, RowRange rows);
+    void DrawRows(const platform::pc::VgaScreen& screen, SDL_Surface& target, RowRange rows);
 
     SDL_Window* window_ = nullptr;
     SDL_Surface* shownSurface_ = nullptr;  // the framebuffer last drawn into; SDL owns it

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "backends/window/changed_lines.h"
-#include "services/failure_places.h"
-#include "services/run_end.h"
+#include "platform/services/failure_places.h"
+#include "platform/services/run_end.h"
 
 namespace noctivor::backends::window {
 
@@ -14,16 +14,16 @@ void WindowScreen::EnterGraphicsMode() {
         std::string problem;
         if (!presenter_.Open(problem)) {
             std::fprintf(stderr, "noctivor: cannot open a window: %s\n", problem.c_str());
-            services::Fail("Illegal function call", services::kPlaceScreen);
+            platform::services::Fail("Illegal function call", platform::services::kPlaceScreen);
         }
     }
-    pc::VgaScreen::EnterGraphicsMode();
+    platform::pc::VgaScreen::EnterGraphicsMode();
     presenter_.Invalidate();
 }
 
 void WindowScreen::RestoreMode() {
     presenter_.Close();
-    pc::VgaScreen::RestoreMode();
+    platform::pc::VgaScreen::RestoreMode();
 }
 
 void WindowScreen::ShowChanges() {

@@ -8,11 +8,11 @@
 #include <cstdint>
 
 #include "backends/window/window_presenter.h"
-#include "pc/vga_screen.h"
+#include "platform/pc/vga_screen.h"
 
 namespace noctivor::backends::window {
 
-class WindowScreen : public pc::VgaScreen {
+class WindowScreen : public platform::pc::VgaScreen {
 public:
     explicit WindowScreen(WindowPresenter& presenter) : presenter_(presenter) {}
 

@@ -8,7 +8,7 @@ namespace {
 // The canvas shows each pixel in its attribute's colour at the moment of
 // painting, widened from 6 bits as the screenshots widen it, fully opaque.
 TEST(CanvasPictureTest, ShowsEveryPixelThroughThePalette) {
-    pc::VgaScreen screen;
+    platform::pc::VgaScreen screen;
     screen.EnterGraphicsMode();
     screen.SetPaletteEntry(7, PackedColour::FromComponents(63, 32, 1));
     screen.FillBox(10, 20, 12, 21, 7);

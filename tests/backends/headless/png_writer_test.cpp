@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pc/vga_screen.h"
+#include "platform/pc/vga_screen.h"
 #include "support/png_reader.h"
 #include "support/test_support.h"
 
@@ -30,7 +30,7 @@ protected:
     }
 
     TempDir dir_;
-    pc::VgaScreen screen_;
+    platform::pc::VgaScreen screen_;
 };
 
 TEST_F(PngWriterTest, TheSameScreenMakesTheSameBytesAndAChangeMakesOthers) {

@@ -37,7 +37,7 @@ protected:
         }
         return text;
     }
-    pc::VgaScreen screen_;
+    platform::pc::VgaScreen screen_;
 };
 
 TEST_F(CellPictureTest, OneCellPerTwoPixelsTakesUpperAndLowerPixel) {

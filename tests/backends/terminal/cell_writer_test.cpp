@@ -48,7 +48,7 @@ protected:
         return out;
     }
 
-    pc::VgaScreen screen_;
+    platform::pc::VgaScreen screen_;
     CellLayout layout_;
     CellWriter writer_;
     std::vector<TerminalCell> shown_;

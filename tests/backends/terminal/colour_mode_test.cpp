@@ -17,7 +17,7 @@ class ColourModeTest : public ::testing::TestWithParam<ModeCase> {};
 
 TEST_P(ColourModeTest, ChoosesFromTheEnvironment) {
     const ModeCase& c = GetParam();
-    platform::Environment environment;
+    app::Environment environment;
     environment.variables = c.variables;
     const ColourChoice choice = ChooseColourMode(environment, c.terminfoHasRgb);
     EXPECT_EQ(choice.mode, c.expected);
@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ModeCase>& param) { return std::string(param.param.name); });
 
 TEST(ColourModeTest, RefusesAnUnknownForcingValue) {
-    platform::Environment environment;
+    app::Environment environment;
     environment.variables = {{"NOCTIVOR_TERMINAL_COLOURS", "16"}};
     const ColourChoice choice = ChooseColourMode(environment, true);
     EXPECT_NE(choice.problem.find("NOCTIVOR_TERMINAL_COLOURS"), std::string::npos);

@@ -15,7 +15,7 @@
 #include "backends/terminal/terminal_device.h"
 #include "backends/terminal/terminal_keyboard.h"
 #include "backends/terminal/terminal_screen.h"
-#include "services/run_end.h"
+#include "platform/services/run_end.h"
 #include "support/key_bytes.h"
 
 namespace noctivor::backends::terminal {
@@ -163,8 +163,8 @@ TEST_F(PtyTest, AHangupEndsTheRunAsStoppedFromOutside) {
     try {
         for (int i = 0; i < 50; ++i) keyboard.Poll();
         FAIL() << "the run went on after the terminal hung up";
-    } catch (const services::RunEnded& ended) {
-        EXPECT_EQ(ended.status, services::ExitStatus::kInterrupted);
+    } catch (const platform::services::RunEnded& ended) {
+        EXPECT_EQ(ended.status, platform::services::ExitStatus::kInterrupted);
     }
     screen.RestoreMode();
 }
@@ -176,8 +176,8 @@ TEST_F(PtyTest, ARefusedColourSettingEndsTheRunBeforeTheTerminalIsTaken) {
     try {
         screen.EnterGraphicsMode();
         FAIL() << "the mode was entered";
-    } catch (const services::RunEnded& ended) {
-        EXPECT_EQ(ended.status, services::ExitStatus::kBadSetting);
+    } catch (const platform::services::RunEnded& ended) {
+        EXPECT_EQ(ended.status, platform::services::ExitStatus::kBadSetting);
     }
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("NOCTIVOR_TERMINAL_COLOURS"), std::string::npos);
     EXPECT_FALSE(device.taken());

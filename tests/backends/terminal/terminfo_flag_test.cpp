@@ -26,8 +26,8 @@ protected:
             "tic -x -o '" + dir_.path().string() + "' '" + dir_.File("entry.src") + "' 2>/dev/null";
         ASSERT_EQ(std::system(command.c_str()), 0) << source;
     }
-    platform::Environment WithOwnTerminfo() const {
-        platform::Environment environment;
+    app::Environment WithOwnTerminfo() const {
+        app::Environment environment;
         environment.variables = {{"TERMINFO", dir_.path().string()}};
         return environment;
     }
@@ -65,7 +65,7 @@ TEST_F(TerminfoFlagTest, ACutEntryIsNoFlag) {
 }
 
 TEST(TerminfoDirectoriesTest, SearchesInTheOrderOfTheTerminfoLibrary) {
-    platform::Environment environment;
+    app::Environment environment;
     environment.variables = {{"TERMINFO", "/own"}, {"HOME", "/home/u"}, {"TERMINFO_DIRS", "/a::/b"}};
     EXPECT_EQ(TerminfoDirectories(environment),
               (std::vector<std::string>{"/own", "/home/u/.terminfo", "/a", "/etc/terminfo", "/lib/terminfo",

@@ -107,30 +107,30 @@ TEST_F(PartialRepaintTest, AfterEveryDrawTheWindowEqualsARepaintOfEverything) {
     struct Case {
         const char* name;
         int width, height;
-        std::function<void(pc::VgaScreen&)> draw;
+        std::function<void(platform::pc::VgaScreen&)> draw;
     };
     const Case cases[] = {
         {"a star echoed, factor 2", 640, 480,
-         [](pc::VgaScreen& s) {
+         [](platform::pc::VgaScreen& s) {
              s.MoveTextCursor(14, 10);
              s.WriteText("*  ", false);
          }},
-        {"the first line, factor 1", 320, 240, [](pc::VgaScreen& s) { s.DrawLine(0, 0, 319, 0, 3); }},
-        {"the last line, factor 3", 960, 720, [](pc::VgaScreen& s) { s.DrawLine(5, 199, 300, 199, 200); }},
+        {"the first line, factor 1", 320, 240, [](platform::pc::VgaScreen& s) { s.DrawLine(0, 0, 319, 0, 3); }},
+        {"the last line, factor 3", 960, 720, [](platform::pc::VgaScreen& s) { s.DrawLine(5, 199, 300, 199, 200); }},
         {"two changes far apart, factor 5", 1600, 1200,
-         [](pc::VgaScreen& s) {
+         [](platform::pc::VgaScreen& s) {
              s.DrawLine(0, 10, 319, 10, 1);
              s.FillBox(100, 150, 120, 152, 2);
          }},
-        {"a box in a letterboxed window", 1000, 600, [](pc::VgaScreen& s) { s.DrawBox(20, 33, 290, 171, 9); }},
+        {"a box in a letterboxed window", 1000, 600, [](platform::pc::VgaScreen& s) { s.DrawBox(20, 33, 290, 171, 9); }},
         {"a picture wider than tall, factor 3 in 1100 x 760", 1100, 760,
-         [](pc::VgaScreen& s) { s.FillBox(0, 97, 319, 101, 44); }},
+         [](platform::pc::VgaScreen& s) { s.FillBox(0, 97, 319, 101, 44); }},
         {"pixels scattered over many lines", 640, 480,
-         [](pc::VgaScreen& s) {
+         [](platform::pc::VgaScreen& s) {
              for (int y = 1; y < 200; y += 11) s.DrawLine(y, y, y, y, 250);
          }},
         {"text scrolling the whole screen up", 640, 480,
-         [](pc::VgaScreen& s) {
+         [](platform::pc::VgaScreen& s) {
              s.MoveTextCursor(25, 1);
              s.WriteText("LAST ROW", true);
          }},

@@ -9,7 +9,7 @@ namespace {
 
 // The scaled picture in rows with some padding after each, as textures have.
 struct Scaled {
-    Scaled(const pc::VgaScreen& screen, int factor)
+    Scaled(const platform::pc::VgaScreen& screen, int factor)
         : width(320 * factor),
           height(240 * factor),
           pitch(width + 3),
@@ -24,7 +24,7 @@ struct Scaled {
 class PictureScalerTest : public ::testing::Test {
 protected:
     PictureScalerTest() { screen_.EnterGraphicsMode(); }
-    pc::VgaScreen screen_;
+    platform::pc::VgaScreen screen_;
 };
 
 TEST_F(PictureScalerTest, AtFiveTimesEachPixelIsAFiveBySixBlockOfItsColour) {

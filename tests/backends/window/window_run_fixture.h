@@ -10,8 +10,8 @@
 #include "backends/window/sdl_test_events.h"
 #include "backends/window/window_backend.h"
 #include "dialogue/password_dialogue.h"
-#include "dos/run_finish.h"
-#include "pc/vga_screen.h"
+#include "platform/dos/run_finish.h"
+#include "platform/pc/vga_screen.h"
 #include "support/test_support.h"
 
 namespace noctivor::testing {
@@ -19,21 +19,21 @@ namespace noctivor::testing {
 class WindowRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::BackendSettings settings;
+        app::BackendSettings settings;
         settings.environment.variables["NOCTIVOR_DISPLAY"] = "window";
         settings.environment.variables["NOCTIVOR_SDL_VIDEODRIVER"] = "dummy";
         settings.driveC = drive_.path().string();
         backend_ = backends::TryStartWindowBackend(settings);
         ASSERT_NE(backend_, nullptr);
-        screen_ = dynamic_cast<pc::VgaScreen*>(&backend_->services().screen);
+        screen_ = dynamic_cast<platform::pc::VgaScreen*>(&backend_->services().screen);
         ASSERT_NE(screen_, nullptr);
     }
 
     std::string PasswordFile() const { return drive_.File("DUSKVEIL.CFG"); }
 
-    services::ExitStatus Run() {
-        services::Services& services = backend_->services();
-        return dos::RunAndFinish(services, [&] {
+    platform::services::ExitStatus Run() {
+        platform::services::Services& services = backend_->services();
+        return platform::dos::RunAndFinish(services, [&] {
             dialogue::PasswordDialogue dialogue(services, DefaultPermutation());
             dialogue.Run();
         });
@@ -41,7 +41,7 @@ protected:
 
     // The password the file now holds, unscrambled as the screen saver would.
     ByteString SavedPassword() {
-        services::Services& services = backend_->services();
+        platform::services::Services& services = backend_->services();
         ByteString loaded;
         store::PasswordStore(services.files, services.random, DefaultPermutation()).LoadStoredPassword(loaded);
         services.files.CloseAll();
@@ -51,7 +51,7 @@ protected:
     // The characters the text service left in one row, a blank where a cell holds none.
     std::string RowText(int row) const {
         std::string text;
-        for (int column = 1; column <= pc::VgaScreen::kTextColumns; ++column) {
+        for (int column = 1; column <= platform::pc::VgaScreen::kTextColumns; ++column) {
             const auto& cell = screen_->Cell(row, column);
             text.push_back(cell.isText ? static_cast<char>(cell.code) : ' ');
         }
@@ -59,8 +59,8 @@ protected:
     }
 
     TempDir drive_;
-    std::unique_ptr<platform::Backend> backend_;
-    pc::VgaScreen* screen_ = nullptr;
+    std::unique_ptr<app::Backend> backend_;
+    platform::pc::VgaScreen* screen_ = nullptr;
 };
 
 }  // namespace noctivor::testing

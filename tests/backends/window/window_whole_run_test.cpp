@@ -13,7 +13,7 @@ TEST_F(WindowRunTest, BothPhasesTypedInTheWindowSaveTheNewPassword) {
     Push(KeyDownEvent(SDLK_BACKSPACE));  // throws the attempt away
     PushTyped("Ne+1");
     Push(KeyDownEvent(SDLK_RETURN));
-    EXPECT_EQ(Run(), services::ExitStatus::kSaved);
+    EXPECT_EQ(Run(), platform::services::ExitStatus::kSaved);
     EXPECT_EQ(SavedPassword(), "NE+1");
     EXPECT_FALSE(screen_->inGraphicsMode());
 }
@@ -29,7 +29,7 @@ TEST_F(WindowRunTest, TheFifthWrongKeyEndsTheRunWithTheFileUntouched) {
     Push(KeyDownEvent(SDLK_SPACE));
     Push(TextEvent(" "));
     PushTyped("sk");  // never read
-    EXPECT_EQ(Run(), services::ExitStatus::kTooManyWrongKeys);
+    EXPECT_EQ(Run(), platform::services::ExitStatus::kTooManyWrongKeys);
     EXPECT_EQ(ReadFileBytes(PasswordFile()), before);
     EXPECT_EQ(RowText(14), "         *  *  _  _  _  _  _  _         ");
 }
@@ -57,7 +57,7 @@ TEST_F(WindowRunTest, ExtendedKeysAreWrongWhenVerifyingAndRefusedWhenEntering) {
     }
     PushTyped("xyz");
     Push(KeyDownEvent(SDLK_RETURN));
-    EXPECT_EQ(Run(), services::ExitStatus::kSaved);
+    EXPECT_EQ(Run(), platform::services::ExitStatus::kSaved);
     EXPECT_EQ(SavedPassword(), "XYZ");
 }
 
@@ -67,7 +67,7 @@ TEST_F(WindowRunTest, ClosingTheWindowMidRunEndsItWithoutTouchingTheFile) {
     PushTyped("du");
     Push(WindowCloseEvent());
     PushTyped("sk");
-    EXPECT_EQ(Run(), services::ExitStatus::kInterrupted);
+    EXPECT_EQ(Run(), platform::services::ExitStatus::kInterrupted);
     EXPECT_EQ(ReadFileBytes(PasswordFile()), before);
     EXPECT_EQ(RowText(14), "         *  *  _  _  _  _  _  _         ");
     EXPECT_FALSE(screen_->inGraphicsMode());
@@ -82,7 +82,7 @@ TEST_F(WindowRunTest, SdlsQuitEventEndsTheRunInTheNewPasswordPhase) {
     Push(quit);
     PushTyped("c");
     Push(KeyDownEvent(SDLK_RETURN));
-    EXPECT_EQ(Run(), services::ExitStatus::kInterrupted);
+    EXPECT_EQ(Run(), platform::services::ExitStatus::kInterrupted);
     EXPECT_EQ(ReadFileBytes(PasswordFile()), before);
 }
 
@@ -95,12 +95,12 @@ TEST_F(WindowRunTest, TheFatalReportStandsOnTheScreenAndOnStandardOutput) {
         PushTyped("k");
     });
     ::testing::internal::CaptureStdout();
-    const services::ExitStatus status = Run();
+    const platform::services::ExitStatus status = Run();
     const auto waited = std::chrono::steady_clock::now() - start;
     const std::string out = ::testing::internal::GetCapturedStdout();
     answer.join();
 
-    EXPECT_EQ(status, services::ExitStatus::kFatal);
+    EXPECT_EQ(status, platform::services::ExitStatus::kFatal);
     // The key prompt stands in the window only; standard output holds the report alone.
     EXPECT_EQ(out, "\nFile not found in module NOCTIVOR at address 1F3A:0120\n");
     // Printed from the text position (row 1), wrapping at the 40th column.
@@ -116,10 +116,10 @@ TEST_F(WindowRunTest, ClosingTheWindowDuringTheKeyWaitLeavesTheFatalStatus) {
         Push(WindowCloseEvent());
     });
     ::testing::internal::CaptureStdout();
-    const services::ExitStatus status = Run();
+    const platform::services::ExitStatus status = Run();
     ::testing::internal::GetCapturedStdout();
     closer.join();
-    EXPECT_EQ(status, services::ExitStatus::kFatal);
+    EXPECT_EQ(status, platform::services::ExitStatus::kFatal);
     EXPECT_FALSE(screen_->inGraphicsMode());
 }
 

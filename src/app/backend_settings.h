@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+#include "platform/dos/dos_files.h"
+#include "platform/dos/seeded_random.h"
+#include "platform/dos/system_clock.h"
+#include "app/environment.h"
+
+namespace noctivor::app {
+
+struct BackendSettings {
+    Environment environment;
+    std::string driveC;  // the host directory standing for drive C:
+};
+
+// The services that are the same whichever display shows the run.
+struct CommonServices {
+    explicit CommonServices(const BackendSettings& settings) : files(platform::dos::DriveMap(settings.driveC)) {}
+    platform::dos::DosFiles files;
+    platform::dos::SystemClock clock;
+    platform::dos::SeededRandom random;
+};
+
+}  // namespace noctivor::app

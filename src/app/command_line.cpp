@@ -1,0 +1,119 @@
+#include "app/command_line.h"
+
+#include <getopt.h>
+
+#include <array>
+
+namespace noctivor::app {
+namespace {
+
+// '+' stops at the first word that is not an option (none is taken, so it is
+// refused) instead of reordering; ':' tells a missing argument apart.
+constexpr char kShortOptions[] = "+:C:hqV";
+
+constexpr std::array<option, 6> kLongOptions{{
+    {"drive-c", required_argument, nullptr, 'C'},
+    {"display", required_argument, nullptr, 'D'},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+}};
+
+constexpr std::array<const char*, 4> kDisplayKinds{"auto", "window", "terminal", "headless"};
+
+// The option as the user wrote it, without any "=value".
+std::string AsWritten(const std::string& argument) {
+    const auto equals = argument.find('=');
+    return argument.rfind("--", 0) == 0 && equals != std::string::npos ? argument.substr(0, equals) : argument;
+}
+
+// How many long options begin with what was written after "--".
+int LongOptionsStartingWith(const std::string& written) {
+    const std::string name = written.substr(2);
+    int count = 0;
+    for (const option& known : kLongOptions) {
+        if (known.name != nullptr && std::string(known.name).rfind(name, 0) == 0) ++count;
+    }
+    return count;
+}
+
+CommandLine Refused(std::string problem) {
+    CommandLine refused;
+    refused.request = CommandLine::Request::kRefused;
+    refused.problem = std::move(problem);
+    return refused;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+    // getopt_long works on writable copies.
+    std::vector<std::string> copies = arguments.empty() ? std::vector<std::string>{"noctivor"} : arguments;
+    std::vector<char*> argv;
+    for (std::string& argument : copies) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(copies.size());
+
+    CommandLine line;
+    bool help = false;
+    bool version = false;
+    optind = 0;  // 0 makes glibc start afresh, also after an earlier parse
+    opterr = 0;  // the messages are ours
+    for (;;) {
+        const int before = optind == 0 ? 1 : optind;
+        int longIndex = -1;
+        const int code = getopt_long(argc, argv.data(), kShortOptions, kLongOptions.data(), &longIndex);
+        if (code == -1) break;
+        // Nothing is reordered, so the word getopt was reading is still where
+        // optind stood: a whole long option, or a cluster of short ones.
+        const std::string word = copies[static_cast<std::size_t>(before)];
+        const bool isLong = word.rfind("--", 0) == 0;
+        std::string written;
+        if (longIndex >= 0) written = std::string("--") + kLongOptions[static_cast<std::size_t>(longIndex)].name;
+        else if (isLong) written = AsWritten(word);
+        else written = std::string("-") + static_cast<char>(code == '?' || code == ':' ? optopt : code);
+        switch (code) {
+            case 'C':
+                if (*optarg == '\0') return Refused("option '" + written + "' needs a directory, not an empty name");
+                line.driveC = optarg;
+                break;
+            case 'D': {
+                const std::string kind = optarg;
+                bool known = false;
+                for (const char* name : kDisplayKinds) known = known || kind == name;
+                if (!known) {
+                    return Refused("option '--display' must be auto, window, terminal or headless, not '" + kind + "'");
+                }
+                line.display = kind;
+                break;
+            }
+            case 'q':
+                line.quiet = true;
+                break;
+            case 'h':
+                help = true;
+                break;
+            case 'V':
+                version = true;
+                break;
+            case ':':
+                return Refused("option '" + written + "' needs an argument");
+            default:  // '?'
+                if (isLong && optopt != 0) return Refused("option '" + written + "' takes no argument");
+                if (isLong && LongOptionsStartingWith(written) > 1) {
+                    return Refused("option '" + written + "' is ambiguous");
+                }
+                return Refused("unknown option '" + written + "'");
+        }
+    }
+    if (optind < argc) {
+        return Refused("unexpected argument '" + copies[static_cast<std::size_t>(optind)] +
+                       "'; noctivor takes options only");
+    }
+    if (help) line.request = CommandLine::Request::kHelp;
+    else if (version) line.request = CommandLine::Request::kVersion;
+    return line;
+}
+
+}  // namespace noctivor::app

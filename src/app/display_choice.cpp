@@ -1,0 +1,68 @@
+#include "app/display_choice.h"
+
+namespace noctivor::app {
+
+DisplayChoice ChooseDisplay(const Environment& environment) {
+    const std::string wanted = environment.Get("NOCTIVOR_DISPLAY").value_or("");
+    if (wanted == "headless") return {{DisplayKind::kHeadless}, {}};
+    if (wanted == "window") return {{DisplayKind::kWindow}, {}};
+    if (wanted == "terminal") return {{DisplayKind::kTerminal}, {}};
+    if (!wanted.empty() && wanted != "auto") {
+        return {{}, "NOCTIVOR_DISPLAY must be headless, window, terminal or auto, not \"" + wanted + "\""};
+    }
+    DisplayChoice choice;
+    const bool hasDisplayServer = !environment.Get("DISPLAY").value_or("").empty() ||
+                                  !environment.Get("WAYLAND_DISPLAY").value_or("").empty();
+    if (hasDisplayServer) choice.candidates.push_back(DisplayKind::kWindow);
+    if (environment.stdinIsTerminal && environment.stdoutIsTerminal) {
+        choice.candidates.push_back(DisplayKind::kTerminal);
+    }
+    // With neither, nothing is tried (the window's libraries would only print
+    // their own complaints): entering the mode fails with the fatal report, as
+    // it would on a PC without a VGA.
+    return choice;
+}
+
+std::string WindowVideoDrivers(const Environment& environment) {
+    if (const auto forced = environment.Get("NOCTIVOR_SDL_VIDEODRIVER")) return *forced;
+    const bool x11 = !environment.Get("DISPLAY").value_or("").empty();
+    const bool wayland = !environment.Get("WAYLAND_DISPLAY").value_or("").empty();
+    // Without a name, Wayland's library looks for its default socket in
+    // XDG_RUNTIME_DIR, and complains when that is unset.
+    const bool waylandDefault = !x11 && !wayland && !environment.Get("XDG_RUNTIME_DIR").value_or("").empty();
+    if (x11 && wayland) return "x11,wayland";
+    if (x11) return "x11";
+    if (wayland || waylandDefault) return "wayland";
+    return "";
+}
+
+namespace {
+
+std::string WhyNoWindow(const Environment& environment) {
+    const std::string x11 = environment.Get("DISPLAY").value_or("");
+    const std::string wayland = environment.Get("WAYLAND_DISPLAY").value_or("");
+    if (x11.empty() && wayland.empty()) return "no display server is named (DISPLAY and WAYLAND_DISPLAY are unset)";
+    const std::string named = !x11.empty() ? "DISPLAY=" + x11 : "WAYLAND_DISPLAY=" + wayland;
+    return "the display server " + named + " could not be reached";
+}
+
+std::string WhyNoTerminal(const Environment& environment, bool forced) {
+    const auto term = environment.Get("TERM");
+    if (!term || term->empty()) return "TERM is unset";
+    if (*term == "dumb") return "TERM is dumb, which cannot draw";
+    if (forced) return "there is no terminal on standard input and output, and no controlling terminal";
+    return "standard input and output are not a terminal";
+}
+
+}  // namespace
+
+std::string WhyNoDisplay(const Environment& environment) {
+    const std::string wanted = environment.Get("NOCTIVOR_DISPLAY").value_or("");
+    if (wanted == "window") return WhyNoWindow(environment);
+    if (wanted == "terminal") return WhyNoTerminal(environment, true);
+    const bool terminal = environment.stdinIsTerminal && environment.stdoutIsTerminal;
+    const std::string noTerminal = terminal ? WhyNoTerminal(environment, false) : "standard input and output are not a terminal";
+    return WhyNoWindow(environment) + ", and " + noTerminal;
+}
+
+}  // namespace noctivor::app

@@ -1,0 +1,34 @@
+// Which backend shows the run, decided from the environment's text alone.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/environment.h"
+
+namespace noctivor::app {
+
+enum class DisplayKind { kHeadless, kWindow, kTerminal };
+
+struct DisplayChoice {
+    // Backends to try in order; the first that starts is used. Empty when the
+    // setting names no known display (see `problem`).
+    std::vector<DisplayKind> candidates;
+    std::string problem;
+};
+
+// NOCTIVOR_DISPLAY=headless|window|terminal forces one; unset or "auto" tries
+// the window where a display server is named, then the terminal where standard
+// input and output are a terminal.
+DisplayChoice ChooseDisplay(const Environment& environment);
+
+// The SDL video drivers worth trying for the window, "" for none: only those
+// whose display server is named, so that no other prints its own complaints
+// ("XDG_RUNTIME_DIR is invalid ..."). NOCTIVOR_SDL_VIDEODRIVER replaces them.
+std::string WindowVideoDrivers(const Environment& environment);
+
+// Why no display of the choice could be had, in words for a person: what
+// each candidate lacked (no display server named, no terminal, TERM unset ...).
+std::string WhyNoDisplay(const Environment& environment);
+
+}  // namespace noctivor::app

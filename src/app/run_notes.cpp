@@ -1,0 +1,107 @@
+#include "app/run_notes.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/dos/drive_map.h"
+#include "platform/services/failure_places.h"
+
+namespace noctivor::app {
+namespace {
+
+constexpr const char* kNameTheDrive = "use -C DIR to name the folder that is drive C:";
+
+bool IsSaving(std::uint16_t place) {
+    return place == platform::services::kPlaceOpenWrite || place == platform::services::kPlaceWrite || place == platform::services::kPlaceClose;
+}
+
+// What to do about a failing file operation, or "" when nothing useful can be said.
+std::string HintFor(const platform::services::FailureDetail& detail, bool saving,
+                    const std::function<FileFacts(const std::string&)>& lookAt) {
+    switch (detail.error) {
+        case ENOENT:
+        case ENOTDIR:
+            return kNameTheDrive;
+        case EISDIR:
+            return "a folder stands where the file should be";
+        case EROFS:
+            return "the disk is mounted read-only";
+        case ENOSPC:
+        case EDQUOT:
+            return "the disk has no room for the new file";
+        case EACCES:
+        case EPERM: {
+            if (!saving) return "you may not read it; check its permissions and its folder's";
+            const FileFacts facts = lookAt(detail.hostPath);
+            if (facts.exists && !facts.writable) return "the file is read-only (chmod u+w makes it writable)";
+            if (!facts.folderWritable) {
+                return "the save needs to write a file beside it, and " + platform::dos::DirectoryOf(detail.hostPath) +
+                       " cannot be written";
+            }
+            return {};
+        }
+        default:
+            return {};
+    }
+}
+
+std::string FailureNote(const platform::services::FatalError& failure, const std::string& passwordPath,
+                        const std::function<FileFacts(const std::string&)>& lookAt) {
+    if (failure.place == platform::services::kPlaceScreen) {
+        const std::string reason =
+            failure.detail && !failure.detail->reason.empty() ? failure.detail->reason : "the display failed";
+        return "no display could be used: " + reason + "; --display=headless reads keys from standard input";
+    }
+    if (failure.detail && !failure.detail->hostPath.empty()) {
+        const platform::services::FailureDetail& detail = *failure.detail;
+        std::string note = detail.hostPath + ": ";
+        if (!detail.reason.empty()) return note + detail.reason;
+        note += detail.error != 0 ? std::strerror(detail.error) : "not a regular file";
+        const std::string hint = HintFor(detail, IsSaving(failure.place), lookAt);
+        if (!hint.empty()) note += "; " + hint;
+        return note;
+    }
+    // The system was content; the bytes were not.
+    if (failure.place == platform::services::kPlaceRead) {
+        return passwordPath + ": damaged (" + failure.message +
+               "); it must hold the key number on one line and the scrambled password on the next";
+    }
+    if (failure.place == platform::services::kPlaceUnscramble) {
+        return passwordPath + ": does not fit this PermutationText (" + failure.message +
+               "); it is damaged or was written with another one";
+    }
+    return passwordPath + ": " + failure.message;
+}
+
+}  // namespace
+
+FileFacts LookAtFile(const std::string& path) {
+    FileFacts facts;
+    struct stat info {};
+    facts.exists = stat(path.c_str(), &info) == 0;
+    facts.writable = facts.exists && (info.st_mode & 0222) != 0 && access(path.c_str(), W_OK) == 0;
+    facts.folderWritable = access(platform::dos::DirectoryOf(path).c_str(), W_OK) == 0;
+    return facts;
+}
+
+std::optional<std::string> NoteAfterRun(const RunReport& report,
+                                        const std::function<FileFacts(const std::string&)>& lookAt) {
+    std::string note;
+    if (report.failure) {
+        note = FailureNote(*report.failure, report.passwordPath, lookAt);
+    } else if (report.headless) {
+        return std::nullopt;
+    } else if (report.status == platform::services::ExitStatus::kSaved) {
+        note = "new password saved in " + report.passwordPath;
+    } else if (report.status == platform::services::ExitStatus::kTooManyWrongKeys) {
+        note = "five wrong keys; nothing was changed";
+    } else {
+        return std::nullopt;
+    }
+    return "noctivor: " + note;
+}
+
+}  // namespace noctivor::app

@@ -1,0 +1,33 @@
+// The one line on standard error after a run, for a person to act on: which
+// host file a failure meant, what the system said and what to do, or how the
+// run ended. Standard output keeps the original's report alone.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/services/run_end.h"
+
+namespace noctivor::app {
+
+// What the hint for a refused save depends on, looked up after the run.
+struct FileFacts {
+    bool exists = false;
+    bool writable = false;        // has a write bit and may be written by this user
+    bool folderWritable = false;  // a new file may be made beside it
+};
+FileFacts LookAtFile(const std::string& path);
+
+struct RunReport {
+    platform::services::ExitStatus status = platform::services::ExitStatus::kSaved;
+    std::optional<platform::services::FatalError> failure;
+    std::string passwordPath;  // the host file that C:\DUSKVEIL.CFG stood for
+    bool headless = false;     // scripts read the status; only failures get a note
+};
+
+// The note without its line end, or nothing.
+std::optional<std::string> NoteAfterRun(const RunReport& report,
+                                        const std::function<FileFacts(const std::string&)>& lookAt);
+
+}  // namespace noctivor::app

@@ -1,0 +1,51 @@
+#include "app/run_settings.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include "platform/dos/drive_map.h"
+
+namespace noctivor::app {
+
+std::optional<std::string> HomeDirectoryFromUserDatabase(const std::string& user) {
+    const passwd* entry = user.empty() ? getpwuid(getuid()) : getpwnam(user.c_str());
+    if (entry == nullptr || entry->pw_dir == nullptr) return std::nullopt;
+    return std::string(entry->pw_dir);
+}
+
+std::string ExpandTilde(const std::string& path, const Environment& environment, const HomeDirectoryOf& homeOf) {
+    if (path.empty() || path[0] != '~') return path;
+    const auto slash = path.find('/');
+    const std::string user = path.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
+    const std::string rest = slash == std::string::npos ? "" : path.substr(slash);
+    std::optional<std::string> home;
+    if (user.empty()) home = environment.Get("HOME");
+    if (!home || home->empty()) home = homeOf(user);
+    if (!home) return path;
+    // "~/x" with a home of "/" is "/x", as the shell gives it.
+    if (*home == "/" && !rest.empty()) return rest;
+    return *home + rest;
+}
+
+RunSettings SettingsForRun(const CommandLine& line, Environment environment, const HomeDirectoryOf& homeOf) {
+    if (line.display) environment.variables["NOCTIVOR_DISPLAY"] = *line.display;
+    RunSettings settings;
+    settings.quiet = line.quiet;
+    std::optional<std::string> named = line.driveC;
+    if (!named) {
+        const std::optional<std::string> variable = environment.Get("NOCTIVOR_DRIVE_C");
+        if (variable && !variable->empty()) named = variable;
+    }
+    std::string driveC;
+    if (named) {
+        driveC = ExpandTilde(*named, environment, homeOf);
+    } else {
+        const auto xdg = environment.Get("XDG_DATA_HOME");
+        const auto home = environment.Get("HOME");
+        driveC = platform::dos::DefaultDriveC(nullptr, xdg ? xdg->c_str() : nullptr, home ? home->c_str() : nullptr);
+    }
+    settings.backend = BackendSettings{std::move(environment), std::move(driveC)};
+    return settings;
+}
+
+}  // namespace noctivor::app

@@ -1,0 +1,34 @@
+// The settings of one run: the command line laid over the environment. The
+// option wins over its variable; everything else is read as before.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/backend_settings.h"
+#include "app/command_line.h"
+#include "app/environment.h"
+
+namespace noctivor::app {
+
+// The home directory of a user by name ("" for the user running the program),
+// or nothing when there is no such user.
+using HomeDirectoryOf = std::function<std::optional<std::string>(const std::string& user)>;
+
+// Home directories from the system's user database.
+std::optional<std::string> HomeDirectoryFromUserDatabase(const std::string& user);
+
+// `~` and `~/rest` become HOME (or the user's home when HOME is unset or
+// empty), `~user` and `~user/rest` that user's home, as a shell expands them.
+// Anything else, and `~name` of an unknown user, stays as written.
+std::string ExpandTilde(const std::string& path, const Environment& environment, const HomeDirectoryOf& homeOf);
+
+struct RunSettings {
+    BackendSettings backend;  // the environment with the options applied, and drive C:
+    bool quiet = false;
+};
+
+RunSettings SettingsForRun(const CommandLine& line, Environment environment, const HomeDirectoryOf& homeOf);
+
+}  // namespace noctivor::app

@@ -1,0 +1,55 @@
+// Replaces a file so that it is never lost and no run is told it saved when
+// it did not: the new bytes go to a temporary file of this run's own beside
+// the target, flushed to the disk, and are renamed over the old name while
+// the directory is locked against other saves. A file that changed since this
+// run read it is left as it is. Any failure leaves the file as it was and no
+// temporary file of this run behind.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/dos/directory_lock.h"
+#include "platform/dos/loaded_file.h"
+#include "shared/byte_string.h"
+
+namespace noctivor::platform::dos {
+
+class AtomicFileWriter {
+public:
+    // Checks that the file may be replaced, takes the lock, clears the
+    // temporary files of runs that are gone and creates this run's own.
+    // `loaded` is what this run read of the file, if it read it: the save is
+    // then refused ("Permission denied") unless the file is still that one.
+    // Fails (FatalError) with the run-time library's message.
+    AtomicFileWriter(const std::string& path, std::optional<LoadedFile> loaded);
+    ~AtomicFileWriter();  // an uncommitted writer removes its temporary file
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    void Append(const ByteString& bytes) { buffer_ += bytes; }
+    // Writes and flushes the temporary file, then under the lock checks the
+    // target and renames over it; fails with the library's message.
+    void Commit();
+    void Abandon();
+
+private:
+    [[noreturn]] void FailWith(int error, bool fileExists, std::uint16_t place);
+    void Create();
+    void CheckTheDirectoryIsTheLoadedOne();
+    bool StillTheLoadedFile() const;
+
+    std::string path_;    // as given
+    std::string target_;  // after following links: the name replaced
+    std::string name_;    // of the target, in the locked directory
+    std::optional<LoadedFile> loaded_;
+    DirectoryLock lock_;
+    std::string temporaryName_;
+    bool temporaryExists_ = false;
+    ByteString buffer_;
+    int fd_ = -1;
+    bool targetExisted_ = false;
+};
+
+}  // namespace noctivor::platform::dos

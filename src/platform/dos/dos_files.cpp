@@ -1,0 +1,182 @@
+#include "platform/dos/dos_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+
+#include "platform/dos/atomic_file_writer.h"
+#include "platform/dos/dos_errors.h"
+#include "platform/dos/sequential_reader.h"
+#include "platform/host/stopping_io.h"
+#include "platform/services/failure_places.h"
+#include "platform/services/run_end.h"
+
+namespace noctivor::platform::dos {
+namespace {
+
+// Buffered bytes from a file descriptor, read lazily: the reading rules take
+// only as much of a file as its two items need, however large the file is, and
+// a stop signal ends even a read of gigabytes within one chunk. A read error is
+// the fatal report. Every byte read goes into the digest of what was loaded.
+class DescriptorInput : public ByteInput {
+public:
+    DescriptorInput(int fd, std::string path, ContentDigest& digest) : fd_(fd), path_(std::move(path)), digest_(digest) {}
+    ~DescriptorInput() override { close(fd_); }
+    DescriptorInput(const DescriptorInput&) = delete;
+    DescriptorInput& operator=(const DescriptorInput&) = delete;
+
+    int Next() override {
+        if (position_ == length_) {
+            if (atEnd_) return -1;
+            const ssize_t n = host::ReadUnlessStopped(fd_, buffer_, sizeof buffer_);
+            if (n < 0) {
+                const int error = errno;
+                services::Fail(DosMessageForErrno(error, FileAccess::kLoading, true), services::kPlaceRead,
+                               {path_, error, {}});
+            }
+            if (n == 0) {
+                atEnd_ = true;
+                return -1;
+            }
+            position_ = 0;
+            length_ = static_cast<std::size_t>(n);
+            digest_.Add(buffer_, length_);
+        }
+        return static_cast<unsigned char>(buffer_[position_++]);
+    }
+
+private:
+    int fd_;
+    std::string path_;
+    ContentDigest& digest_;
+    char buffer_[65536];
+    std::size_t position_ = 0;
+    std::size_t length_ = 0;
+    bool atEnd_ = false;
+};
+
+ByteString CapitalDosName(const ByteString& dosName) {
+    ByteString name = dosName;
+    for (char& ch : name) ch = static_cast<char>(UpperCode(CodeOf(ch)));
+    return name;
+}
+
+// Who the file is, as it is opened for reading.
+LoadedFile IdentityOf(const std::string& hostPath, const struct stat& opened) {
+    LoadedFile file;
+    file.hostPath = hostPath;
+    file.finalPath = FinalLinkTarget(hostPath);
+    struct stat directory {};
+    if (stat(DirectoryOf(file.finalPath).c_str(), &directory) == 0) {
+        file.directoryDevice = directory.st_dev;
+        file.directoryInode = directory.st_ino;
+    }
+    file.device = opened.st_dev;
+    file.inode = opened.st_ino;
+    file.size = opened.st_size;
+    file.modified = opened.st_mtim;
+    return file;
+}
+
+bool DirectoryExists(const std::string& path) {
+    struct stat info {};
+    return stat(DirectoryOf(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+struct DosFiles::OpenFile {
+    services::FileMode mode;
+    ByteString key;     // the DOS name in capitals
+    LoadedFile loaded;  // of a file being read
+    std::unique_ptr<DescriptorInput> input;
+    std::unique_ptr<SequentialReader> reader;
+    std::unique_ptr<AtomicFileWriter> writer;
+};
+
+DosFiles::DosFiles(DriveMap drives) : drives_(std::move(drives)) {}
+DosFiles::~DosFiles() { AbandonAll(); }
+
+void DosFiles::Open(int number, const ByteString& dosName, services::FileMode mode) {
+    const std::uint16_t place =
+        mode == services::FileMode::kInput ? services::kPlaceOpenRead : services::kPlaceOpenWrite;
+    if (number < 1 || number > kMaxFiles) services::Fail("Bad file number", place);
+    if (files_[static_cast<std::size_t>(number)]) services::Fail("File already open", place);
+    const std::optional<std::string> path = drives_.HostPath(dosName);
+    if (!path) services::Fail("Path not found", place);
+
+    auto file = std::make_unique<OpenFile>();
+    file->mode = mode;
+    file->key = CapitalDosName(dosName);
+    if (mode == services::FileMode::kInput) {
+        const int fd = open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) {
+            const int error = errno;
+            const services::FailureDetail detail{*path, error, {}};
+            if (error == ENOENT && !DirectoryExists(*path))
+                services::Fail("Path not found", services::kPlaceOpenRead, detail);
+            services::Fail(DosMessageForErrno(error, FileAccess::kLoading, false), services::kPlaceOpenRead, detail);
+        }
+        struct stat info {};
+        if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            // A directory (or a device) where the file should be.
+            close(fd);
+            services::Fail("Path/File access error", services::kPlaceOpenRead,
+                           {*path, S_ISDIR(info.st_mode) ? EISDIR : 0, {}});
+        }
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        file->loaded = IdentityOf(*path, info);
+        file->input = std::make_unique<DescriptorInput>(fd, *path, file->loaded.read);
+        file->reader = std::make_unique<SequentialReader>(*file->input);
+    } else {
+        const auto read = loaded_.find(file->key);
+        file->writer = std::make_unique<AtomicFileWriter>(
+            *path, read == loaded_.end() ? std::nullopt : std::optional<LoadedFile>(read->second));
+    }
+    files_[static_cast<std::size_t>(number)] = std::move(file);
+}
+
+DosFiles::OpenFile& DosFiles::Slot(int number, services::FileMode wanted) {
+    if (number < 1 || number > kMaxFiles || !files_[static_cast<std::size_t>(number)]) {
+        services::Fail("Bad file number", services::kPlaceRead);
+    }
+    OpenFile& file = *files_[static_cast<std::size_t>(number)];
+    if (file.mode != wanted) services::Fail("Bad file mode", services::kPlaceRead);
+    return file;
+}
+
+Int16 DosFiles::ReadNumber(int number) { return Slot(number, services::FileMode::kInput).reader->ReadNumber(); }
+
+ByteString DosFiles::ReadText(int number) { return Slot(number, services::FileMode::kInput).reader->ReadText(); }
+
+void DosFiles::WriteLine(int number, const ByteString& text) {
+    Slot(number, services::FileMode::kOutput).writer->Append(text + "\r\n");
+}
+
+void DosFiles::Close(int number) {
+    if (number < 1 || number > kMaxFiles) return;
+    auto& slot = files_[static_cast<std::size_t>(number)];
+    if (!slot) return;
+    const std::unique_ptr<OpenFile> file = std::move(slot);
+    if (file->writer) {
+        // A file this run wrote is not what it read: a later save replaces it unchecked.
+        loaded_.erase(file->key);
+        file->writer->Commit();
+    } else {
+        // A later save of the same file checks it against what is recorded here.
+        loaded_[file->key] = file->loaded;
+    }
+}
+
+void DosFiles::CloseAll() {
+    for (int number = 1; number <= kMaxFiles; ++number) Close(number);
+}
+
+void DosFiles::AbandonAll() {
+    for (auto& slot : files_) slot.reset();  // writers remove their temporary files
+}
+
+}  // namespace noctivor::platform::dos

@@ -1,0 +1,40 @@
+// Sequential text files by number on the host file system, under a drive map.
+// What was read of each file is remembered, so that a later save of it in the
+// same run is refused when someone changed the file in between.
+#pragma once
+
+#include <array>
+#include <map>
+#include <memory>
+
+#include "platform/dos/drive_map.h"
+#include "platform/dos/loaded_file.h"
+#include "platform/services/file_service.h"
+
+namespace noctivor::platform::dos {
+
+class DosFiles : public services::FileService {
+public:
+    static constexpr int kMaxFiles = 15;
+
+    explicit DosFiles(DriveMap drives);
+    ~DosFiles() override;
+
+    void Open(int number, const ByteString& dosName, services::FileMode mode) override;
+    Int16 ReadNumber(int number) override;
+    ByteString ReadText(int number) override;
+    void WriteLine(int number, const ByteString& text) override;
+    void Close(int number) override;
+    void CloseAll() override;
+    void AbandonAll() override;
+
+private:
+    struct OpenFile;
+    OpenFile& Slot(int number, services::FileMode wanted);
+
+    DriveMap drives_;
+    std::map<ByteString, LoadedFile> loaded_;  // by the DOS name in capitals
+    std::array<std::unique_ptr<OpenFile>, kMaxFiles + 1> files_;
+};
+
+}  // namespace noctivor::platform::dos

@@ -1,0 +1,99 @@
+#include "platform/dos/drive_map.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <memory>
+#include <vector>
+
+namespace noctivor::platform::dos {
+namespace {
+
+bool SameDosName(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (UpperCode(CodeOf(a[i])) != UpperCode(CodeOf(b[i]))) return false;
+    }
+    return true;
+}
+
+// The spelling under which `name` exists in `directory`, or `name` itself.
+std::string ExistingSpelling(const std::string& directory, const std::string& name) {
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(directory.c_str()), closedir);
+    if (!dir) return name;
+    std::string match;
+    while (const dirent* entry = readdir(dir.get())) {
+        const std::string candidate = entry->d_name;
+        if (candidate == name) return name;  // the exact spelling wins
+        if (match.empty() && SameDosName(candidate, name)) match = candidate;
+    }
+    return match.empty() ? name : match;
+}
+
+}  // namespace
+
+std::optional<std::string> DriveMap::HostPath(const ByteString& dosName) const {
+    std::string rest = dosName;
+    if (rest.size() >= 2 && rest[1] == ':') {
+        if (UpperCode(CodeOf(rest[0])) != 'C') return std::nullopt;
+        rest = rest.substr(2);
+    }
+    std::vector<std::string> parts;
+    std::string part;
+    for (char ch : rest) {
+        if (ch == '\\' || ch == '/') {
+            if (!part.empty()) parts.push_back(part);
+            part.clear();
+        } else {
+            part.push_back(ch);
+        }
+    }
+    if (!part.empty()) parts.push_back(part);
+
+    std::string path = driveC_;
+    for (const std::string& name : parts) {
+        if (name == "." ) continue;
+        if (name == "..") return std::nullopt;  // never leave the drive's directory
+        const std::string spelling = ExistingSpelling(path, name);
+        path += '/';
+        path += spelling;
+    }
+    return path;
+}
+
+std::string DefaultDriveC(const char* driveC, const char* xdgDataHome, const char* home) {
+    if (driveC != nullptr && *driveC != '\0') return driveC;
+    if (xdgDataHome != nullptr && *xdgDataHome == '/') return std::string(xdgDataHome) + "/noctivor";
+    if (home != nullptr && *home != '\0') return std::string(home) + "/.local/share/noctivor";
+    return "./noctivor";
+}
+
+std::string DirectoryOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string FinalLinkTarget(const std::string& path) {
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info {};
+        if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+        char buffer[PATH_MAX];
+        const ssize_t length = readlink(current.c_str(), buffer, sizeof buffer - 1);
+        if (length < 0) return current;
+        const std::string link(buffer, static_cast<std::size_t>(length));
+        current = (!link.empty() && link[0] == '/') ? link : DirectoryOf(current) + "/" + link;
+    }
+    return current;  // a loop of links; opening it reports the error
+}
+
+}  // namespace noctivor::platform::dos

@@ -1,0 +1,30 @@
+// Sequential text files by number, as the DOS run-time library offered them.
+#pragma once
+
+#include "shared/byte_string.h"
+#include "shared/int16.h"
+
+namespace noctivor::platform::services {
+
+enum class FileMode { kInput, kOutput };
+
+class FileService {
+public:
+    virtual ~FileService() = default;
+
+    // `dosName` is a DOS path such as "C:\DUSKVEIL.CFG". Output creates or replaces the file.
+    virtual void Open(int number, const ByteString& dosName, FileMode mode) = 0;
+    virtual Int16 ReadNumber(int number) = 0;
+    virtual ByteString ReadText(int number) = 0;
+    // The bytes unchanged, then CR LF.
+    virtual void WriteLine(int number, const ByteString& text) = 0;
+    // Writes what is buffered; a number that is not open is ignored.
+    virtual void Close(int number) = 0;
+    // The orderly end of a run: every open file closed with its data written.
+    virtual void CloseAll() = 0;
+    // The end after a failure: files being written are dropped rather than
+    // half-committed, so the previous file stays whole.
+    virtual void AbandonAll() = 0;
+};
+
+}  // namespace noctivor::platform::services

@@ -1,0 +1,21 @@
+// The keyboard service, polled without waiting for a key to be pressed.
+#pragma once
+
+#include "shared/byte_string.h"
+
+namespace noctivor::platform::services {
+
+class Keyboard {
+public:
+    virtual ~Keyboard() = default;
+
+    // The empty string when no key is waiting; one byte, the key's code, for an
+    // ordinary key; the bytes 0 and the PC scan code for an extended key.
+    // Ctrl-C gives code 3; Ctrl-Break and unknown keys are dropped.
+    // A backend may wait in the kernel for a few milliseconds before it reports
+    // that nothing is there, so that the caller's polling loop does not burn a core.
+    // It may end the run (input ran out, the window was closed, a signal).
+    virtual ByteString Poll() = 0;
+};
+
+}  // namespace noctivor::platform::services

@@ -1,0 +1,68 @@
+#include "app/display_choice.h"
+
+#include <gtest/gtest.h>
+
+namespace noctivor::app {
+namespace {
+
+Environment Make(std::map<std::string, std::string> variables, bool terminal = false) {
+    Environment environment;
+    environment.variables = std::move(variables);
+    environment.stdinIsTerminal = terminal;
+    environment.stdoutIsTerminal = terminal;
+    return environment;
+}
+
+TEST(DisplayChoiceTest, TriesOnlyWhatTheSurroundingsOffer) {
+    using Kinds = std::vector<DisplayKind>;
+    EXPECT_EQ(ChooseDisplay(Make({{"DISPLAY", ":0"}}, true)).candidates,
+              (Kinds{DisplayKind::kWindow, DisplayKind::kTerminal}));
+    EXPECT_EQ(ChooseDisplay(Make({{"WAYLAND_DISPLAY", "wayland-0"}})).candidates, Kinds{DisplayKind::kWindow});
+    EXPECT_EQ(ChooseDisplay(Make({}, true)).candidates, Kinds{DisplayKind::kTerminal});
+    EXPECT_EQ(ChooseDisplay(Make({})).candidates, Kinds{}) << "nothing to try: the mode cannot be entered";
+    EXPECT_EQ(ChooseDisplay(Make({{"NOCTIVOR_DISPLAY", "headless"}, {"DISPLAY", ":0"}})).candidates,
+              Kinds{DisplayKind::kHeadless});
+    EXPECT_EQ(ChooseDisplay(Make({{"NOCTIVOR_DISPLAY", "tv"}})).problem,
+              "NOCTIVOR_DISPLAY must be headless, window, terminal or auto, not \"tv\"");
+}
+
+TEST(DisplayChoiceTest, TheWindowTriesOnlyTheDisplayServersNamed) {
+    struct Case {
+        std::map<std::string, std::string> variables;
+        const char* drivers;
+    } cases[] = {
+        {{{"DISPLAY", ":0"}}, "x11"},
+        {{{"WAYLAND_DISPLAY", "wayland-0"}}, "wayland"},
+        {{{"DISPLAY", ":0"}, {"WAYLAND_DISPLAY", "wayland-0"}}, "x11,wayland"},
+        {{{"XDG_RUNTIME_DIR", "/run/user/1000"}}, "wayland"},  // its default socket may be there
+        {{{"DISPLAY", ":0"}, {"XDG_RUNTIME_DIR", "/run/user/1000"}}, "x11"},
+        {{}, ""},
+        {{{"NOCTIVOR_SDL_VIDEODRIVER", "dummy"}}, "dummy"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(WindowVideoDrivers(Make(c.variables)), c.drivers);
+}
+
+TEST(DisplayChoiceTest, SaysWhyNoDisplayCouldBeHad) {
+    struct Case {
+        Environment environment;
+        const char* why;
+    } cases[] = {
+        {Make({}), "no display server is named (DISPLAY and WAYLAND_DISPLAY are unset), and standard input and output "
+                   "are not a terminal"},
+        {Make({{"DISPLAY", ":9"}}), "the display server DISPLAY=:9 could not be reached, and standard input and "
+                                    "output are not a terminal"},
+        {Make({}, true), "no display server is named (DISPLAY and WAYLAND_DISPLAY are unset), and TERM is unset"},
+        {Make({{"TERM", "dumb"}}, true),
+         "no display server is named (DISPLAY and WAYLAND_DISPLAY are unset), and TERM is dumb, which cannot draw"},
+        {Make({{"NOCTIVOR_DISPLAY", "window"}, {"WAYLAND_DISPLAY", "w-1"}}),
+         "the display server WAYLAND_DISPLAY=w-1 could not be reached"},
+        {Make({{"NOCTIVOR_DISPLAY", "window"}}), "no display server is named (DISPLAY and WAYLAND_DISPLAY are unset)"},
+        {Make({{"NOCTIVOR_DISPLAY", "terminal"}}), "TERM is unset"},
+        {Make({{"NOCTIVOR_DISPLAY", "terminal"}, {"TERM", "xterm"}}),
+         "there is no terminal on standard input and output, and no controlling terminal"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(WhyNoDisplay(c.environment), c.why);
+}
+
+}  // namespace
+}  // namespace noctivor::app

@@ -1,0 +1,162 @@
+#include "app/run_notes.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "platform/services/failure_places.h"
+
+namespace noctivor::app {
+namespace {
+
+using platform::services::ExitStatus;
+using platform::services::FailureDetail;
+using platform::services::FatalError;
+using platform::services::kPlaceClose;
+using platform::services::kPlaceOpenRead;
+using platform::services::kPlaceOpenWrite;
+using platform::services::kPlaceRead;
+using platform::services::kPlaceScreen;
+using platform::services::kPlaceUnscramble;
+using platform::services::kPlaceWrite;
+
+constexpr const char* kPath = "/home/me/dos/c/DUSKVEIL.CFG";
+
+FatalError FileFailure(const char* message, std::uint16_t place, int error, const std::string& path = kPath) {
+    return FatalError{message, place, FailureDetail{path, error, {}}};
+}
+
+struct NoteCase {
+    const char* what;
+    ExitStatus status;
+    std::optional<FatalError> failure;
+    bool headless;
+    FileFacts facts;  // what the file looks like after the run
+    std::optional<std::string> note;
+};
+
+void PrintTo(const NoteCase& c, std::ostream* out) { *out << c.what; }
+
+class RunNotesTest : public ::testing::TestWithParam<NoteCase> {};
+
+TEST_P(RunNotesTest, SaysWhatAPersonCanActOn) {
+    const NoteCase& c = GetParam();
+    RunReport report;
+    report.status = c.status;
+    report.failure = c.failure;
+    report.passwordPath = kPath;
+    report.headless = c.headless;
+    std::string lookedAt;
+    const auto note = NoteAfterRun(report, [&](const std::string& path) {
+        lookedAt = path;
+        return c.facts;
+    });
+    EXPECT_EQ(note, c.note);
+    if (!lookedAt.empty()) {
+        EXPECT_EQ(lookedAt, kPath);
+    }
+}
+
+const FileFacts kWritable{true, true, true};
+const FileFacts kReadOnlyFile{true, false, true};
+const FileFacts kLockedFolder{true, true, false};
+const FileFacts kMissingInLockedFolder{false, false, false};
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, RunNotesTest,
+    ::testing::Values(
+        NoteCase{"saved in a window or terminal", ExitStatus::kSaved, {}, false, {},
+                 "noctivor: new password saved in /home/me/dos/c/DUSKVEIL.CFG"},
+        NoteCase{"five wrong keys in a window or terminal", ExitStatus::kTooManyWrongKeys, {}, false, {},
+                 "noctivor: five wrong keys; nothing was changed"},
+        NoteCase{"saved headless: scripts read the status", ExitStatus::kSaved, {}, true, {}, std::nullopt},
+        NoteCase{"five wrong keys headless", ExitStatus::kTooManyWrongKeys, {}, true, {}, std::nullopt},
+        NoteCase{"stopped from outside", ExitStatus::kInterrupted, {}, false, {}, std::nullopt},
+        NoteCase{"headless input ended", ExitStatus::kInputEnded, {}, true, {}, std::nullopt}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, RunNotesTest,
+    ::testing::Values(
+        NoteCase{"a missing file", ExitStatus::kFatal, FileFailure("File not found", kPlaceOpenRead, ENOENT), true,
+                 {},
+                 "noctivor: /home/me/dos/c/DUSKVEIL.CFG: No such file or directory; use -C DIR to name the folder "
+                 "that is drive C:"},
+        NoteCase{"a missing folder", ExitStatus::kFatal, FileFailure("Path not found", kPlaceOpenRead, ENOENT), false,
+                 {},
+                 "noctivor: /home/me/dos/c/DUSKVEIL.CFG: No such file or directory; use -C DIR to name the folder "
+                 "that is drive C:"},
+        NoteCase{"a file that may not be read", ExitStatus::kFatal,
+                 FileFailure("Path/File access error", kPlaceOpenRead, EACCES), true, kWritable,
+                 "noctivor: /home/me/dos/c/DUSKVEIL.CFG: Permission denied; you may not read it; check its "
+                 "permissions and its folder's"},
+        NoteCase{"a folder where the file should be", ExitStatus::kFatal,
+                 FileFailure("Path/File access error", kPlaceOpenRead, EISDIR), true, {},
+                 "noctivor: /home/me/dos/c/DUSKVEIL.CFG: Is a directory; a folder stands where the file should be"},
+        NoteCase{"a device where the file should be", ExitStatus::kFatal,
+                 FileFailure("Path/File access error", kPlaceOpenRead, 0), true, {},
+                 "noctivor: /home/me/dos/c/DUSKVEIL.CFG: not a regular file"},
+        NoteCase{"no file handle free", ExitStatus::kFatal, FileFailure("File not found", kPlaceOpenRead, EMFILE),
+                 true, {}, "noctivor: /home/me/dos/c/DUSKVEIL.CFG: Too many open files"},
+        NoteCase{"a read-only file at the save", ExitStatus::kFatal,
+                 FileFailure("Path/File access error", kPlaceOpenWrite, EACCES), false, kReadOnlyFile,
+                 "noctivor: /home/me/dos/c/DUSKVEIL.CFG: Permission denied; the file is read-only (chmod u+w makes "
+                 "it writable)"},
+        NoteCase{"a folder that cannot be written at the save", ExitStatus::kFatal,
+                 FileFailure("Path/File access error", kPlaceOpenWrite, EACCES), false, kLockedFolder,
+                 "noctivor: /home/me/dos/c/DUSKVEIL.CFG: Permission denied; the save needs to write a file beside "
+                 "it, and /home/me/dos/c cannot be written"},
+        NoteCase{"a missing file in a folder that cannot be written", ExitStatus::kFatal,
+                 FileFailure("Path/File access error", kPlaceOpenWrite, EPERM), false, kMissingInLockedFolder,
+                 "noctivor: /home/me/dos/c/DUSKVEIL.CFG: Operation not permitted; the save needs to write a file "
+                 "beside it, and /home/me/dos/c cannot be written"},
+        NoteCase{"refused although both may be written", ExitStatus::kFatal,
+                 FileFailure("Path/File access error", kPlaceClose, EACCES), false, kWritable,
+                 "noctivor: /home/me/dos/c/DUSKVEIL.CFG: Permission denied"},
+        NoteCase{"another run saved the file meanwhile", ExitStatus::kFatal,
+                 FatalError{"Permission denied", kPlaceClose,
+                            FailureDetail{kPath, EBUSY, "changed by someone else since this run read it"}},
+                 false, kWritable, "noctivor: /home/me/dos/c/DUSKVEIL.CFG: changed by someone else since this run read it"},
+        NoteCase{"a write-protected disk", ExitStatus::kFatal,
+                 FileFailure("Permission denied", kPlaceOpenWrite, EROFS), false, {},
+                 "noctivor: /home/me/dos/c/DUSKVEIL.CFG: Read-only file system; the disk is mounted read-only"},
+        NoteCase{"a full disk", ExitStatus::kFatal, FileFailure("Disk full", kPlaceWrite, ENOSPC), false, {},
+                 "noctivor: /home/me/dos/c/DUSKVEIL.CFG: No space left on device; the disk has no room for the new "
+                 "file"},
+        NoteCase{"a disk error while reading", ExitStatus::kFatal, FileFailure("Device I/O error", kPlaceRead, EIO),
+                 true, {}, "noctivor: /home/me/dos/c/DUSKVEIL.CFG: Input/output error"},
+        NoteCase{"the link's final file is named", ExitStatus::kFatal,
+                 FileFailure("Disk full", kPlaceWrite, ENOSPC, "/mnt/c/DUSKVEIL.CFG"), false, {},
+                 "noctivor: /mnt/c/DUSKVEIL.CFG: No space left on device; the disk has no room for the new file"},
+        NoteCase{"an empty file", ExitStatus::kFatal, FatalError{"Input past end of file", kPlaceRead, {}}, true, {},
+                 "noctivor: /home/me/dos/c/DUSKVEIL.CFG: damaged (Input past end of file); it must hold the key "
+                 "number on one line and the scrambled password on the next"},
+        NoteCase{"a key number that does not fit", ExitStatus::kFatal,
+                 FatalError{"Illegal function call", kPlaceUnscramble, {}}, true, {},
+                 "noctivor: /home/me/dos/c/DUSKVEIL.CFG: does not fit this PermutationText (Illegal function call); "
+                 "it is damaged or was written with another one"},
+        NoteCase{"no display", ExitStatus::kFatal,
+                 FatalError{"Illegal function call", kPlaceScreen, FailureDetail{{}, 0, "TERM is unset"}}, false, {},
+                 "noctivor: no display could be used: TERM is unset; --display=headless reads keys from standard "
+                 "input"},
+        NoteCase{"a display that failed without saying why", ExitStatus::kFatal,
+                 FatalError{"Illegal function call", kPlaceScreen, {}}, false, {},
+                 "noctivor: no display could be used: the display failed; --display=headless reads keys from "
+                 "standard input"}));
+
+TEST(LookAtFileTest, TellsAReadOnlyFileFromAFolderThatCannotBeWritten) {
+    const std::string folder = ::testing::TempDir() + "noctivor-look-at-file";
+    (void)std::system(("rm -rf '" + folder + "' && mkdir '" + folder + "'").c_str());
+    const std::string file = folder + "/DUSKVEIL.CFG";
+    (void)std::system(("touch '" + file + "' && chmod 444 '" + file + "'").c_str());
+    FileFacts facts = LookAtFile(file);
+    EXPECT_TRUE(facts.exists);
+    EXPECT_FALSE(facts.writable) << "no write bit is read-only, for root too";
+    EXPECT_TRUE(facts.folderWritable);
+    facts = LookAtFile(folder + "/MISSING.CFG");
+    EXPECT_FALSE(facts.exists);
+    EXPECT_FALSE(facts.writable);
+    (void)std::system(("rm -rf '" + folder + "'").c_str());
+}
+
+}  // namespace
+}  // namespace noctivor::app

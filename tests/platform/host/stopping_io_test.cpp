@@ -1,0 +1,81 @@
+// Reads and writes that a stop signal ends: a read held up by a signal that
+// is not a stop goes on and gets its bytes; one held up by SIGTERM ends the
+// run (status 4) instead of waiting on. Each case runs in a child process, as
+// a stop signal stays pending for the rest of the process.
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "platform/host/stop_signals.h"
+#include "platform/host/stopping_io.h"
+#include "platform/services/run_end.h"
+#include "support/child_process.h"
+
+namespace noctivor::platform::host {
+namespace {
+
+volatile sig_atomic_t g_otherSignals = 0;
+extern "C" void CountSignal(int) { g_otherSignals = g_otherSignals + 1; }
+
+// Blocks reading an empty pipe while another thread sends `signal` to this
+// one and, later, writes a byte: what the read ended with.
+std::string ReadWhileSignalled(int signal) {
+    int channel[2];
+    if (pipe(channel) != 0) return "no pipe";
+    const pthread_t reader = pthread_self();
+    std::thread other([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        pthread_kill(reader, signal);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        [[maybe_unused]] const ssize_t n = write(channel[1], "x", 1);
+    });
+    std::string result;
+    try {
+        char byte = 0;
+        const ssize_t n = ReadUnlessStopped(channel[0], &byte, 1);
+        result = n == 1 ? std::string("read ") + byte : "returned " + std::to_string(n);
+    } catch (const platform::services::RunEnded& ended) {
+        result = "ended with " + std::to_string(static_cast<int>(ended.status));
+    }
+    other.join();
+    return result;
+}
+
+TEST(StoppingIo, GoesOnAfterASignalThatIsNotAStop) {
+    const auto result = testing::RunInChild(
+        [] {
+            struct sigaction action {};
+            action.sa_handler = CountSignal;
+            sigemptyset(&action.sa_mask);
+            action.sa_flags = 0;  // no SA_RESTART: the read fails with EINTR
+            return sigaction(SIGUSR1, &action, nullptr) == 0;
+        },
+        [] {
+            const std::string read = ReadWhileSignalled(SIGUSR1);
+            return read + ", signals " + std::to_string(g_otherSignals);
+        });
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(*result, "read x, signals 1");
+}
+
+TEST(StoppingIo, EndsTheRunAtAStopSignal) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        const auto result = testing::RunInChild(
+            [] {
+                StopSignals::Install();
+                return true;
+            },
+            [signal] { return ReadWhileSignalled(signal); });
+        ASSERT_TRUE(result.has_value()) << strsignal(signal);
+        EXPECT_EQ(*result, "ended with 4") << strsignal(signal);
+    }
+}
+
+}  // namespace
+}  // namespace noctivor::platform::host

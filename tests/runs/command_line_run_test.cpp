@@ -1,0 +1,205 @@
+// Whole runs of the real program with its command line: help and version,
+// refused lines, -C over the variable, and the one note on standard error
+// after a run, which -q silences. Standard output holds the report alone.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "app/usage_text.h"
+#include "support/child_process.h"
+#include "support/test_support.h"
+
+namespace noctivor::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kStored = PasswordFileBytes("ABC", 5);
+const std::string kNotFoundReport = "\nFile not found in module NOCTIVOR at address 1F3A:0120\n";
+const std::string kPathNotFoundReport = "\nPath not found in module NOCTIVOR at address 1F3A:0120\n";
+const std::string kAccessReport = "\nPath/File access error in module NOCTIVOR at address 1F3A:0220\n";
+const std::string kNoScreenReport = "\nIllegal function call in module NOCTIVOR at address 1F3A:0010\n";
+constexpr const char* kNameTheDrive = "; use -C DIR to name the folder that is drive C:\n";
+
+class CommandLineRunTest : public ::testing::Test {
+protected:
+    void SetUp() override { WriteFileBytes(drive.File("DUSKVEIL.CFG"), kStored); }
+
+    // A headless run with the screenshots on, so that taking the screen shows.
+    ProgramResult Run(const std::vector<std::string>& arguments, const std::string& keys = "",
+                      std::map<std::string, std::string> environment = {}) {
+        environment.emplace("NOCTIVOR_DISPLAY", "headless");
+        environment.emplace("NOCTIVOR_SCREENSHOTS", shots.path().string());
+        return RunProgram(environment, keys, arguments);
+    }
+    bool ScreenTaken() const { return !fs::is_empty(shots.path()); }
+
+    TempDir drive;
+    TempDir shots;
+};
+
+TEST_F(CommandLineRunTest, HelpAndVersionGoToStandardOutputAndTakeNoScreen) {
+    for (const char* option : {"--help", "-h"}) {
+        const ProgramResult result = Run({option});
+        EXPECT_EQ(result.status, 0) << option;
+        EXPECT_EQ(result.out, app::HelpText()) << option;
+        EXPECT_EQ(result.err, "") << option;
+    }
+    const std::string help = app::HelpText();
+    for (const char* named : {"-C DIR", "--drive-c=DIR", "--display=", "-q", "--quiet", "--help", "--version",
+                              "NOCTIVOR_DRIVE_C", "NOCTIVOR_DISPLAY", "NOCTIVOR_PERMUTATION_TEXT",
+                              "NOCTIVOR_SCREENSHOTS", "NOCTIVOR_TERMINAL_COLOURS", "NOCTIVOR_SDL_VIDEODRIVER",
+                              "noctivor -C ~/dos/c\n", "printf 'OLDnew1\\r'"}) {
+        EXPECT_NE(help.find(named), std::string::npos) << "the help names " << named;
+    }
+    for (int status = 0; status <= 5; ++status) {
+        EXPECT_NE(help.find("\n  " + std::to_string(status) + "  "), std::string::npos) << "exit status " << status;
+    }
+    for (const char* option : {"--version", "-V"}) {
+        const ProgramResult result = Run({option});
+        EXPECT_EQ(result.status, 0) << option;
+        EXPECT_EQ(result.out, "noctivor " NOCTIVOR_PROJECT_VERSION "\n") << option;
+        EXPECT_TRUE(std::regex_match(result.out, std::regex("noctivor [0-9]+\\.[0-9]+\\.[0-9]+\n")));
+        EXPECT_EQ(result.err, "") << option;
+    }
+    EXPECT_FALSE(ScreenTaken());
+}
+
+TEST_F(CommandLineRunTest, AMistakeIsOneLineAndStatusFiveBeforeTheScreenIsTaken) {
+    struct Mistake {
+        std::vector<std::string> arguments;
+        const char* line;
+    } mistakes[] = {
+        {{"--bogus"}, "noctivor: unknown option '--bogus'\n"},
+        {{"-C"}, "noctivor: option '-C' needs an argument\n"},
+        {{"--version=2"}, "noctivor: option '--version' takes no argument\n"},
+        {{"--display=vga"}, "noctivor: option '--display' must be auto, window, terminal or headless, not 'vga'\n"},
+        {{"somewhere"}, "noctivor: unexpected argument 'somewhere'; noctivor takes options only\n"},
+        {{"--help", "-x"}, "noctivor: unknown option '-x'\n"},
+    };
+    for (const Mistake& mistake : mistakes) {
+        const ProgramResult result = Run(mistake.arguments, "ABCNEW\r", {{"NOCTIVOR_DRIVE_C", drive.path()}});
+        EXPECT_EQ(result.status, 5) << mistake.line;
+        EXPECT_EQ(result.out, "") << mistake.line;
+        EXPECT_EQ(result.err, std::string(mistake.line) + "Try 'noctivor --help'.\n");
+    }
+    EXPECT_FALSE(ScreenTaken());
+    EXPECT_EQ(ReadFileBytes(drive.File("DUSKVEIL.CFG")), kStored);
+}
+
+TEST_F(CommandLineRunTest, TheOptionsWinOverTheirVariables) {
+    TempDir named;
+    WriteFileBytes(named.File("DUSKVEIL.CFG"), PasswordFileBytes("XYZ", 7));
+    for (const std::vector<std::string>& option :
+         {std::vector<std::string>{"-C", named.path()}, {"--drive-c=" + named.path().string()}}) {
+        WriteFileBytes(named.File("DUSKVEIL.CFG"), PasswordFileBytes("XYZ", 7));
+        const ProgramResult result = Run(option, "XYZnew1\r", {{"NOCTIVOR_DRIVE_C", drive.path()}});
+        EXPECT_EQ(result.status, 0) << option[0] << result.out;
+        EXPECT_EQ(result.err, "") << "headless runs stay silent when all is well";
+        EXPECT_NE(ReadFileBytes(named.File("DUSKVEIL.CFG")), PasswordFileBytes("XYZ", 7)) << option[0];
+        EXPECT_EQ(ReadFileBytes(drive.File("DUSKVEIL.CFG")), kStored) << "the variable's drive is left alone";
+    }
+    // --display=headless over NOCTIVOR_DISPLAY=window: keys from standard input.
+    const ProgramResult result =
+        Run({"--display=headless", "-C", drive.path()}, "ZZZZZ", {{"NOCTIVOR_DISPLAY", "window"}});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "");
+}
+
+TEST_F(CommandLineRunTest, ATildeInTheVariableIsTheHomeDirectory) {
+    fs::create_directory(drive.path() / "c");
+    WriteFileBytes(drive.File("c/DUSKVEIL.CFG"), kStored);
+    const ProgramResult result = Run({}, "ABCNEW\r", {{"HOME", drive.path()}, {"NOCTIVOR_DRIVE_C", "~/c"}});
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_NE(ReadFileBytes(drive.File("c/DUSKVEIL.CFG")), kStored);
+}
+
+TEST_F(CommandLineRunTest, AFailureNamesTheHostFileOnStandardErrorOnly) {
+    struct Failure {
+        const char* what;
+        std::function<void()> prepare;
+        std::string driveC;
+        std::string keys;
+        std::string report;
+        std::string note;
+    };
+    const std::string file = drive.File("DUSKVEIL.CFG");
+    const Failure failures[] = {
+        {"a missing file", [&] { fs::remove(file); }, drive.path(), "ABC", kNotFoundReport,
+         "noctivor: " + file + ": No such file or directory" + kNameTheDrive},
+        {"a missing folder", [] {}, drive.File("gone"), "ABC", kPathNotFoundReport,
+         "noctivor: " + drive.File("gone/DUSKVEIL.CFG") + ": No such file or directory" + kNameTheDrive},
+        {"a read-only file", [&] { chmod(file.c_str(), 0444); }, drive.path(), "ABCNEW\r", kAccessReport,
+         "noctivor: " + file + ": Permission denied; the file is read-only (chmod u+w makes it writable)\n"},
+    };
+    for (const Failure& failure : failures) {
+        WriteFileBytes(file, kStored);
+        chmod(file.c_str(), 0600);
+        failure.prepare();
+        for (const bool quiet : {false, true}) {
+            std::vector<std::string> arguments{"-C", failure.driveC};
+            if (quiet) arguments.push_back("--quiet");
+            const ProgramResult result = Run(arguments, failure.keys);
+            EXPECT_EQ(result.status, 1) << failure.what;
+            EXPECT_EQ(result.out, failure.report) << failure.what;
+            EXPECT_EQ(result.err, quiet ? "" : failure.note) << failure.what << (quiet ? " with --quiet" : "");
+        }
+        chmod(file.c_str(), 0600);
+    }
+}
+
+TEST_F(CommandLineRunTest, AFolderThatCannotBeWrittenIsNamedAsTheReason) {
+    // The save writes a new file beside the old one: a folder the user may not
+    // write refuses it even though the file itself may be written.
+    const std::string file = drive.File("DUSKVEIL.CFG");
+    chmod(drive.path().c_str(), 0755);
+    chmod(file.c_str(), 0666);
+    const std::string keys = "ABCNEW\r";
+    const std::string driveC = drive.path();
+    const auto err = RunAsNobody([&] { return RunProgram({{"NOCTIVOR_DISPLAY", "headless"}}, keys, {"-C", driveC}).err; });
+    if (!err) GTEST_SKIP() << "cannot run a child as nobody here";
+    EXPECT_EQ(*err, "noctivor: " + file + ": Permission denied; the save needs to write a file beside it, and " +
+                        driveC + " cannot be written\n");
+    EXPECT_EQ(ReadFileBytes(file), kStored);
+}
+
+TEST_F(CommandLineRunTest, AMissingDefaultFolderGetsTheSameHint) {
+    const std::string data = drive.File("data");  // not made: the user never ran noctivor here
+    for (const auto& environment : {std::map<std::string, std::string>{{"XDG_DATA_HOME", data}},
+                                    std::map<std::string, std::string>{{"HOME", data}}}) {
+        const ProgramResult result = Run({}, "ABC", environment);
+        const std::string folder = environment.count("HOME") ? data + "/.local/share/noctivor" : data + "/noctivor";
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, kPathNotFoundReport);
+        EXPECT_EQ(result.err, "noctivor: " + folder + "/DUSKVEIL.CFG: No such file or directory" + kNameTheDrive);
+    }
+}
+
+TEST_F(CommandLineRunTest, NoDisplaySaysWhyAndHowToRunHeadless) {
+    // Standard input a pipe, no display server named: nothing to show the run.
+    for (const bool quiet : {false, true}) {
+        const std::vector<std::string> arguments =
+            quiet ? std::vector<std::string>{"-q", "-C", drive.path()} : std::vector<std::string>{"-C", drive.path()};
+        const ProgramResult result = RunProgram({{"XDG_RUNTIME_DIR", ""}}, "ABC", arguments);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, kNoScreenReport);
+        EXPECT_EQ(result.err, quiet ? ""
+                                    : "noctivor: no display could be used: no display server is named (DISPLAY and "
+                                      "WAYLAND_DISPLAY are unset), and standard input and output are not a terminal; "
+                                      "--display=headless reads keys from standard input\n");
+    }
+    // Asked for by name, the window says the same, and nothing of its libraries' own.
+    const ProgramResult window = RunProgram({}, "ABC", {"--display=window", "-C", drive.path()});
+    EXPECT_EQ(window.status, 1);
+    EXPECT_EQ(window.out, kNoScreenReport);
+    EXPECT_EQ(window.err,
+              "noctivor: no display could be used: no display server is named (DISPLAY and WAYLAND_DISPLAY are "
+              "unset); --display=headless reads keys from standard input\n");
+    EXPECT_EQ(ReadFileBytes(drive.File("DUSKVEIL.CFG")), kStored);
+}
+
+}  // namespace
+}  // namespace noctivor::testing
