@@ -87,6 +87,10 @@ TerminalDevice::~TerminalDevice() {
     if (ownsFd_) close(inFd_);
 }
 
+std::string TerminalDevice::CutLeaveBytes() const {
+    return std::string(kCutLeaveSequence.substr(0, 1)) + pictureLeave_ + std::string(kCutLeaveSequence.substr(1));
+}
+
 bool TerminalDevice::Take() {
     if (taken_) return true;
     if (tcgetattr(inFd_, &saved_) != 0) return false;
@@ -99,7 +103,7 @@ bool TerminalDevice::Take() {
 bool TerminalDevice::Acquire() {
     raw_ = RawFrom(saved_);
     // Armed before the settings change, so that no moment is left uncovered.
-    platform::host::FatalSignals::Arm(inFd_, saved_, writeFd_ >= 0 ? writeFd_ : outFd_, kCutLeaveSequence);
+    platform::host::FatalSignals::Arm(inFd_, saved_, writeFd_ >= 0 ? writeFd_ : outFd_, CutLeaveBytes());
     if (tcsetattr(inFd_, TCSANOW, &raw_) != 0) {
         platform::host::FatalSignals::Disarm();
         return false;
@@ -107,7 +111,7 @@ bool TerminalDevice::Acquire() {
     taken_ = true;
     platform::host::InstallUnlessIgnored(SIGWINCH, OnWindowChange, &g_previousWinch);
     g_resized = 0;
-    Write(kEnterSequence);
+    Write(std::string(kEnterSequence) + pictureEnter_);
     return true;
 }
 
@@ -125,7 +129,8 @@ void TerminalDevice::Release(bool awaitTypingPause) {
     } else {
         tcflush(inFd_, TCIFLUSH);
     }
-    const bool delivered = !writeFailed_ && Send(outputCut_ ? kCutLeaveSequence : kLeaveSequence, false);
+    const std::string leave = outputCut_ ? CutLeaveBytes() : pictureLeave_ + std::string(kLeaveSequence);
+    const bool delivered = !writeFailed_ && Send(leave, false);
     outputCut_ = false;
     sigaction(SIGWINCH, &g_previousWinch, nullptr);
     // After the output above has reached the terminal, as the settings were;
@@ -154,7 +159,7 @@ bool TerminalDevice::ServeJobControl() {
         // Stopped by a signal that cannot be caught: the shell may have put its
         // own settings back and written over the screen.
         tcsetattr(inFd_, TCSANOW, &raw_);
-        Write(kEnterSequence);
+        Write(std::string(kEnterSequence) + pictureEnter_);
         return true;
     }
     return repaint;
@@ -169,6 +174,24 @@ void TerminalDevice::Size(int& columns, int& rows) const {
         columns = 80;
         rows = 24;
     }
+}
+
+void TerminalDevice::PixelSize(int& width, int& height) const {
+    winsize size {};
+    if (ioctl(outFd_, TIOCGWINSZ, &size) == 0 && size.ws_xpixel > 0 && size.ws_ypixel > 0) {
+        width = size.ws_xpixel;
+        height = size.ws_ypixel;
+    } else {
+        width = height = 0;
+    }
+}
+
+void TerminalDevice::SetPictureModes(std::string enter, std::string leave) {
+    pictureEnter_ = std::move(enter);
+    pictureLeave_ = std::move(leave);
+    if (!taken_) return;
+    platform::host::FatalSignals::Arm(inFd_, saved_, writeFd_ >= 0 ? writeFd_ : outFd_, CutLeaveBytes());
+    Write(pictureEnter_);
 }
 
 bool TerminalDevice::TakeResized() {

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "app/environment.h"
@@ -44,6 +45,12 @@ public:
 
     // The size in cells; 80 x 24 when the terminal does not say.
     void Size(int& columns, int& rows) const;
+    // The text area in pixels as the terminal's driver holds it; 0 x 0 when not said.
+    void PixelSize(int& width, int& height) const;
+    // What a picture mode adds to taking the terminal (sent now, and each time
+    // it is taken again) and to giving it back (sent first, on every ending,
+    // a fatal signal's too): at most 48 bytes each.
+    void SetPictureModes(std::string enter, std::string leave);
     // True once after each change of size.
     static bool TakeResized();
 
@@ -59,6 +66,8 @@ public:
 
 private:
     bool Acquire();
+    // CAN, the picture mode's leaving bytes, then the usual ones.
+    std::string CutLeaveBytes() const;
     void Release(bool awaitTypingPause);
     // Sends `bytes`; false when cut short. `untilRequest`: waits as long as
     // needed unless a stop or SIGTSTP comes; else gives up after a moment.
@@ -72,6 +81,7 @@ private:
     bool taken_ = false;
     bool writeFailed_ = false;
     bool outputCut_ = false;  // output stopped in the middle; the picture is not what was sent
+    std::string pictureEnter_, pictureLeave_;
     termios saved_{};
     termios raw_{};
     std::chrono::steady_clock::time_point lastKey_{};

@@ -23,6 +23,9 @@ namespace {
 
 using noctivor::testing::Ext;
 
+// The pseudo-terminal answers no query: these tests are about the cells.
+const GraphicsSetting kCellsOnly{GraphicsMode::kCells, {}};
+
 bool SameSettings(const termios& a, const termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
            std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 && cfgetispeed(&a) == cfgetispeed(&b) &&
@@ -104,7 +107,7 @@ TEST_F(PtyTest, TheAlternateScreenIsEnteredAndLeftWithTheCursorHiddenMeanwhile) 
 
 TEST_F(PtyTest, TheKeyboardShowsTheScreenThenGivesOneKeyAPoll) {
     TerminalDevice device(slave_, slave_, false);
-    TerminalScreen screen(device, ColourMode::kPalette256, "");
+    TerminalScreen screen(device, ColourMode::kPalette256, kCellsOnly, false, "");
     KeyDecoder decoder("xterm");
     TerminalKeyboard keyboard(device, screen, decoder);
     screen.EnterGraphicsMode();
@@ -128,7 +131,7 @@ TEST_F(PtyTest, TheKeyboardShowsTheScreenThenGivesOneKeyAPoll) {
 
 TEST_F(PtyTest, AChangeOfSizeLaysTheScreenOutAgain) {
     TerminalDevice device(slave_, slave_, false);
-    TerminalScreen screen(device, ColourMode::kTrueColour, "");
+    TerminalScreen screen(device, ColourMode::kTrueColour, kCellsOnly, false, "");
     KeyDecoder decoder("xterm");
     TerminalKeyboard keyboard(device, screen, decoder);
     screen.EnterGraphicsMode();
@@ -153,7 +156,7 @@ TEST_F(PtyTest, AChangeOfSizeLaysTheScreenOutAgain) {
 
 TEST_F(PtyTest, AHangupEndsTheRunAsStoppedFromOutside) {
     TerminalDevice device(slave_, slave_, false);
-    TerminalScreen screen(device, ColourMode::kPalette256, "");
+    TerminalScreen screen(device, ColourMode::kPalette256, kCellsOnly, false, "");
     KeyDecoder decoder("xterm");
     TerminalKeyboard keyboard(device, screen, decoder);
     screen.EnterGraphicsMode();
@@ -171,7 +174,7 @@ TEST_F(PtyTest, AHangupEndsTheRunAsStoppedFromOutside) {
 
 TEST_F(PtyTest, ARefusedColourSettingEndsTheRunBeforeTheTerminalIsTaken) {
     TerminalDevice device(slave_, slave_, false);
-    TerminalScreen screen(device, ColourMode::kPalette256, "NOCTIVOR_TERMINAL_COLOURS must be ...");
+    TerminalScreen screen(device, ColourMode::kPalette256, kCellsOnly, false, "NOCTIVOR_TERMINAL_COLOURS must be ...");
     ::testing::internal::CaptureStderr();
     try {
         screen.EnterGraphicsMode();

@@ -1,0 +1,136 @@
+#include "backends/terminal/sixel_picture.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace noctivor::backends::terminal {
+namespace {
+
+constexpr int kBand = 6;
+constexpr char kNoPixels = '?';  // a sixel with no bit set
+
+void AppendNumber(int value, std::string& out) {
+    char digits[12];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    while (count > 0) out += digits[--count];
+}
+
+// `count` sixels of `bits`: a repeat introducer once it is shorter.
+void AppendRun(char sixel, int count, std::string& out) {
+    if (count >= 4) {
+        out += '!';
+        AppendNumber(count, out);
+        out += sixel;
+    } else {
+        out.append(static_cast<std::size_t>(count), sixel);
+    }
+}
+
+}  // namespace
+
+int SixelPercent(std::uint8_t level) { return (level * 100 + 127) / 255; }
+
+void EncodeSixel(const IndexedPicture& picture, int firstRow, int endRow, const PaletteColours& colours,
+                 std::string& out) {
+    const int width = picture.width;
+    firstRow = std::max(firstRow, 0);
+    endRow = std::min(endRow, picture.height);
+    if (width <= 0 || endRow <= firstRow) return;
+
+    // One register for each colour, however many attributes share it.
+    std::array<int, 256> registerOf{};
+    std::vector<std::uint32_t> registerColour;
+    {
+        std::array<bool, 256> used{};
+        for (int y = firstRow; y < endRow; ++y) {
+            const std::uint8_t* row = &picture.pixels[static_cast<std::size_t>(y * width)];
+            for (int x = 0; x < width; ++x) used[row[x]] = true;
+        }
+        for (int attribute = 0; attribute < 256; ++attribute) {
+            if (!used[static_cast<std::size_t>(attribute)]) continue;
+            const std::uint32_t colour = colours[static_cast<std::size_t>(attribute)];
+            const auto found = std::find(registerColour.begin(), registerColour.end(), colour);
+            registerOf[static_cast<std::size_t>(attribute)] = static_cast<int>(found - registerColour.begin());
+            if (found == registerColour.end()) registerColour.push_back(colour);
+        }
+    }
+    const int registers = static_cast<int>(registerColour.size());
+
+    // DCS with pixels square (P1 0 with raster attributes 1:1) and the
+    // background left alone: every pixel is painted anyway.
+    out += "\x1bP0;1;0q\"1;1;";
+    AppendNumber(width, out);
+    out += ';';
+    AppendNumber(endRow - firstRow, out);
+    for (int r = 0; r < registers; ++r) {
+        const std::uint32_t colour = registerColour[static_cast<std::size_t>(r)];
+        out += '#';
+        AppendNumber(r, out);
+        out += ";2;";
+        AppendNumber(SixelPercent(static_cast<std::uint8_t>(colour >> 16)), out);
+        out += ';';
+        AppendNumber(SixelPercent(static_cast<std::uint8_t>(colour >> 8)), out);
+        out += ';';
+        AppendNumber(SixelPercent(static_cast<std::uint8_t>(colour)), out);
+    }
+
+    // Per band, each register's six bits for every column.
+    std::vector<std::uint8_t> bits(static_cast<std::size_t>(registers * width));
+    std::vector<int> counts(static_cast<std::size_t>(registers));
+    std::vector<int> present;
+    for (int top = firstRow; top < endRow; top += kBand) {
+        const int rowsHere = std::min(kBand, endRow - top);
+        std::fill(counts.begin(), counts.end(), 0);
+        for (int k = 0; k < rowsHere; ++k) {
+            const std::uint8_t* row = &picture.pixels[static_cast<std::size_t>((top + k) * width)];
+            for (int x = 0; x < width; ++x) {
+                const int r = registerOf[row[x]];
+                const std::size_t at = static_cast<std::size_t>(r * width + x);
+                if (counts[static_cast<std::size_t>(r)]++ == 0) {
+                    std::fill_n(bits.begin() + static_cast<std::ptrdiff_t>(r * width), width, std::uint8_t{0});
+                }
+                bits[at] = static_cast<std::uint8_t>(bits[at] | (1 << k));
+            }
+        }
+        present.clear();
+        for (int r = 0; r < registers; ++r) {
+            if (counts[static_cast<std::size_t>(r)] > 0) present.push_back(r);
+        }
+        // The commonest colour first, over the whole band: the others then paint over it,
+        // and it costs a single run instead of its ragged outline.
+        const auto commonest = std::max_element(present.begin(), present.end(), [&](int a, int b) {
+            return counts[static_cast<std::size_t>(a)] < counts[static_cast<std::size_t>(b)];
+        });
+        std::iter_swap(present.begin(), commonest);
+        const char fullBand = static_cast<char>(kNoPixels + (1 << rowsHere) - 1);
+        if (top > firstRow) out += '-';
+        for (std::size_t i = 0; i < present.size(); ++i) {
+            const int r = present[i];
+            if (i > 0) out += '$';
+            out += '#';
+            AppendNumber(r, out);
+            if (i == 0) {
+                AppendRun(fullBand, width, out);
+                continue;
+            }
+            const std::uint8_t* mine = &bits[static_cast<std::size_t>(r * width)];
+            int last = width;
+            while (last > 0 && mine[last - 1] == 0) --last;  // nothing to say after the last pixel
+            int x = 0;
+            while (x < last) {
+                int run = 1;
+                while (x + run < last && mine[x + run] == mine[x]) ++run;
+                AppendRun(static_cast<char>(kNoPixels + mine[x]), run, out);
+                x += run;
+            }
+        }
+    }
+    out += "\x1b\\";
+}
+
+}  // namespace noctivor::backends::terminal
