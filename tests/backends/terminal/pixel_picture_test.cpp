@@ -201,8 +201,8 @@ TEST(PixelLayoutTest, TheLargestWholeScaleThatFitsCentred) {
     const Case cases[] = {
         // kitty, 1000 x 780 in cells of 10 x 20 (100 x 39): 960 x 720 at 20, 30 px in.
         {100, 39, 1000, 780, true, {10, 20, 960, 720, 2, 1, 0, 10, 3}},
-        // The same for sixel: the nearest cell, left 20 and top 20 (one cell).
-        {100, 39, 1000, 780, false, {10, 20, 960, 720, 2, 1, 0, 0, 3}},
+        // The same for sixel: on the nearest cell's corner (30 px down rounds to 40).
+        {100, 39, 1000, 780, false, {10, 20, 960, 720, 2, 2, 0, 0, 3}},
         // 1600 x 1200 exactly: five times, nothing around it.
         {200, 75, 1600, 1200, true, {8, 16, 1600, 1200, 0, 0, 0, 0, 5}},
         // Pixels beyond the last whole cell do not count: 640 x 384 holds one scale.
