@@ -1,6 +1,7 @@
 // The terminal's own pieces on a pseudo-terminal: settings taken and given
 // back exactly, the screens switched, keys read, a change of size, a hangup.
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -10,6 +11,7 @@
 
 #include <cstring>
 #include <regex>
+#include <thread>
 
 #include "backends/terminal/key_decoder.h"
 #include "backends/terminal/terminal_device.h"
@@ -185,6 +187,54 @@ TEST_F(PtyTest, ARefusedColourSettingEndsTheRunBeforeTheTerminalIsTaken) {
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("NOCTIVOR_TERMINAL_COLOURS"), std::string::npos);
     EXPECT_FALSE(device.taken());
     EXPECT_EQ(Output(), "");
+}
+
+// The terminal asked what it can draw: a terminal that answers (kitty here)
+// with keys typed in between, and one that does not answer in time.
+TEST_F(PtyTest, TheQueriesAreAnsweredAndTheKeysTypedMeanwhileKept) {
+    TerminalDevice device(slave_, slave_, false);
+    TerminalScreen screen(device, ColourMode::kTrueColour, {}, false, "");
+    KeyDecoder decoder("xterm-kitty");
+    TerminalKeyboard keyboard(device, screen, decoder);
+    std::string asked;
+    std::thread terminal([&] {
+        // Answers only once the device attributes were asked, as a terminal does.
+        while (asked.find("\x1b[c") == std::string::npos) {
+            pollfd output{master_, POLLIN, 0};
+            poll(&output, 1, -1);
+            asked += Output();
+        }
+        Type("d\x1b_Gi=31;OK\x1b\\\x1b[4;780;");
+        Type("1000tu\x1b[?62;22c");
+    });
+    screen.EnterGraphicsMode();
+    terminal.join();
+    EXPECT_LT(asked.find("\x1b[?1049h"), asked.find("\x1b_Gi=31")) << "asked once the terminal is taken";
+    EXPECT_LT(asked.find("\x1b[14t"), asked.find("\x1b[c"));
+    EXPECT_EQ(screen.graphicsMode(), GraphicsMode::kKitty);
+    EXPECT_EQ(NextKey(keyboard), "d");
+    EXPECT_EQ(NextKey(keyboard), "u");
+    const std::string painted = Output();
+    EXPECT_NE(painted.find("a=T,f=24,o=z"), std::string::npos) << "the picture in the kitty protocol";
+    EXPECT_NE(painted.find("s=960,v=720"), std::string::npos) << "at three times, from the pixel size answered";
+    screen.RestoreMode();
+    EXPECT_NE(Output().find("\x1b_Ga=d,d=A"), std::string::npos) << "the picture cleared at the end";
+}
+
+TEST_F(PtyTest, WithoutAnAnswerTheCellsAreUsedAndALateAnswerIsNoKey) {
+    TerminalDevice device(slave_, slave_, false);
+    TerminalScreen screen(device, ColourMode::kTrueColour, {}, false, "");
+    KeyDecoder decoder("xterm");
+    TerminalKeyboard keyboard(device, screen, decoder);
+    const auto started = std::chrono::steady_clock::now();
+    screen.EnterGraphicsMode();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << "the wait gives up";
+    EXPECT_EQ(screen.graphicsMode(), GraphicsMode::kCells);
+    Type("\x1b[?63;4c\x1b_Gi=31;OK\x1b");
+    Type("\\x");
+    EXPECT_EQ(NextKey(keyboard), "x");
+    EXPECT_EQ(screen.graphicsMode(), GraphicsMode::kCells) << "chosen once";
+    screen.RestoreMode();
 }
 
 }  // namespace
