@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/pc/monitor_picture.h"
 #include "platform/pc/vga_screen.h"
 
 namespace noctivor::backends::terminal {
@@ -29,6 +30,6 @@ struct PixelRows {
 PixelRows RowsShowingScreenLines(int height, int firstLine, int lastLine);
 
 // 0x00RRGGBB of each attribute, as the window shows it.
-using PaletteColours = std::array<std::uint32_t, 256>;
+using PaletteColours = platform::pc::ColourLookup;
 
 }  // namespace noctivor::backends::terminal

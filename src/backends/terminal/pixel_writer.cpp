@@ -18,15 +18,7 @@ void MoveTo(int row, int column, std::string& out) {
 
 }  // namespace
 
-PaletteColours ColoursOf(const platform::pc::VgaScreen& screen) {
-    PaletteColours colours{};
-    for (std::size_t entry = 0; entry < colours.size(); ++entry) {
-        const PackedColour colour = screen.palette()[entry];
-        colours[entry] = (std::uint32_t{Expand6To8(colour.red())} << 16) |
-                         (std::uint32_t{Expand6To8(colour.green())} << 8) | Expand6To8(colour.blue());
-    }
-    return colours;
-}
+PaletteColours ColoursOf(const platform::pc::VgaScreen& screen) { return platform::pc::BuildColourLookup(screen.palette()); }
 
 std::string PixelWriter::EnterBytes() const { return mode_ == GraphicsMode::kSixel ? "\x1b[?8452h" : ""; }
 

@@ -208,7 +208,7 @@ TEST(PixelLayoutTest, TheLargestWholeScaleThatFitsCentred) {
         // Pixels beyond the last whole cell do not count: 640 x 384 holds one scale.
         {80, 24, 645, 390, true, {8, 16, 320, 240, 20, 4, 0, 8, 1}},
         // Below 320 x 240: the 4:3 shape as large as it fits.
-        {40, 12, 320, 192, true, {8, 16, 256, 192, 4, 0, 0, 0, 0}},
+        {40, 12, 320, 192, true, {8, 16, 256, 192, 4, 0, 0, 0, 1}},
     };
     for (const Case& c : cases) {
         const PixelLayout got = LayOutPixels(c.columns, c.rows, c.pixelWidth, c.pixelHeight, c.offsets);
