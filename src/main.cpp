@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
             return static_cast<int>(platform::services::ExitStatus::kBadSetting);
         }
     }
-    const app::DisplayChoice choice = app::ChooseDisplay(environment);
+    const app::DisplayChoice& choice = run.backend.display;
     if (!choice.problem.empty()) {
         std::fprintf(stderr, "noctivor: %s\n", choice.problem.c_str());
         return static_cast<int>(platform::services::ExitStatus::kBadSetting);
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     platform::host::FatalSignals::Install();
     // A closed output pipe must not kill the run before the display is restored.
     std::signal(SIGPIPE, SIG_IGN);
-    auto backend = backends::StartBackend(choice, run.backend);
+    auto backend = backends::StartBackend(run.backend);
     platform::services::Services& services = backend->services();
     app::RunReport report;
     report.status = platform::dos::RunAndFinish(

@@ -36,7 +36,6 @@ std::optional<std::string> FirstFileRefusal(const std::string& passwordPath) {
 }
 
 RunSettings SettingsForRun(const CommandLine& line, Environment environment, const HomeDirectoryOf& homeOf) {
-    if (line.display) environment.variables["NOCTIVOR_DISPLAY"] = *line.display;
     RunSettings settings;
     settings.quiet = line.quiet;
     std::optional<std::string> named = line.driveC;
@@ -52,7 +51,8 @@ RunSettings SettingsForRun(const CommandLine& line, Environment environment, con
         const auto home = environment.Get("HOME");
         driveC = platform::dos::DefaultDriveC(nullptr, xdg ? xdg->c_str() : nullptr, home ? home->c_str() : nullptr);
     }
-    settings.backend = BackendSettings{std::move(environment), std::move(driveC)};
+    DisplayChoice display = ChooseDisplay(line.display, environment);
+    settings.backend = BackendSettings{std::move(environment), std::move(driveC), std::move(display)};
     return settings;
 }
 

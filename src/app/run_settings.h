@@ -25,7 +25,7 @@ std::optional<std::string> HomeDirectoryFromUserDatabase(const std::string& user
 std::string ExpandTilde(const std::string& path, const Environment& environment, const HomeDirectoryOf& homeOf);
 
 struct RunSettings {
-    BackendSettings backend;  // the environment with the options applied, and drive C:
+    BackendSettings backend;  // the environment, drive C: and the display, the options applied
     bool quiet = false;
 };
 
