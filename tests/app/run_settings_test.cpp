@@ -82,9 +82,14 @@ TEST(RunSettingsTest, TheDefaultFolderWhenNothingNamesDriveC) {
         {{{"HOME", "/home/me"}}, "/home/me/.local/share/noctivor"},
         {{{"HOME", "/home/me"}, {"NOCTIVOR_DRIVE_C", ""}}, "/home/me/.local/share/noctivor"},
         {{{"HOME", "/home/me"}, {"XDG_DATA_HOME", "/data"}}, "/data/noctivor"},
-        {{{"HOME", "/home/me"}, {"XDG_DATA_HOME", "relative"}}, "/home/me/.local/share/noctivor"},
+        {{{"HOME", "/home/me"}, {"XDG_DATA_HOME", "relative"}}, "/home/me/.local/share/noctivor"},  // ignored
+        {{{"HOME", "/home/me"}, {"XDG_DATA_HOME", ""}}, "/home/me/.local/share/noctivor"},
+        {{{"XDG_DATA_HOME", "/data"}}, "/data/noctivor"},
+        {{{"HOME", ""}}, "./noctivor"},
+        {{}, "./noctivor"},
     };
     for (const Case& c : cases) {
+        EXPECT_EQ(DefaultDriveC(WithVariables(c.variables)), c.driveC);
         EXPECT_EQ(SettingsForRun({}, WithVariables(c.variables), FakeHome).backend.driveC, c.driveC);
     }
 }
