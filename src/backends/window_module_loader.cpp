@@ -5,7 +5,6 @@
 
 
 #include "backends/window/window_backend.h"
-#include "app/unavailable_backend.h"
 
 namespace noctivor::backends {
 namespace {
@@ -21,7 +20,7 @@ std::string ProgramFolder() {
     return slash == std::string::npos ? std::string() : program.substr(0, slash);
 }
 
-using StartEntry = app::Backend* (*)(const app::BackendSettings&);
+using StartEntry = app::Backend* (*)(const app::BackendSettings&, app::StartProblem&);
 
 // Loads the first module found; nothing, with every reason, when none loads.
 StartEntry LoadEntry(std::string& problems) {
@@ -53,13 +52,13 @@ std::vector<std::string> WindowModuleCandidates(const std::string& programFolder
             programFolder + "/" NOCTIVOR_MODULE_FROM_PROGRAM "/" NOCTIVOR_WINDOW_MODULE_FILE};
 }
 
-std::unique_ptr<app::Backend> TryStartWindowModule(const app::BackendSettings& settings) {
+std::unique_ptr<app::Backend> TryStartWindowModule(const app::BackendSettings& settings, app::StartProblem& problem) {
     std::string problems;
     const StartEntry start = LoadEntry(problems);
-    if (start != nullptr) return std::unique_ptr<app::Backend>(start(settings));
-    if (settings.environment.Get("NOCTIVOR_DISPLAY") != "window") return nullptr;
+    if (start != nullptr) return std::unique_ptr<app::Backend>(start(settings, problem));
     // Said once, in the note after the run, as every other reason for no display.
-    return app::MakeUnavailableBackendBecause(settings, "the window's module cannot be loaded (" + problems + ")");
+    problem.reason = "the window's module cannot be loaded (" + problems + ")";
+    return nullptr;
 }
 
 }  // namespace noctivor::backends

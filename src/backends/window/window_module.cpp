@@ -2,7 +2,7 @@
 // window is to be tried).
 #include "backends/window/window_backend.h"
 
-extern "C" noctivor::app::Backend* noctivor_start_window_backend(
-    const noctivor::app::BackendSettings& settings) {
-    return noctivor::backends::TryStartWindowBackend(settings).release();
+extern "C" noctivor::app::Backend* noctivor_start_window_backend(const noctivor::app::BackendSettings& settings,
+                                                                 noctivor::app::StartProblem& problem) {
+    return noctivor::backends::TryStartWindowBackend(settings, problem).release();
 }

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <string>
 
-#include "backends/window/changed_lines.h"
 #include "platform/services/failure_places.h"
 #include "platform/services/run_end.h"
 
