@@ -8,6 +8,7 @@
 
 #include "platform/dos/drive_map.h"
 #include "platform/services/failure_places.h"
+#include "shared/quoted_text.h"
 
 namespace noctivor::app {
 namespace {
@@ -38,7 +39,7 @@ std::string HintFor(const platform::services::FailureDetail& detail, bool saving
             const FileFacts facts = lookAt(detail.hostPath);
             if (facts.exists && !facts.writable) return "the file is read-only (chmod u+w makes it writable)";
             if (!facts.folderWritable) {
-                return "the save needs to write a file beside it, and " + platform::dos::DirectoryOf(detail.hostPath) +
+                return "the save needs to write a file beside it, and " + Quoted(platform::dos::DirectoryOf(detail.hostPath)) +
                        " cannot be written";
             }
             return {};
@@ -57,7 +58,7 @@ std::string FailureNote(const platform::services::FatalError& failure, const std
     }
     if (failure.detail && !failure.detail->hostPath.empty()) {
         const platform::services::FailureDetail& detail = *failure.detail;
-        std::string note = detail.hostPath + ": ";
+        std::string note = Quoted(detail.hostPath) + ": ";
         if (!detail.reason.empty()) return note + detail.reason;
         note += detail.error != 0 ? std::strerror(detail.error) : "not a regular file";
         const std::string hint = HintFor(detail, IsSaving(failure.place), lookAt);
@@ -66,14 +67,14 @@ std::string FailureNote(const platform::services::FatalError& failure, const std
     }
     // The system was content; the bytes were not.
     if (failure.place == platform::services::kPlaceRead) {
-        return passwordPath + ": damaged (" + failure.message +
+        return Quoted(passwordPath) + ": damaged (" + failure.message +
                "); it must hold the key number on one line and the scrambled password on the next";
     }
     if (failure.place == platform::services::kPlaceUnscramble) {
-        return passwordPath + ": does not fit this PermutationText (" + failure.message +
+        return Quoted(passwordPath) + ": does not fit this PermutationText (" + failure.message +
                "); it is damaged or was written with another one";
     }
-    return passwordPath + ": " + failure.message;
+    return Quoted(passwordPath) + ": " + failure.message;
 }
 
 }  // namespace
@@ -95,7 +96,7 @@ std::optional<std::string> NoteAfterRun(const RunReport& report,
     } else if (report.headless) {
         return std::nullopt;
     } else if (report.status == platform::services::ExitStatus::kSaved) {
-        note = "new password saved in " + report.passwordPath;
+        note = "new password saved in " + Quoted(report.passwordPath);
     } else if (report.status == platform::services::ExitStatus::kTooManyWrongKeys) {
         note = "five wrong keys; nothing was changed";
     } else {

@@ -5,6 +5,7 @@
 #include "app/display_choice.h"
 #include "platform/services/failure_places.h"
 #include "platform/services/run_end.h"
+#include "shared/quoted_text.h"
 
 namespace noctivor::app {
 namespace {
@@ -46,7 +47,7 @@ private:
 
 std::unique_ptr<Backend> MakeUnavailableBackend(const BackendSettings& settings, const std::string& problem) {
     return std::make_unique<UnavailableBackend>(
-        settings, WhyNoDisplay(settings.environment) + (problem.empty() ? "" : " (" + problem + ")"));
+        settings, WhyNoDisplay(settings.environment) + (problem.empty() ? "" : " (" + QuotedIfUnsafe(problem) + ")"));
 }
 
 std::unique_ptr<Backend> MakeUnavailableBackendBecause(const BackendSettings& settings, const std::string& reason) {

@@ -23,7 +23,7 @@ TEST(DisplayChoiceTest, TriesOnlyWhatTheSurroundingsOffer) {
     EXPECT_EQ(ChooseDisplay(Make({{"NOCTIVOR_DISPLAY", "headless"}, {"DISPLAY", ":0"}})).candidates,
               Kinds{DisplayKind::kHeadless});
     EXPECT_EQ(ChooseDisplay(Make({{"NOCTIVOR_DISPLAY", "tv"}})).problem,
-              "NOCTIVOR_DISPLAY must be headless, window, terminal or auto, not \"tv\"");
+              "NOCTIVOR_DISPLAY must be headless, window, terminal or auto, not 'tv'");
 }
 
 TEST(DisplayChoiceTest, TheWindowTriesOnlyTheDisplayServersNamed) {
