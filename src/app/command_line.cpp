@@ -77,7 +77,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         else written = std::string("-") + static_cast<char>(code == '?' || code == ':' ? optopt : code);
         switch (code) {
             case 'C':
-                if (*optarg == '\0') return Refused("option " + QuotedAlways(written) + " needs a directory, not an empty name");
+                if (*optarg == '\0') {
+                    return Refused("option " + QuotedAlways(written) + " needs a directory, not an empty name");
+                }
                 line.driveC = optarg;
                 break;
             case 'D': {

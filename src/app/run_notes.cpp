@@ -39,8 +39,8 @@ std::string HintFor(const platform::services::FailureDetail& detail, bool saving
             const FileFacts facts = lookAt(detail.hostPath);
             if (facts.exists && !facts.writable) return "the file is read-only (chmod u+w makes it writable)";
             if (!facts.folderWritable) {
-                return "the save needs to write a file beside it, and " + Quoted(platform::dos::DirectoryOf(detail.hostPath)) +
-                       " cannot be written";
+                return "the save needs to write a file beside it, and " +
+                       Quoted(platform::dos::DirectoryOf(detail.hostPath)) + " cannot be written";
             }
             return {};
         }
