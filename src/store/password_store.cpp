@@ -30,7 +30,13 @@ void PasswordStore::LoadStoredPassword(ByteString& result) {
     result = storedPassword_;
 }
 
-void PasswordStore::SaveNewPassword(const ByteString& password) {
+void PasswordStore::SaveNewPassword(const ByteString& password) { Save(password, platform::services::FileMode::kOutput); }
+
+void PasswordStore::SaveFirstPassword(const ByteString& password) {
+    Save(password, platform::services::FileMode::kCreateNew);
+}
+
+void PasswordStore::Save(const ByteString& password, platform::services::FileMode mode) {
     if (&password != &storedPassword_) {
         Wipe(storedPassword_);
         storedPassword_ = password;
@@ -43,7 +49,7 @@ void PasswordStore::SaveNewPassword(const ByteString& password) {
     const Int16 keyNumber = KeyOffset(permutation_) + rowIndex;
 
     // Everything is computed before the file is opened.
-    files_.Open(kPasswordFileNumber, kPasswordFileName, platform::services::FileMode::kOutput);
+    files_.Open(kPasswordFileNumber, kPasswordFileName, mode);
     files_.WriteLine(kPasswordFileNumber, std::to_string(keyNumber.value()));
     files_.WriteLine(kPasswordFileNumber, scrambled);
     files_.Close(kPasswordFileNumber);
