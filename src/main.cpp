@@ -8,6 +8,7 @@
 #include "platform/dos/drive_map.h"
 #include "platform/dos/run_finish.h"
 #include "platform/host/fatal_signals.h"
+#include "platform/host/private_memory.h"
 #include "platform/host/standard_descriptors.h"
 #include "platform/host/stop_signals.h"
 #include "app/command_line.h"
@@ -32,6 +33,8 @@ std::string PasswordFileHostPath(const std::string& driveC) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before any password is typed or read.
+    platform::host::KeepMemoryPrivate();
     // Before anything opens a file, so that no file takes the number of a
     // closed standard stream.
     platform::host::OpenMissingStandardDescriptors();

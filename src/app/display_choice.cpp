@@ -1,5 +1,7 @@
 #include "app/display_choice.h"
 
+#include "shared/quoted_text.h"
+
 namespace noctivor::app {
 
 DisplayChoice ChooseDisplay(const std::optional<std::string>& option, const Environment& environment) {
@@ -8,7 +10,7 @@ DisplayChoice ChooseDisplay(const std::optional<std::string>& option, const Envi
     if (wanted == "window") return {{DisplayKind::kWindow}, true, {}};
     if (wanted == "terminal") return {{DisplayKind::kTerminal}, true, {}};
     if (!wanted.empty() && wanted != "auto") {
-        return {{}, false, "NOCTIVOR_DISPLAY must be headless, window, terminal or auto, not \"" + wanted + "\""};
+        return {{}, false, "NOCTIVOR_DISPLAY must be headless, window, terminal or auto, not " + QuotedAlways(wanted)};
     }
     DisplayChoice choice;
     const bool hasDisplayServer = !environment.Get("DISPLAY").value_or("").empty() ||
@@ -42,7 +44,7 @@ std::string WhyNoWindow(const Environment& environment) {
     const std::string x11 = environment.Get("DISPLAY").value_or("");
     const std::string wayland = environment.Get("WAYLAND_DISPLAY").value_or("");
     if (x11.empty() && wayland.empty()) return "no display server is named (DISPLAY and WAYLAND_DISPLAY are unset)";
-    const std::string named = !x11.empty() ? "DISPLAY=" + x11 : "WAYLAND_DISPLAY=" + wayland;
+    const std::string named = !x11.empty() ? "DISPLAY=" + Quoted(x11) : "WAYLAND_DISPLAY=" + Quoted(wayland);
     return "the display server " + named + " could not be reached";
 }
 

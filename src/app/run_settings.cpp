@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "shared/quoted_text.h"
 
 namespace noctivor::app {
 
@@ -30,7 +31,7 @@ std::string ExpandTilde(const std::string& path, const Environment& environment,
 std::optional<std::string> FirstFileRefusal(const std::string& passwordPath) {
     struct stat info {};
     if (lstat(passwordPath.c_str(), &info) != 0) return std::nullopt;
-    return "--create makes a first password file, and " + passwordPath +
+    return "--create makes a first password file, and " + Quoted(passwordPath) +
            " is there already; run noctivor without --create to change its password";
 }
 

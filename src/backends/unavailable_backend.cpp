@@ -5,6 +5,7 @@
 #include "platform/pc/vga_screen.h"
 #include "platform/services/failure_places.h"
 #include "platform/services/run_end.h"
+#include "shared/quoted_text.h"
 
 namespace noctivor::backends {
 namespace {
@@ -47,7 +48,7 @@ private:
 std::unique_ptr<app::Backend> MakeUnavailableBackend(const app::BackendSettings& settings,
                                                      const app::StartProblem& problem) {
     if (!problem.reason.empty()) return std::make_unique<UnavailableBackend>(settings, problem.reason);
-    const std::string detail = problem.detail.empty() ? "" : " (" + problem.detail + ")";
+    const std::string detail = problem.detail.empty() ? "" : " (" + QuotedIfUnsafe(problem.detail) + ")";
     return std::make_unique<UnavailableBackend>(settings, app::WhyNoDisplay(settings.display, settings.environment) + detail);
 }
 

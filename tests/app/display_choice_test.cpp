@@ -44,7 +44,7 @@ TEST(DisplayChoiceTest, TriesOnlyWhatTheSurroundingsOffer) {
         EXPECT_EQ(choice.problem, "") << c.name;
     }
     EXPECT_EQ(ChooseDisplay({}, Make({{"NOCTIVOR_DISPLAY", "tv"}})).problem,
-              "NOCTIVOR_DISPLAY must be headless, window, terminal or auto, not \"tv\"");
+              "NOCTIVOR_DISPLAY must be headless, window, terminal or auto, not 'tv'");
 }
 
 TEST(DisplayChoiceTest, TheWindowTriesOnlyTheDisplayServersNamed) {
