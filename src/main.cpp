@@ -43,6 +43,10 @@ int main(int argc, char** argv) {
     const app::RunSettings run = app::SettingsForRun(line, app::ReadProcessEnvironment(),
                                                                app::HomeDirectoryFromUserDatabase);
     const app::Environment& environment = run.backend.environment;
+    if (!run.problem.empty()) {
+        std::fprintf(stderr, "noctivor: %s\nTry 'noctivor --help'.\n", run.problem.c_str());
+        return static_cast<int>(platform::services::ExitStatus::kBadSetting);
+    }
 
     // Settings are checked before the screen is taken.
     std::string problem;
@@ -52,7 +56,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "noctivor: PermutationText refused: %s\n", problem.c_str());
         return static_cast<int>(platform::services::ExitStatus::kBadSetting);
     }
-    const std::string passwordPath = platform::dos::DriveMap(run.backend.driveC)
+    const std::string passwordPath = platform::dos::DriveMap(run.backend.driveC, run.backend.namedPasswordFile)
                                          .HostPath(store::kPasswordFileName)
                                          .value_or(run.backend.driveC + "/DUSKVEIL.CFG");
     if (line.create) {
@@ -87,7 +91,7 @@ int main(int argc, char** argv) {
     backend.reset();  // the window closed, the terminal given back: now a note may follow
 
     if (!run.quiet) {
-        report.passwordPath = platform::dos::DriveMap(run.backend.driveC)
+        report.passwordPath = platform::dos::DriveMap(run.backend.driveC, run.backend.namedPasswordFile)
                                   .HostPath(store::kPasswordFileName)
                                   .value_or(passwordPath);
         report.headless = choice.candidates == std::vector<app::DisplayKind>{app::DisplayKind::kHeadless};

@@ -45,14 +45,28 @@ RunSettings SettingsForRun(const CommandLine& line, Environment environment, con
         if (variable && !variable->empty()) named = variable;
     }
     std::string driveC;
-    if (named) {
+    std::string namedPasswordFile;
+    if (line.path) {
+        const std::string name = platform::dos::NameOf(*line.path);
+        struct stat info {};
+        if (platform::dos::SameDosName(name, "DUSKVEIL.CFG")) {
+            driveC = platform::dos::DirectoryOf(*line.path);
+            namedPasswordFile = name;
+        } else if (stat(line.path->c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+            driveC = *line.path;
+        } else if (lstat(line.path->c_str(), &info) == 0) {
+            settings.problem = "'" + *line.path + "' is neither a folder nor a password file named DUSKVEIL.CFG";
+        } else {
+            driveC = *line.path;
+        }
+    } else if (named) {
         driveC = ExpandTilde(*named, environment, homeOf);
     } else {
         const auto xdg = environment.Get("XDG_DATA_HOME");
         const auto home = environment.Get("HOME");
         driveC = platform::dos::DefaultDriveC(nullptr, xdg ? xdg->c_str() : nullptr, home ? home->c_str() : nullptr);
     }
-    settings.backend = BackendSettings{std::move(environment), std::move(driveC)};
+    settings.backend = BackendSettings{std::move(environment), std::move(driveC), std::move(namedPasswordFile)};
     return settings;
 }
 

@@ -77,7 +77,8 @@ TEST_F(CommandLineRunTest, AMistakeIsOneLineAndStatusFiveBeforeTheScreenIsTaken)
         {{"-C"}, "noctivor: option '-C' needs an argument\n"},
         {{"--version=2"}, "noctivor: option '--version' takes no argument\n"},
         {{"--display=vga"}, "noctivor: option '--display' must be auto, window, terminal or headless, not 'vga'\n"},
-        {{"somewhere"}, "noctivor: unexpected argument 'somewhere'; noctivor takes options only\n"},
+        {{"somewhere", "-C", "/x"}, "noctivor: PATH 'somewhere' and -C '/x' both name drive C:; give one of them\n"},
+        {{"/a", "/b"}, "noctivor: a second PATH '/b' after '/a'; noctivor takes one folder or password file\n"},
         {{"--help", "-x"}, "noctivor: unknown option '-x'\n"},
     };
     for (const Mistake& mistake : mistakes) {
