@@ -130,7 +130,9 @@ TEST_F(CommandLineRunTest, AFailureNamesTheHostFileOnStandardErrorOnly) {
     const std::string file = drive.File("DUSKVEIL.CFG");
     const Failure failures[] = {
         {"a missing file", [&] { fs::remove(file); }, drive.path(), "ABC", kNotFoundReport,
-         "noctivor: " + file + ": No such file or directory" + kNameTheDrive},
+         "noctivor: " + file + ": No such file or directory; noctivor looked in " + drive.path().string() +
+             ": use -C DIR if drive C: is another folder, or --create to make a first password file if the screen "
+             "saver has none yet\n"},
         {"a missing folder", [] {}, drive.File("gone"), "ABC", kPathNotFoundReport,
          "noctivor: " + drive.File("gone/DUSKVEIL.CFG") + ": No such file or directory" + kNameTheDrive},
         {"a read-only file", [&] { chmod(file.c_str(), 0444); }, drive.path(), "ABCNEW\r", kAccessReport,
@@ -163,7 +165,28 @@ TEST_F(CommandLineRunTest, AFolderThatCannotBeWrittenIsNamedAsTheReason) {
     const auto err = RunAsNobody([&] { return RunProgram({{"NOCTIVOR_DISPLAY", "headless"}}, keys, {"-C", driveC}).err; });
     if (!err) GTEST_SKIP() << "cannot run a child as nobody here";
     EXPECT_EQ(*err, "noctivor: " + file + ": Permission denied; the save needs to write a file beside it, and " +
-                        driveC + " cannot be written\n");
+                        driveC + " cannot be written; it belongs to root, and only root can change it\n");
+    EXPECT_EQ(ReadFileBytes(file), kStored);
+}
+
+TEST_F(CommandLineRunTest, AnotherUsersFileIsNamedWithItsOwnerNotWithChmod) {
+    // The case: a password file of root's, run as another user, was
+    // told to chmod a file that user cannot change.
+    const std::string file = drive.File("DUSKVEIL.CFG");
+    chmod(drive.path().c_str(), 0755);
+    chmod(file.c_str(), 0644);
+    const std::string keys = "ABCNEW\r";
+    const std::string driveC = drive.path();
+    const auto err = RunAsNobody([&] { return RunProgram({{"NOCTIVOR_DISPLAY", "headless"}}, keys, {driveC}).err; });
+    if (!err) GTEST_SKIP() << "cannot run a child as nobody here";
+    EXPECT_EQ(*err, "noctivor: " + file + ": Permission denied; the file belongs to root, and only root can change it\n");
+    EXPECT_EQ(ReadFileBytes(file), kStored);
+
+    // Root's own read-only file gets the chmod, which root can do.
+    chmod(file.c_str(), 0444);
+    const ProgramResult own = Run({"-C", driveC}, keys);
+    EXPECT_EQ(own.status, 1);
+    EXPECT_EQ(own.err, "noctivor: " + file + ": Permission denied; the file is read-only (chmod u+w makes it writable)\n");
     EXPECT_EQ(ReadFileBytes(file), kStored);
 }
 
