@@ -52,7 +52,8 @@ TEST_F(CommandLineRunTest, HelpAndVersionGoToStandardOutputAndTakeNoScreen) {
     for (const char* named : {"-C DIR", "--drive-c=DIR", "--display=", "-q", "--quiet", "--help", "--version",
                               "NOCTIVOR_DRIVE_C", "NOCTIVOR_DISPLAY", "NOCTIVOR_PERMUTATION_TEXT",
                               "NOCTIVOR_SCREENSHOTS", "NOCTIVOR_TERMINAL_COLOURS", "NOCTIVOR_SDL_VIDEODRIVER",
-                              "noctivor -C ~/dos/c\n", "printf 'OLDnew1\\r'"}) {
+                              "noctivor -C ~/dos/c\n", "printf 'OLDnew1\\r'", "[PATH]", "--create",
+                              "DUSKVEIL.CFG in any case", "noctivor --create ~/dos/c"}) {
         EXPECT_NE(help.find(named), std::string::npos) << "the help names " << named;
     }
     for (int status = 0; status <= 5; ++status) {
@@ -61,8 +62,18 @@ TEST_F(CommandLineRunTest, HelpAndVersionGoToStandardOutputAndTakeNoScreen) {
     for (const char* option : {"--version", "-V"}) {
         const ProgramResult result = Run({option});
         EXPECT_EQ(result.status, 0) << option;
-        EXPECT_EQ(result.out, "noctivor " NOCTIVOR_PROJECT_VERSION "\n") << option;
-        EXPECT_TRUE(std::regex_match(result.out, std::regex("noctivor [0-9]+\\.[0-9]+\\.[0-9]+\n")));
+        // The GNU form: name and version, copyright, licence, no warranty.
+        EXPECT_EQ(result.out, "noctivor " NOCTIVOR_PROJECT_VERSION
+                              "\n"
+                              "Copyright (c) 2026 the noctivor developers\n"
+                              "License MIT: <https://opensource.org/license/mit>\n"
+                              "This is free software: you are free to change and redistribute it.\n"
+                              "There is NO WARRANTY, to the extent permitted by law.\n")
+            << option;
+        EXPECT_TRUE(std::regex_search(result.out, std::regex("^noctivor [0-9]+\\.[0-9]+\\.[0-9]+\n")));
+        // The copyright line is the licence's own.
+        EXPECT_NE(ReadFileBytes(NOCTIVOR_SOURCE_DIR "/LICENSE").find("\nCopyright (c) 2026 the noctivor developers\n"),
+                  std::string::npos);
         EXPECT_EQ(result.err, "") << option;
     }
     EXPECT_FALSE(ScreenTaken());
