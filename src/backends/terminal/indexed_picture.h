@@ -22,6 +22,14 @@ struct IndexedPicture {
 // The whole 320 x 200 screen as `width` x `height` pixels.
 IndexedPicture ScaleIndexed(const platform::pc::VgaScreen& screen, int width, int height);
 
+// A rectangle of a picture, in its pixels.
+struct PicturePart {
+    int left = 0, top = 0, width = 0, height = 0;
+};
+
+// `part` of `picture` as a picture of its own.
+IndexedPicture CropIndexed(const IndexedPicture& picture, const PicturePart& part);
+
 // The rows of a picture `height` high that show any of screen lines
 // `firstLine` to `lastLine`: [first, end).
 struct PixelRows {
