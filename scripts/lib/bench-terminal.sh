@@ -175,7 +175,7 @@ echo "core over 5 s at the prompt; wakeups: voluntary context switches a second 
 # against chafa drawing the very same picture at the same pixel size in the
 # same protocol: the headless screen scaled as noctivor scales it (each pixel
 # the screen's pixel at its centre). For the star, chafa draws the rows of the
-# picture the star changed; for the repaint, the whole new-password screen.
+# picture's rectangle the star changed; for the repaint, the whole new-password screen.
 # pixel_picture COLUMNS ROWS PIXEL_WIDTH PIXEL_HEIGHT: the picture's size, as
 # the program lays it out in the whole cells of the text area.
 pixel_picture() {
@@ -184,10 +184,9 @@ pixel_picture() {
   [ $((area_height / 240)) -lt "$factor" ] && factor=$((area_height / 240))
   echo $((320 * factor)) $((240 * factor))
 }
-# The rows of the picture $2 (a headless screen scaled) that differ from $1, as HEIGHT+TOP.
-changed_rows() {
-  convert "$1" "$2" -compose difference -composite -threshold 0 -format '%@' info: |
-    sed -n 's/^[0-9]*x\([0-9]*\)+[0-9]*+\([0-9]*\)$/\1+\2/p'
+# The rectangle in which the picture $2 (a headless screen scaled) differs from $1, as WxH+X+Y.
+changed_part() {
+  convert "$1" "$2" -compose difference -composite -threshold 0 -format '%@' info:
 }
 # chafa_pixel_bytes FORMAT COLUMNS ROWS PIXEL_WIDTH PIXEL_HEIGHT PICTURE: chafa's
 # bytes for the picture at its own size.
@@ -211,7 +210,7 @@ for size in 80x24@640x384 100x39@1000x780 160x50@1600x1000; do
   for shot in 0001 0002 0005; do
     convert "$work/pixel-shots/$shot.png" -sample "${width}x$height!" "PNG24:$work/pixels-$shot.png"
   done
-  convert "$work/pixels-0002.png" -crop "${width}x$(changed_rows "$work/pixels-0001.png" "$work/pixels-0002.png")" \
+  convert "$work/pixels-0002.png" -crop "$(changed_part "$work/pixels-0001.png" "$work/pixels-0002.png")" \
     +repage "PNG24:$work/pixels-star.png"
   for protocol in sixel kitty; do
     chafa_format=$protocol
@@ -232,4 +231,4 @@ for size in 80x24@640x384 100x39@1000x780 160x50@1600x1000; do
 done
 echo "Bytes written on a pseudo-terminal of that size in cells and pixels (tools/bench/pty_frames), the"
 echo "protocol forced. chafa draws the same screen scaled to the picture's size, in the same protocol;"
-echo "for the star echo, the rows of the picture the star changed."
+echo "for the star echo, the rectangle of the picture the star changed."
