@@ -232,3 +232,15 @@ done
 echo "Bytes written on a pseudo-terminal of that size in cells and pixels (tools/bench/pty_frames), the"
 echo "protocol forced. chafa draws the same screen scaled to the picture's size, in the same protocol;"
 echo "for the star echo, the rectangle of the picture the star changed."
+
+# The sixel encoder against libsixel's, handed the same palette, on the same first screen.
+echo
+format='%-10s %12s %10s %15s %13s\n'
+# shellcheck disable=SC2059
+printf "$format" picture "sixel bytes" "sixel ms" "libsixel bytes" "libsixel ms"
+"$tools/sixel_encoders" "$work/pixel-shots/0001.png" 40 320x240 960x720 1280x960 |
+  while read -r size bytes ms their_bytes their_ms; do
+    # shellcheck disable=SC2059
+    printf "$format" "$size" "$bytes" "$ms" "$their_bytes" "$their_ms"
+  done
+echo "Medians of 40 encodings each, interleaved (tools/bench/sixel_encoders)."
