@@ -45,7 +45,9 @@ PicturePart Union(const PicturePart& a, const PicturePart& b) {
 
 }  // namespace
 
-PaletteColours ColoursOf(const platform::pc::VgaScreen& screen) { return platform::pc::BuildColourLookup(screen.palette()); }
+PaletteColours ColoursOf(const platform::pc::VgaScreen& screen) {
+    return platform::pc::BuildColourLookup(screen.palette());
+}
 
 std::string PixelWriter::EnterBytes() const { return mode_ == GraphicsMode::kSixel ? "\x1b[?8452h" : ""; }
 
