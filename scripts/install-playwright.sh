@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Installs playwright-core, pinned in tests/runs/browser/package.json, with npm
+# Installs playwright-core and axe-core, pinned in tests/runs/browser/package.json, with npm
 # into build/browser-test where missing or outdated; prints that directory.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 modules=$root/build/browser-test
 mkdir -p "$modules"
 if ! cmp -s "$root/tests/runs/browser/package.json" "$modules/package.json" ||
-  [ ! -d "$modules/node_modules/playwright-core" ]; then
+  [ ! -d "$modules/node_modules/playwright-core" ] || [ ! -d "$modules/node_modules/axe-core" ]; then
   cp "$root/tests/runs/browser/package.json" "$modules/package.json"
   (cd "$modules" && npm install --no-audit --no-fund --no-package-lock --loglevel=error >&2)
 fi
