@@ -130,11 +130,12 @@ export function tempDir(prefix) {
 // One native headless run on a drive C: holding `file`, under the frozen
 // clock: its status, standard output and error, its drive C:, the file it
 // leaves and its screenshots' paths.
-export function runNative(file, keys, { permutationText } = {}) {
+// With `create`, drive C: starts empty and the run makes the first file (--create).
+export function runNative(file, keys, { permutationText, create = false } = {}) {
   if (!native) throw new Error('NOCTIVOR_NATIVE names no native program');
   const drive = tempDir('drive');
   const shots = tempDir('shots');
-  fs.writeFileSync(path.join(drive, 'DUSKVEIL.CFG'), file);
+  if (!create) fs.writeFileSync(path.join(drive, 'DUSKVEIL.CFG'), file);
   const env = {
     PATH: process.env.PATH,
     TZ: 'UTC',
@@ -148,7 +149,7 @@ export function runNative(file, keys, { permutationText } = {}) {
     NOCTIVOR_SCREENSHOTS: shots,
   };
   if (permutationText !== undefined) env.NOCTIVOR_PERMUTATION_TEXT = permutationText;
-  const result = spawnSync('faketime', [kFrozenTime, native], { env, input: Buffer.from(keys, 'latin1'), timeout: 30000 });
+  const result = spawnSync('faketime', [kFrozenTime, native, ...(create ? ['--create'] : [])], { env, input: Buffer.from(keys, 'latin1'), timeout: 30000 });
   if (result.error) throw result.error;
   const shotNames = fs.readdirSync(shots).sort();
   return {

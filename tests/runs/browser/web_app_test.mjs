@@ -223,7 +223,7 @@ describe('keyboard and screen reader', () => {
 });
 
 describe('a first password file', () => {
-  test('"Make a new password file" asks only for the new password and offers a file the native program reads', async () => {
+  test('"Make a new password file" asks only for the new password and offers the file of the native --create', async () => {
     const { page, context } = await open();
     await page.click('#make-new');
     await waitForKeysFocused(page);
@@ -234,6 +234,9 @@ describe('a first password file', () => {
     assert.match(await page.textContent('#status'), /new password file/);
     const made = await downloadedBytes(page);
     assert.match(made.toString('latin1'), /^\d+\r\n[^\r\n]+\r\n$/);
+    const nativeRun = runNative(null, 'FIRST1\r', { create: true });
+    assert.equal(nativeRun.status, 0, nativeRun.stderr);
+    assert.deepEqual(made, nativeRun.file, 'the bytes of the native --create');
     assert.ok(nativeAccepts(made, 'FIRST1'), 'the native program takes FIRST1 as its password');
     assert.ok(!nativeAccepts(made, 'FIRST'));
     await noViolations(page, 'after a first file');
