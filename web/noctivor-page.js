@@ -35,14 +35,6 @@
   const permutationField = byId('permutation-text');
   const permutationProblem = byId('permutation-problem');
 
-  // The first thing on the screen is a still picture of the framed screen;
-  // marked when it is shown, for the benchmark.
-  const stillShown = still.complete ? Promise.resolve() : new Promise((resolve) => {
-    still.addEventListener('load', resolve, { once: true });
-    still.addEventListener('error', resolve, { once: true });
-  });
-  stillShown.then(() => requestAnimationFrame(() => performance.mark('noctivor-first-frame')));
-
   // The screen keeps 320 x 200 pixels; it is shown 4:3, at whole factors where
   // they fit below the heading with a line of room for the status.
   function fitScreen() {
@@ -424,16 +416,30 @@
     });
   }
 
-  createNoctivor({ noctivorPage }).then((instance) => {
-    module = instance;
-    performance.mark('noctivor-ready');
-    fileInput.disabled = false;
-    openInPlace.disabled = false;
-    makeNew.disabled = false;
-    setStatus("Choose your DUSKVEIL.CFG to change the screen saver's password, or make a new password file.");
-    document.body.dataset.ready = 'true';
-  }, (error) => {
-    // A page opened from file:// cannot load its WebAssembly: it must be served.
+  function startModule() {
+    createNoctivor({ noctivorPage }).then((instance) => {
+      module = instance;
+      performance.mark('noctivor-ready');
+      fileInput.disabled = false;
+      openInPlace.disabled = false;
+      makeNew.disabled = false;
+      setStatus("Choose your DUSKVEIL.CFG to change the screen saver's password, or make a new password file.");
+      document.body.dataset.ready = 'true';
+    }, failedToStart);
+  }
+
+  // A page opened from file:// cannot load its WebAssembly: it must be served.
+  function failedToStart(error) {
     setStatus('The program could not be loaded (' + error + '). Serve this directory over HTTP.');
-  });
+  }
+
+  // The program's script (fetched already) is taken after the first frame,
+  // so that the screen and the choices show before it is compiled.
+  requestAnimationFrame(() => setTimeout(() => {
+    const script = document.createElement('script');
+    script.src = 'noctivor_web.js';
+    script.addEventListener('load', startModule);
+    script.addEventListener('error', () => failedToStart('noctivor_web.js did not load'));
+    document.body.append(script);
+  }));
 })();
