@@ -11,8 +11,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 "$root/scripts/setup.sh" test
-build="$root/build/pictures"
-"$root/scripts/build.sh" "$build" -DNOCTIVOR_TESTS=OFF >/dev/null
+# shellcheck source=scripts/lib/build.sh
+source "$root/scripts/lib/build.sh"
+build="$root/build/demo"
+build_preset demo >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -28,6 +30,8 @@ echo "$root/web/first-screen.png"
 [ "${1:-}" = --still-only ] && exit 0
 
 site=$("$root/scripts/build-web.sh" | tail -n 1)
-modules=$("$root/scripts/install-playwright.sh" | tail -n 1)
+# shellcheck source=scripts/lib/playwright.sh
+source "$root/scripts/lib/playwright.sh"
+modules=$(install_playwright | tail -n 1)
 NOCTIVOR_SITE=$site NOCTIVOR_BROWSER_TEST_MODULES=$modules NOCTIVOR_PICTURES="$root/docs/pictures" \
   node "$root/tools/web-pictures/make_web_pictures.mjs"

@@ -6,13 +6,12 @@
 #include <string>
 
 #include "app/environment.h"
+#include "app/permutation_setting.h"
 #include "app/run_notes.h"
 #include "backends/browser/browser_backend.h"
 #include "dialogue/password_dialogue.h"
 #include "platform/dos/drive_map.h"
 #include "platform/dos/run_finish.h"
-#include "shared/default_permutation_text.h"
-#include "shared/permutation_text.h"
 #include "store/password_store.h"
 
 using namespace noctivor;
@@ -27,10 +26,9 @@ std::string lastNote;
 // The text the native program prints when it refuses the setting; empty when
 // the text is accepted. An empty text stands for the shipped one.
 std::string RefusalOf(const std::string& text, std::optional<PermutationText>& permutation) {
-    std::string problem;
-    permutation = PermutationText::Parse(text.empty() ? std::string(kDefaultPermutationText) : text, problem);
-    if (permutation) return {};
-    return "noctivor: PermutationText refused: " + problem;
+    std::string refusal;
+    permutation = app::ReadPermutationText(text.empty() ? std::nullopt : std::optional<std::string>(text), refusal);
+    return refusal;
 }
 
 // The page's drive C: is no folder of the user's: a note names the file alone.
@@ -67,7 +65,7 @@ int noctivor_run(const char* permutationText, double fixedClock, int firstFile) 
         lastNote = refusal;
         return static_cast<int>(platform::services::ExitStatus::kBadSetting);
     }
-    const app::BackendSettings settings{app::Environment{}, kDriveC};
+    const app::BackendSettings settings{app::Environment{}, kDriveC, {}, {}};
     app::RunReport report;
     {
         const auto backend =

@@ -2,7 +2,7 @@
 // first painted frame against navigation to the first frame of a blank page
 // with one canvas (medians of many runs, interleaved), the time to the
 // dialogue's first painting when a file is chosen at once, and the CPU the tab
-// takes while a key is awaited. Run through scripts/bench-web.sh.
+// takes while a key is awaited. Run through scripts/bench.sh web.
 import fs from 'node:fs';
 import path from 'node:path';
 
