@@ -102,6 +102,8 @@ async function idleCpu(origin, prepare) {
 
 const pageIdle = await idleCpu(ours.origin, async (page) => {
   await page.waitForSelector('body[data-ready]');
+  // The first visit's caching for use offline is done before the quiet is measured.
+  await page.waitForFunction(async () => (await navigator.serviceWorker.ready) && navigator.serviceWorker.controller);
   await choosePasswordFile(page, demoFile);
 });
 const peerIdle = await idleCpu(peerServer.origin, async (page) => page.waitForSelector('body[data-ready]'));

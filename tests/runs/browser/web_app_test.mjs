@@ -319,3 +319,38 @@ describe('offline and installable', () => {
     await own.close();
   });
 });
+
+describe('the start', () => {
+  test('the WebAssembly is compiled as it arrives, and each preloaded file is fetched once', async () => {
+    const context = await browser.newContext();
+    // Records how the program's module is compiled: from the response as it streams, or from a whole buffer.
+    await context.addInitScript(() => {
+      window.compiledBy = [];
+      const streaming = WebAssembly.instantiateStreaming;
+      const whole = WebAssembly.instantiate;
+      WebAssembly.instantiateStreaming = (...args) => { window.compiledBy.push('streaming'); return streaming(...args); };
+      WebAssembly.instantiate = (source, ...rest) => {
+        if (!(source instanceof WebAssembly.Module)) window.compiledBy.push('buffer');
+        return whole(source, ...rest);
+      };
+    });
+    const page = await context.newPage();
+    const fetched = [];
+    page.on('request', (request) => fetched.push(new URL(request.url()).pathname));
+    const unused = [];
+    page.on('console', (message) => { if (/preload/i.test(message.text())) unused.push(message.text()); });
+    await page.goto(server.origin + '/');
+    await page.waitForSelector('body[data-ready]');
+    assert.deepEqual(await page.evaluate(() => window.compiledBy), ['streaming']);
+    for (const file of ['/noctivor_web.wasm', '/noctivor_web.js']) {
+      assert.equal(fetched.filter((name) => name === file).length, 1, `${file} fetched once: ${fetched.join(' ')}`);
+    }
+    // The still picture is shown before the program is ready, and the stylesheet is in the page.
+    const marks = await page.evaluate(() => ['noctivor-first-frame', 'noctivor-ready']
+      .map((name) => performance.getEntriesByName(name)[0].startTime));
+    assert.ok(marks[0] <= marks[1], `first frame ${marks[0]} ms, ready ${marks[1]} ms`);
+    assert.ok(!fetched.some((name) => name.endsWith('.css')), fetched.join(' '));
+    assert.deepEqual(unused, []);
+    await context.close();
+  });
+});
