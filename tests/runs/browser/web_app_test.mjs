@@ -111,6 +111,38 @@ describe('a phone', () => {
     assert.deepEqual(downloaded, nativeRun.file);
     await context.close();
   });
+  test('a keyboard that sends only input events (keydown 229, then the text): digits, punctuation, deletion and a new line', async () => {
+    const { page, context } = await open(kPhone);
+    await choosePasswordFile(page, demoFile);
+    await page.tap('#screen');
+    const cdp = await context.newCDPSession(page);
+    // As Android's keyboards type: an unidentified key first, then the text as an input event.
+    const typeAsAndroid = async (text) => {
+      for (const character of text) {
+        await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', key: 'Unidentified', windowsVirtualKeyCode: 229 });
+        await cdp.send('Input.insertText', { text: character });
+        await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key: 'Unidentified', windowsVirtualKeyCode: 229 });
+      }
+    };
+    // Deletion and a new line come as input events of their own kinds.
+    const inputEvent = (inputType) => page.evaluate((type) => {
+      document.getElementById('keys').dispatchEvent(new InputEvent('beforeinput', { inputType: type, cancelable: true, bubbles: true }));
+    }, inputType);
+    await typeAsAndroid('dusk');
+    assert.equal(await spokenAfter(page, 4), 'Enter new password', 'only the four characters reached the dialogue');
+    await typeAsAndroid('n(7');
+    await inputEvent('deleteContentBackward');
+    assert.equal(await spokenAfter(page, 8), 'Enter new password');
+    await typeAsAndroid('a1.');
+    assert.equal(await spokenAfter(page, 11), '3 characters typed');
+    assert.equal(await page.inputValue('#keys'), '');
+    await inputEvent('insertLineBreak');
+    assert.equal(await exitStatusOf(page), 0, await page.textContent('#status'));
+    const nativeRun = runNative(demoFile, 'DUSKN(7\bA1.\r');
+    assert.equal(nativeRun.status, 0, nativeRun.stderr);
+    assert.deepEqual(await downloadedBytes(page), nativeRun.file);
+    await context.close();
+  });
 });
 
 describe('keyboard and screen reader', () => {
