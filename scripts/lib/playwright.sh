@@ -1,4 +1,4 @@
-# Sourced by the page's test and benchmark. Expects `root` to be the repository.
+# Sourced by the page's test, benchmark and pictures. Expects `root` to be the repository.
 # install_playwright: installs playwright-core and axe-core, pinned in
 # tests/runs/browser/package.json, with npm into build/browser-test where
 # missing or outdated; prints that directory.
