@@ -6,7 +6,9 @@
 #include "backends/terminal/terminal_device.h"
 #include "backends/terminal/terminal_keyboard.h"
 #include "backends/terminal/terminal_screen.h"
+#include "backends/terminal/terminal_title.h"
 #include "backends/terminal/terminfo_flag.h"
+#include "app/run_title.h"
 #include "app/unavailable_backend.h"
 
 namespace noctivor::backends {
@@ -49,6 +51,7 @@ std::unique_ptr<app::Backend> TryStartTerminalBackend(const app::BackendSettings
     const bool forced = settings.environment.Get("NOCTIVOR_DISPLAY") == "terminal";
     auto device = terminal::TerminalDevice::Open(settings.environment, forced);
     if (!device) return forced ? app::MakeUnavailableBackend(settings) : nullptr;
+    device->ShowTitle(terminal::TitleSequencesFor(settings.environment, app::RunTitle(settings)));
     return std::make_unique<TerminalBackend>(settings, std::move(device), ColoursFor(settings.environment));
 }
 

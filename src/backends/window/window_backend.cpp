@@ -9,6 +9,7 @@
 #include "backends/window/window_presenter.h"
 #include "backends/window/window_screen.h"
 #include "app/display_choice.h"
+#include "app/run_title.h"
 #include "app/unavailable_backend.h"
 
 namespace noctivor::backends {
@@ -20,6 +21,7 @@ class WindowBackend : public app::Backend {
 public:
     explicit WindowBackend(const app::BackendSettings& settings)
         : common_(settings),
+          presenter_(app::RunTitle(settings)),
           screen_(presenter_),
           events_(presenter_),
           keyboard_(screen_, events_),
