@@ -52,6 +52,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "noctivor: PermutationText refused: %s\n", problem.c_str());
         return static_cast<int>(platform::services::ExitStatus::kBadSetting);
     }
+    const std::string passwordPath = platform::dos::DriveMap(run.backend.driveC)
+                                         .HostPath(store::kPasswordFileName)
+                                         .value_or(run.backend.driveC + "/DUSKVEIL.CFG");
+    if (line.create) {
+        if (const auto refusal = app::FirstFileRefusal(passwordPath)) {
+            std::fprintf(stderr, "noctivor: %s\n", refusal->c_str());
+            return static_cast<int>(platform::services::ExitStatus::kBadSetting);
+        }
+    }
     const app::DisplayChoice choice = app::ChooseDisplay(environment);
     if (!choice.problem.empty()) {
         std::fprintf(stderr, "noctivor: %s\n", choice.problem.c_str());
@@ -71,7 +80,8 @@ int main(int argc, char** argv) {
         services,
         [&] {
             dialogue::PasswordDialogue dialogue(services, *permutation);
-            dialogue.Run();
+            if (line.create) dialogue.RunFirstPassword();
+            else dialogue.Run();
         },
         &report.failure);
     backend.reset();  // the window closed, the terminal given back: now a note may follow
@@ -79,7 +89,7 @@ int main(int argc, char** argv) {
     if (!run.quiet) {
         report.passwordPath = platform::dos::DriveMap(run.backend.driveC)
                                   .HostPath(store::kPasswordFileName)
-                                  .value_or(run.backend.driveC + "/DUSKVEIL.CFG");
+                                  .value_or(passwordPath);
         report.headless = choice.candidates == std::vector<app::DisplayKind>{app::DisplayKind::kHeadless};
         if (const auto note = app::NoteAfterRun(report, app::LookAtFile)) {
             std::fprintf(stderr, "%s\n", note->c_str());

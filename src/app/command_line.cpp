@@ -11,8 +11,9 @@ namespace {
 // refused) instead of reordering; ':' tells a missing argument apart.
 constexpr char kShortOptions[] = "+:C:hqV";
 
-constexpr std::array<option, 6> kLongOptions{{
+constexpr std::array<option, 7> kLongOptions{{
     {"drive-c", required_argument, nullptr, 'C'},
+    {"create", no_argument, nullptr, 'N'},
     {"display", required_argument, nullptr, 'D'},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
@@ -88,6 +89,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                 line.display = kind;
                 break;
             }
+            case 'N':
+                line.create = true;
+                break;
             case 'q':
                 line.quiet = true;
                 break;

@@ -14,6 +14,7 @@ struct CommandLine {
     std::optional<std::string> driveC;   // -C DIR, --drive-c DIR
     std::optional<std::string> display;  // --display KIND, checked to be a known kind
     bool quiet = false;                  // -q, --quiet
+    bool create = false;                 // --create: the drive's first password file
     // When refused: what is wrong, one line without the program's name.
     std::string problem;
 };

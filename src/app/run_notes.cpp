@@ -58,7 +58,11 @@ std::string FailureNote(const platform::services::FatalError& failure, const std
     if (failure.detail && !failure.detail->hostPath.empty()) {
         const platform::services::FailureDetail& detail = *failure.detail;
         std::string note = detail.hostPath + ": ";
-        if (!detail.reason.empty()) return note + detail.reason;
+        if (!detail.reason.empty()) {
+            // A first file found one there: that one is changed without --create.
+            if (detail.error == EEXIST) return note + detail.reason + "; run noctivor without --create to change it";
+            return note + detail.reason;
+        }
         note += detail.error != 0 ? std::strerror(detail.error) : "not a regular file";
         const std::string hint = HintFor(detail, IsSaving(failure.place), lookAt);
         if (!hint.empty()) note += "; " + hint;

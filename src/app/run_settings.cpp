@@ -1,6 +1,7 @@
 #include "app/run_settings.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/dos/drive_map.h"
@@ -25,6 +26,13 @@ std::string ExpandTilde(const std::string& path, const Environment& environment,
     // "~/x" with a home of "/" is "/x", as the shell gives it.
     if (*home == "/" && !rest.empty()) return rest;
     return *home + rest;
+}
+
+std::optional<std::string> FirstFileRefusal(const std::string& passwordPath) {
+    struct stat info {};
+    if (lstat(passwordPath.c_str(), &info) != 0) return std::nullopt;
+    return "--create makes a first password file, and " + passwordPath +
+           " is there already; run noctivor without --create to change its password";
 }
 
 RunSettings SettingsForRun(const CommandLine& line, Environment environment, const HomeDirectoryOf& homeOf) {

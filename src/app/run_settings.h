@@ -29,6 +29,10 @@ struct RunSettings {
     bool quiet = false;
 };
 
+// Why --create may not make a first password file at `passwordPath`: there
+// is one already (or a link in its place). Nothing when the name is free.
+std::optional<std::string> FirstFileRefusal(const std::string& passwordPath);
+
 RunSettings SettingsForRun(const CommandLine& line, Environment environment, const HomeDirectoryOf& homeOf);
 
 }  // namespace noctivor::app

@@ -7,7 +7,7 @@
 namespace noctivor::app {
 
 std::string HelpText() {
-    return R"(Usage: noctivor [-C DIR | --drive-c=DIR] [-q | --quiet]
+    return R"(Usage: noctivor [-C DIR | --drive-c=DIR] [--create] [-q | --quiet]
                 [--display=auto|window|terminal|headless]
        noctivor --help | --version
 
@@ -19,6 +19,8 @@ Options:
   -C, --drive-c=DIR   the folder that stands for drive C:, so that
                       C:\DUSKVEIL.CFG is DIR/DUSKVEIL.CFG; by default
                       $XDG_DATA_HOME/noctivor (~/.local/share/noctivor)
+      --create        make the first password file of a drive that has
+                      none: only the new password is asked for
       --display=KIND  auto (the default: a window on a desktop, else this
                       terminal), window, terminal, or headless (keys as bytes
                       on standard input)

@@ -36,6 +36,15 @@ void PasswordDialogue::Run() {
     storedPassword_ = store_.StoredPassword();
 }
 
+void PasswordDialogue::RunFirstPassword() {
+    display_.BuildTables();
+    display_.ArrangeRamps();
+    display_.DrawFrame();
+    NewPasswordPhase();
+    store_.SaveFirstPassword(typedText_);
+    storedPassword_ = store_.StoredPassword();
+}
+
 void PasswordDialogue::WritePrompt(const char* prompt) {
     services_.screen.MoveTextCursor(kPromptRow, kColumn);
     services_.screen.WriteText(prompt, true);

@@ -25,7 +25,13 @@ void PasswordStore::LoadStoredPassword(ByteString& result) {
     result = storedPassword_;
 }
 
-void PasswordStore::SaveNewPassword(const ByteString& password) {
+void PasswordStore::SaveNewPassword(const ByteString& password) { Save(password, platform::services::FileMode::kOutput); }
+
+void PasswordStore::SaveFirstPassword(const ByteString& password) {
+    Save(password, platform::services::FileMode::kCreateNew);
+}
+
+void PasswordStore::Save(const ByteString& password, platform::services::FileMode mode) {
     storedPassword_ = password;
     // Rows 3 to 34; RandomBetween's even-bounds rule never applies to an odd high bound.
     const Int16 rowIndex = RandomBetween(Int16(33), Int16(2), random_.Draw());
@@ -34,7 +40,7 @@ void PasswordStore::SaveNewPassword(const ByteString& password) {
     const Int16 keyNumber = KeyOffset(permutation_) + rowIndex;
 
     // Everything is computed before the file is opened.
-    files_.Open(kPasswordFileNumber, kPasswordFileName, platform::services::FileMode::kOutput);
+    files_.Open(kPasswordFileNumber, kPasswordFileName, mode);
     files_.WriteLine(kPasswordFileNumber, std::to_string(keyNumber.value()));
     files_.WriteLine(kPasswordFileNumber, scrambled);
     files_.Close(kPasswordFileNumber);

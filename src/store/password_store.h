@@ -21,10 +21,15 @@ public:
     void LoadStoredPassword(ByteString& result);
     // Scrambles `password` with a random key row (rows 3 to 34) and writes the file.
     void SaveNewPassword(const ByteString& password);
+    // The same for a drive that has no password file yet: refused
+    // ("Permission denied") if one is there by the time it is written.
+    void SaveFirstPassword(const ByteString& password);
 
     const ByteString& StoredPassword() const { return storedPassword_; }
 
 private:
+    void Save(const ByteString& password, platform::services::FileMode mode);
+
     platform::services::FileService& files_;
     platform::services::RandomSource& random_;
     const PermutationText& permutation_;

@@ -4,9 +4,15 @@
 
 #include <algorithm>
 
-#include "backends/window/picture_layout.h"
-
 namespace noctivor::backends::window {
+
+using platform::pc::BuildColourLookup;
+using platform::pc::LayOutPicture;
+using platform::pc::PictureLayout;
+using platform::pc::RowRange;
+using platform::pc::RowsShowingLines;
+using platform::pc::ScalePictureRows;
+
 namespace {
 
 // The first window is as large as fits comfortably, at most three times the

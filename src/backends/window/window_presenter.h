@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "backends/window/changed_lines.h"
-#include "backends/window/colour_lookup.h"
-#include "backends/window/picture_scaler.h"
+#include "platform/pc/monitor_picture.h"
 #include "platform/pc/vga_screen.h"
 
 struct SDL_Window;
@@ -53,14 +52,14 @@ private:
     SDL_Surface* Framebuffer(bool& same);
     void MakeLookup(const platform::pc::VgaScreen& screen, const SDL_PixelFormat& format);
     // Rows of the picture into the framebuffer at the layout's place.
-    void DrawRows(const platform::pc::VgaScreen& screen, SDL_Surface& target, RowRange rows);
+    void DrawRows(const platform::pc::VgaScreen& screen, SDL_Surface& target, platform::pc::RowRange rows);
 
     std::string title_;
     SDL_Window* window_ = nullptr;
     SDL_Surface* shownSurface_ = nullptr;  // the framebuffer last drawn into; SDL owns it
     int shownWidth_ = 0, shownHeight_ = 0;
     SDL_Surface* staging_ = nullptr;  // for framebuffers that are not 32-bit, or smaller than 320 x 240
-    ColourLookup lookup_{};
+    platform::pc::ColourLookup lookup_{};
     bool stale_ = true;
     std::uint64_t presentCount_ = 0;
 };

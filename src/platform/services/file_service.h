@@ -6,7 +6,10 @@
 
 namespace noctivor::platform::services {
 
-enum class FileMode { kInput, kOutput };
+// kCreateNew writes like kOutput, to a file that must not exist yet: the
+// first password file of a drive. The save is refused ("Permission denied")
+// if the file is there when it is opened or appears before it is closed.
+enum class FileMode { kInput, kOutput, kCreateNew };
 
 class FileService {
 public:
