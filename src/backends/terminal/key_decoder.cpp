@@ -51,7 +51,7 @@ std::vector<ByteString> KeyDecoder::TakeHeldKeys() { return Drain(true); }
 
 int KeyDecoder::WaitMs() const { return termkey_get_waittime(termkey_); }
 
-void KeyDecoder::Discard() {
+void KeyDecoder::DiscardTypedAhead() {
     Drain(true, false);
     holding_ = false;
 }

@@ -33,7 +33,7 @@ public:
     std::vector<ByteString> TakeHeldKeys();
     // Forgets everything pushed and not taken yet, a host key too: keys typed
     // ahead are no request.
-    void Discard();
+    void DiscardTypedAhead();
 
 private:
     std::vector<ByteString> Drain(bool force, bool obeyHostKey = true);

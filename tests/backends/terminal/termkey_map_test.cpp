@@ -228,7 +228,7 @@ TEST(KeyDecoderTest, TheHostKeyEndsTheRunInsteadOfBeingAKey) {
 TEST(KeyDecoderTest, AHostKeyTypedAheadIsDiscardedWithTheRest) {
     KeyDecoder decoder("xterm");
     decoder.Push("a\x1b[20;5~");
-    EXPECT_NO_THROW(decoder.Discard());
+    EXPECT_NO_THROW(decoder.DiscardTypedAhead());
     decoder.Push("z");
     EXPECT_EQ(decoder.TakeKeys(), std::vector<ByteString>{"z"});
 }
@@ -236,7 +236,7 @@ TEST(KeyDecoderTest, AHostKeyTypedAheadIsDiscardedWithTheRest) {
 TEST(KeyDecoderTest, DiscardForgetsKeysTypedAhead) {
     KeyDecoder decoder("xterm");
     decoder.Push("abc\x1b");
-    decoder.Discard();
+    decoder.DiscardTypedAhead();
     EXPECT_FALSE(decoder.HoldsPartialKey());
     decoder.Push("z");
     EXPECT_EQ(decoder.TakeKeys(), std::vector<ByteString>{"z"});
