@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include "backends/window/message_box.h"
 #include "backends/window/window_backend.h"
 #include "backends/window_module_check.h"
 #include "shared/quoted_text.h"
@@ -22,6 +23,7 @@ std::string ProgramFolder() {
 }
 
 using StartEntry = app::Backend* (*)(const app::BackendSettings&, app::StartProblem&);
+using MessageBoxEntry = bool (*)(const char*, bool);
 
 // dlerror's words without the file name it begins with, which the note quotes itself.
 std::string LoadError(const std::string& path) {
@@ -33,7 +35,7 @@ std::string LoadError(const std::string& path) {
 
 // Loads the first module found that is whole and of this build; nothing, with
 // every reason, when none is.
-StartEntry LoadEntry(std::string& problems) {
+void* LoadModule(std::string& problems) {
     const auto refuse = [&problems](const std::string& path, const std::string& why) {
         problems += (problems.empty() ? "" : "; ") + Quoted(path) + ": " + why;
     };
@@ -56,9 +58,12 @@ StartEntry LoadEntry(std::string& problems) {
             continue;
         }
         const std::string why = WhyNotThisVersion(static_cast<const char*>(dlsym(module, kWindowModuleVersion)));
-        void* entry = why.empty() ? dlsym(module, kWindowModuleEntry) : nullptr;
-        if (entry != nullptr) return reinterpret_cast<StartEntry>(entry);
-        refuse(path, why.empty() ? std::string("no ") + kWindowModuleEntry : why);
+        const char* missing = nullptr;
+        for (const char* entry : {kWindowModuleEntry, kMessageBoxEntry}) {
+            if (missing == nullptr && dlsym(module, entry) == nullptr) missing = entry;
+        }
+        if (why.empty() && missing == nullptr) return module;
+        refuse(path, why.empty() ? std::string("no ") + missing : why);
         dlclose(module);
     }
     return nullptr;
@@ -73,11 +78,21 @@ std::vector<std::string> WindowModuleCandidates(const std::string& programFolder
 
 std::unique_ptr<app::Backend> TryStartWindowModule(const app::BackendSettings& settings, app::StartProblem& problem) {
     std::string problems;
-    const StartEntry start = LoadEntry(problems);
-    if (start != nullptr) return std::unique_ptr<app::Backend>(start(settings, problem));
+    if (void* module = LoadModule(problems)) {
+        const auto start = reinterpret_cast<StartEntry>(dlsym(module, kWindowModuleEntry));
+        return std::unique_ptr<app::Backend>(start(settings, problem));
+    }
     // Said once, in the note after the run, as every other reason for no display.
     problem.reason = "the window's module cannot be loaded (" + problems + ")";
     return nullptr;
+}
+
+bool ShowNoteInMessageBox(const std::string& note, bool failure) {
+    std::string problems;
+    void* module = LoadModule(problems);
+    if (module == nullptr) return false;
+    const auto show = reinterpret_cast<MessageBoxEntry>(dlsym(module, kMessageBoxEntry));
+    return show(note.c_str(), failure);
 }
 
 }  // namespace noctivor::backends

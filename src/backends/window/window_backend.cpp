@@ -29,6 +29,7 @@ public:
 
     bool Start(const std::string& drivers, std::string& problem) { return video_.Start(drivers, problem); }
     platform::services::Services& services() override { return services_; }
+    bool ShowsWindow() const override { return true; }
 
 private:
     window::SdlVideo video_;  // first in, last out: the window closes before SDL stops
