@@ -39,8 +39,8 @@ std::string PasswordFileHostPath(const app::BackendSettings& settings) {
 void Tell(const std::string& text, const app::NoteBoxCase& run, const app::Environment& environment) {
     std::fprintf(stderr, "%s\n", text.c_str());
     if (!app::ShowsNoteInMessageBox(run, environment)) return;
-    std::fflush(stderr);
-    platform::host::StopSignals::GiveBackDefaults();
+    // A stop signal (a logout) closes the box; a refusal comes before they are caught.
+    platform::host::StopSignals::Install();
     backends::ShowNoteInMessageBox(text, run.status != platform::services::ExitStatus::kTooManyWrongKeys);
 }
 

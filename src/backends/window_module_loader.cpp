@@ -1,11 +1,18 @@
 #include "backends/window_module_loader.h"
 
 #include <dlfcn.h>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 
 #include "backends/window/message_box.h"
 #include "backends/window/window_backend.h"
 #include "backends/window_module_check.h"
+#include "platform/host/stop_signals.h"
 #include "shared/quoted_text.h"
 
 namespace noctivor::backends {
@@ -92,7 +99,35 @@ bool ShowNoteInMessageBox(const std::string& note, bool failure) {
     void* module = LoadModule(problems);
     if (module == nullptr) return false;
     const auto show = reinterpret_cast<MessageBoxEntry>(dlsym(module, kMessageBoxEntry));
-    return show(note.c_str(), failure);
+    // SDL shows its X11 box from a process it forks and waits for, deaf to
+    // signals. The box gets a process group of its own, so that a stop signal
+    // to the program closes it, SDL's process and all.
+    const pid_t box = fork();
+    if (box < 0) return show(note.c_str(), failure);
+    if (box == 0) {
+        setpgid(0, 0);
+        for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
+        _exit(show(note.c_str(), failure) ? 0 : 1);
+    }
+    setpgid(box, box);  // in both, so that it holds before either goes on
+    const int ended = static_cast<int>(syscall(SYS_pidfd_open, box, 0));
+    int status = 0;
+    bool stopped = false;
+    for (;;) {
+        const pid_t waited = waitpid(box, &status, WNOHANG);
+        if (waited == box || (waited < 0 && errno != EINTR)) break;
+        if (!stopped && platform::host::StopSignals::Pending()) {
+            kill(-box, SIGTERM);
+            stopped = true;
+        }
+        platform::host::StopSignals::DrainWake();
+        // Once stopped, only the box's end is awaited; without a descriptor
+        // for that, look again now and then.
+        pollfd fds[2] = {{stopped ? -1 : platform::host::StopSignals::WakeDescriptor(), POLLIN, 0}, {ended, POLLIN, 0}};
+        poll(fds, 2, ended >= 0 ? -1 : 200);
+    }
+    if (ended >= 0) close(ended);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace noctivor::backends

@@ -120,6 +120,21 @@ done
 cmp -s "$work/refused/DUSKVEIL.CFG" "$root/data/demo/DUSKVEIL.CFG" || fail "a refusal touched the password file"
 echo "an unknown option and a file of another name, with the window asked for, show the refusal in a box, status 5"
 
+# --- The run is over while the box waits: a stop signal (a logout) ends it.
+name=stopped
+start_run "$name" --display=window --bogus
+for _ in $(seq 100); do [ -n "$(message_box)" ] && break; sleep 0.05; done
+[ -n "$(message_box)" ] || fail "no box for the run to be stopped in"
+kill -TERM "$run_pid"
+status=0
+timeout 5 tail --pid="$run_pid" -f /dev/null || fail "SIGTERM did not end the run waiting on its box"
+wait "$run_pid" || status=$?
+run_pid=""
+[ "$status" = 5 ] || fail "SIGTERM on the box ended the run with status $status, not the refusal's 5"
+for _ in $(seq 40); do [ -z "$(message_box)" ] && break; sleep 0.05; done
+[ -z "$(message_box)" ] || fail "the box outlived its run"
+echo "SIGTERM ends a run waiting on its box"
+
 # --- Never a box: each ends by itself at once, with its status and no box.
 expect_no_box() {  # $1: what; $2: the status; the rest: the command
   local what=$1 expected=$2

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 
 #include "platform/host/signal_install.h"
 #include "platform/services/run_end.h"
@@ -37,15 +36,6 @@ void StopSignals::Install() {
     if (g_pipe[0] >= 0) return;
     if (pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) g_pipe[0] = g_pipe[1] = -1;
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) InstallUnlessIgnored(signal, OnStopSignal);
-}
-
-void StopSignals::GiveBackDefaults() {
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction current {};
-        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == OnStopSignal) {
-            std::signal(signal, SIG_DFL);
-        }
-    }
 }
 
 int StopSignals::WakeDescriptor() { return g_pipe[0]; }

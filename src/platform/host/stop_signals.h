@@ -13,9 +13,6 @@ class StopSignals {
 public:
     // Installs the handlers; safe to call more than once.
     static void Install();
-    // Once the run is over: the signals caught end the process again, so that
-    // a wait outside the run (the message box after it) cannot outlast them.
-    static void GiveBackDefaults();
     // A descriptor that becomes readable when a stop signal has arrived, or
     // when another handler called Wake(), for poll(2).
     static int WakeDescriptor();
