@@ -27,6 +27,10 @@ done
 [ -x "$prefix/bin/noctivor" ] || fail "bin/noctivor is not executable"
 # Stripped: no symbol table left, only the dynamic symbols the window module binds to.
 LC_ALL=C readelf -S "$prefix/bin/noctivor" | grep -q '\.symtab' && fail "bin/noctivor was installed unstripped"
+for module in "$prefix"/lib*/noctivor/noctivor-window.so; do
+  [ -f "$module" ] || continue
+  LC_ALL=C readelf -S "$module" | grep -q '\.symtab' && fail "${module#"$prefix"/} was installed unstripped"
+done
 echo "every file installed under the prefix"
 
 # The installed program, away from the source tree: the version is the project's.
