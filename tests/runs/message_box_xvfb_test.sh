@@ -29,7 +29,8 @@ Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display"
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 [ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -1 "$work/display")"
+DISPLAY=":$(head -1 "$work/display")"
+export DISPLAY
 unset WAYLAND_DISPLAY NOCTIVOR_DISPLAY NOCTIVOR_SDL_VIDEODRIVER NOCTIVOR_DRIVE_C
 # SDL's X11 box draws with the server's core fonts.
 [ -n "$(xlsfonts -fn '-*-*-medium-r-normal--*-120-*-*-*-*-*-*' 2>/dev/null | head -1)" ] ||
@@ -40,7 +41,7 @@ message_box() {  # the id of the box: titled noctivor, no WM_CLASS (SDL's own), 
 }
 
 fresh_drive() {  # $1: name; a drive C: whose password is DUSK, or empty with "empty"
-  rm -rf "$work/$1" && mkdir -p "$work/$1"
+  rm -rf "${work:?}/$1" && mkdir -p "$work/$1"
   [ "${2:-}" = empty ] || cp "$root/data/demo/DUSKVEIL.CFG" "$work/$1/DUSKVEIL.CFG"
 }
 
