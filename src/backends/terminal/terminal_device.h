@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "app/environment.h"
+#include "backends/terminal/terminal_title.h"
 
 namespace noctivor::backends::terminal {
 
@@ -21,10 +22,14 @@ public:
     // Standard input and output when both are a terminal; else, when `forced`,
     // the controlling terminal. Nothing when neither can be had.
     static std::unique_ptr<TerminalDevice> Open(const app::Environment& environment, bool forced);
-    TerminalDevice(int inFd, int outFd, bool ownsFd) : inFd_(inFd), outFd_(outFd), ownsFd_(ownsFd) {}
+    TerminalDevice(int inFd, int outFd, bool ownsFd);
     ~TerminalDevice();
     TerminalDevice(const TerminalDevice&) = delete;
     TerminalDevice& operator=(const TerminalDevice&) = delete;
+
+    // The title shown while the terminal is taken and given back with it;
+    // before Take.
+    void ShowTitle(const TitleSequences& title);
 
     // Raw input (every key a byte, Ctrl-C, Ctrl-S and Ctrl-Z included, no
     // echo), the alternate screen, no cursor, no autowrap; SIGWINCH noticed,
@@ -66,8 +71,8 @@ public:
 
 private:
     bool Acquire();
-    // CAN, the picture mode's leaving bytes, then the usual ones.
-    std::string CutLeaveBytes() const;
+    // leave_ and cutLeave_ from the picture mode's and the title's bytes.
+    void ComposeLeaveBytes();
     void Release(bool awaitTypingPause);
     // Sends `bytes`; false when cut short. `untilRequest`: waits as long as
     // needed unless a stop or SIGTSTP comes; else gives up after a moment.
@@ -81,7 +86,11 @@ private:
     bool taken_ = false;
     bool writeFailed_ = false;
     bool outputCut_ = false;  // output stopped in the middle; the picture is not what was sent
+    TitleSequences title_;
     std::string pictureEnter_, pictureLeave_;
+    // What gives the terminal back, the picture and the old title included; a
+    // fatal signal's handler sends the second.
+    std::string leave_, cutLeave_;
     termios saved_{};
     termios raw_{};
     std::chrono::steady_clock::time_point lastKey_{};
