@@ -74,6 +74,7 @@ int main(int argc, char** argv) {
             dialogue.Run();
         },
         &report.failure);
+    report.warnings = services.files.Warnings();
     backend.reset();  // the window closed, the terminal given back: now a note may follow
 
     if (!run.quiet) {
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
                                   .HostPath(store::kPasswordFileName)
                                   .value_or(run.backend.driveC + "/DUSKVEIL.CFG");
         report.headless = choice.candidates == std::vector<app::DisplayKind>{app::DisplayKind::kHeadless};
+        for (const std::string& warning : app::WarningNotesAfterRun(report)) std::fprintf(stderr, "%s\n", warning.c_str());
         if (const auto note = app::NoteAfterRun(report, app::LookAtFile)) {
             std::fprintf(stderr, "%s\n", note->c_str());
         }
