@@ -97,7 +97,8 @@ TEST_F(ConcurrentSaveTest, TenRunsAtOnceGiveOneSaveAndNineRefusals) {
             winners.push_back(i);
         } else {
             EXPECT_EQ(status, 1) << "run " << i;
-            EXPECT_TRUE(std::regex_match(runs[static_cast<std::size_t>(i)]->Output(), kDenied)) << "run " << i;
+            EXPECT_TRUE(std::regex_match(runs[static_cast<std::size_t>(i)]->Output(), kDenied))
+                << "run " << i << ": " << runs[static_cast<std::size_t>(i)]->Output() << runs[static_cast<std::size_t>(i)]->Errors();
         }
     }
     ASSERT_EQ(winners.size(), 1u);
