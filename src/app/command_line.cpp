@@ -4,15 +4,19 @@
 
 #include <array>
 
+#include "shared/quoted_text.h"
+
 namespace noctivor::app {
 namespace {
 
-// '+' stops at the first word that is not an option (none is taken, so it is
-// refused) instead of reordering; ':' tells a missing argument apart.
+// '+' stops at each word that is not an option (the PATH) instead of
+// reordering, so that the words keep their places; ':' tells a missing
+// argument apart.
 constexpr char kShortOptions[] = "+:C:hqV";
 
-constexpr std::array<option, 6> kLongOptions{{
+constexpr std::array<option, 7> kLongOptions{{
     {"drive-c", required_argument, nullptr, 'C'},
+    {"create", no_argument, nullptr, 'N'},
     {"display", required_argument, nullptr, 'D'},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
@@ -64,7 +68,23 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         const int before = optind == 0 ? 1 : optind;
         int longIndex = -1;
         const int code = getopt_long(argc, argv.data(), kShortOptions, kLongOptions.data(), &longIndex);
-        if (code == -1) break;
+        if (code == -1) {
+            if (optind >= argc) break;
+            // "--" just passed: every word after it is a PATH.
+            const bool endOfOptions = optind == before + 1 && copies[static_cast<std::size_t>(before)] == "--";
+            for (int at = optind; at < (endOfOptions ? argc : optind + 1); ++at) {
+                const std::string& word = copies[static_cast<std::size_t>(at)];
+                if (word.empty()) return Refused("an empty PATH names no folder or file");
+                if (line.path) {
+                    return Refused("a second PATH " + QuotedAlways(word) + " after " + QuotedAlways(*line.path) +
+                                   "; noctivor takes one folder or password file");
+                }
+                line.path = word;
+            }
+            if (endOfOptions) break;
+            optind += 1;  // on past the PATH, to the options after it
+            continue;
+        }
         // Nothing is reordered, so the word getopt was reading is still where
         // optind stood: a whole long option, or a cluster of short ones.
         const std::string word = copies[static_cast<std::size_t>(before)];
@@ -75,7 +95,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         else written = std::string("-") + static_cast<char>(code == '?' || code == ':' ? optopt : code);
         switch (code) {
             case 'C':
-                if (*optarg == '\0') return Refused("option '" + written + "' needs a directory, not an empty name");
+                if (*optarg == '\0') {
+                    return Refused("option " + QuotedAlways(written) + " needs a directory, not an empty name");
+                }
                 line.driveC = optarg;
                 break;
             case 'D': {
@@ -83,11 +105,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                 bool known = false;
                 for (const char* name : kDisplayKinds) known = known || kind == name;
                 if (!known) {
-                    return Refused("option '--display' must be auto, window, terminal or headless, not '" + kind + "'");
+                    return Refused("option '--display' must be auto, window, terminal or headless, not " +
+                                   QuotedAlways(kind));
                 }
                 line.display = kind;
                 break;
             }
+            case 'N':
+                line.create = true;
+                break;
             case 'q':
                 line.quiet = true;
                 break;
@@ -98,18 +124,18 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                 version = true;
                 break;
             case ':':
-                return Refused("option '" + written + "' needs an argument");
+                return Refused("option " + QuotedAlways(written) + " needs an argument");
             default:  // '?'
-                if (isLong && optopt != 0) return Refused("option '" + written + "' takes no argument");
+                if (isLong && optopt != 0) return Refused("option " + QuotedAlways(written) + " takes no argument");
                 if (isLong && LongOptionsStartingWith(written) > 1) {
-                    return Refused("option '" + written + "' is ambiguous");
+                    return Refused("option " + QuotedAlways(written) + " is ambiguous");
                 }
-                return Refused("unknown option '" + written + "'");
+                return Refused("unknown option " + QuotedAlways(written));
         }
     }
-    if (optind < argc) {
-        return Refused("unexpected argument '" + copies[static_cast<std::size_t>(optind)] +
-                       "'; noctivor takes options only");
+    if (line.path && line.driveC) {
+        return Refused("PATH " + QuotedAlways(*line.path) + " and -C " + QuotedAlways(*line.driveC) +
+                       " both name drive C:; give one of them");
     }
     if (help) line.request = CommandLine::Request::kHelp;
     else if (version) line.request = CommandLine::Request::kVersion;

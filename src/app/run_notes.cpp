@@ -1,5 +1,6 @@
 #include "app/run_notes.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,11 +9,29 @@
 
 #include "platform/dos/drive_map.h"
 #include "platform/services/failure_places.h"
+#include "shared/quoted_text.h"
 
 namespace noctivor::app {
 namespace {
 
 constexpr const char* kNameTheDrive = "use -C DIR to name the folder that is drive C:";
+
+// Only the owner (or root) may change another user's file or folder.
+std::string OnlyTheOwner(const std::string& what, const std::string& owner) {
+    return what + " belongs to " + owner + ", and only " + (owner == "root" ? owner : owner + " or root") +
+           " can change it";
+}
+
+std::string UserName(uid_t uid) {
+    if (const passwd* entry = getpwuid(uid); entry != nullptr && entry->pw_name != nullptr) return QuotedIfUnsafe(entry->pw_name);
+    return "user " + std::to_string(uid);
+}
+
+// Whose a file is, as FileFacts says it: "" for the user's own or for root.
+std::string OwnerUnlessMine(const struct stat& info) {
+    const uid_t me = geteuid();
+    return me == 0 || info.st_uid == me ? std::string() : UserName(info.st_uid);
+}
 
 bool IsSaving(std::uint16_t place) {
     return place == platform::services::kPlaceOpenWrite || place == platform::services::kPlaceWrite || place == platform::services::kPlaceClose;
@@ -22,7 +41,14 @@ bool IsSaving(std::uint16_t place) {
 std::string HintFor(const platform::services::FailureDetail& detail, bool saving,
                     const std::function<FileFacts(const std::string&)>& lookAt) {
     switch (detail.error) {
-        case ENOENT:
+        case ENOENT: {
+            if (saving) return kNameTheDrive;
+            const FileFacts facts = lookAt(detail.hostPath);
+            if (!facts.folderExists) return kNameTheDrive;
+            return "noctivor looked in " + Quoted(platform::dos::DirectoryOf(detail.hostPath)) +
+                   ": use -C DIR if drive C: is another folder, or --create to make a first password file if the "
+                   "screen saver has none yet";
+        }
         case ENOTDIR:
             return kNameTheDrive;
         case EISDIR:
@@ -34,12 +60,20 @@ std::string HintFor(const platform::services::FailureDetail& detail, bool saving
             return "the disk has no room for the new file";
         case EACCES:
         case EPERM: {
-            if (!saving) return "you may not read it; check its permissions and its folder's";
             const FileFacts facts = lookAt(detail.hostPath);
-            if (facts.exists && !facts.writable) return "the file is read-only (chmod u+w makes it writable)";
+            const std::string folder = platform::dos::DirectoryOf(detail.hostPath);
+            if (!saving) {
+                if (facts.exists && !facts.fileOwner.empty()) return "you may not read it; " + OnlyTheOwner("it", facts.fileOwner);
+                return "you may not read it; check its permissions and its folder's";
+            }
+            if (facts.exists && !facts.writable) {
+                if (!facts.fileOwner.empty()) return OnlyTheOwner("the file", facts.fileOwner);
+                return "the file is read-only (chmod u+w makes it writable)";
+            }
             if (!facts.folderWritable) {
-                return "the save needs to write a file beside it, and " + platform::dos::DirectoryOf(detail.hostPath) +
-                       " cannot be written";
+                std::string hint = "the save needs to write a file beside it, and " + Quoted(folder) + " cannot be written";
+                if (!facts.folderOwner.empty()) hint += "; " + OnlyTheOwner("it", facts.folderOwner);
+                return hint;
             }
             return {};
         }
@@ -57,8 +91,12 @@ std::string FailureNote(const platform::services::FatalError& failure, const std
     }
     if (failure.detail && !failure.detail->hostPath.empty()) {
         const platform::services::FailureDetail& detail = *failure.detail;
-        std::string note = detail.hostPath + ": ";
-        if (!detail.reason.empty()) return note + detail.reason;
+        std::string note = Quoted(detail.hostPath) + ": ";
+        if (!detail.reason.empty()) {
+            // A first file found one there: that one is changed without --create.
+            if (detail.error == EEXIST) return note + detail.reason + "; run noctivor without --create to change it";
+            return note + detail.reason;
+        }
         note += detail.error != 0 ? std::strerror(detail.error) : "not a regular file";
         const std::string hint = HintFor(detail, IsSaving(failure.place), lookAt);
         if (!hint.empty()) note += "; " + hint;
@@ -66,14 +104,15 @@ std::string FailureNote(const platform::services::FatalError& failure, const std
     }
     // The system was content; the bytes were not.
     if (failure.place == platform::services::kPlaceRead) {
-        return passwordPath + ": damaged (" + failure.message +
+        return Quoted(passwordPath) + ": damaged (" + failure.message +
                "); it must hold the key number on one line and the scrambled password on the next";
     }
     if (failure.place == platform::services::kPlaceUnscramble) {
-        return passwordPath + ": does not fit this PermutationText (" + failure.message +
-               "); it is damaged or was written with another one";
+        return Quoted(passwordPath) + ": does not fit this PermutationText (" + failure.message +
+               "); it was written with another PermutationText than the one given, or it is damaged: give the "
+               "screen saver's in NOCTIVOR_PERMUTATION_TEXT";
     }
-    return passwordPath + ": " + failure.message;
+    return Quoted(passwordPath) + ": " + failure.message;
 }
 
 }  // namespace
@@ -83,7 +122,12 @@ FileFacts LookAtFile(const std::string& path) {
     struct stat info {};
     facts.exists = stat(path.c_str(), &info) == 0;
     facts.writable = facts.exists && (info.st_mode & 0222) != 0 && access(path.c_str(), W_OK) == 0;
-    facts.folderWritable = access(platform::dos::DirectoryOf(path).c_str(), W_OK) == 0;
+    if (facts.exists) facts.fileOwner = OwnerUnlessMine(info);
+    const std::string folder = platform::dos::DirectoryOf(path);
+    facts.folderWritable = access(folder.c_str(), W_OK) == 0;
+    struct stat folderInfo {};
+    facts.folderExists = stat(folder.c_str(), &folderInfo) == 0 && S_ISDIR(folderInfo.st_mode);
+    if (facts.folderExists) facts.folderOwner = OwnerUnlessMine(folderInfo);
     return facts;
 }
 
@@ -95,7 +139,7 @@ std::optional<std::string> NoteAfterRun(const RunReport& report,
     } else if (report.headless) {
         return std::nullopt;
     } else if (report.status == platform::services::ExitStatus::kSaved) {
-        note = "new password saved in " + report.passwordPath;
+        note = "new password saved in " + Quoted(report.passwordPath);
     } else if (report.status == platform::services::ExitStatus::kTooManyWrongKeys) {
         note = "five wrong keys; nothing was changed";
     } else {

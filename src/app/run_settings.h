@@ -24,11 +24,26 @@ std::optional<std::string> HomeDirectoryFromUserDatabase(const std::string& user
 // Anything else, and `~name` of an unknown user, stays as written.
 std::string ExpandTilde(const std::string& path, const Environment& environment, const HomeDirectoryOf& homeOf);
 
+// The folder standing for drive C: when nothing names one: the user's data
+// directory, $XDG_DATA_HOME/noctivor (an absolute XDG_DATA_HOME only), else
+// ~/.local/share/noctivor, else ./noctivor without a HOME.
+std::string DefaultDriveC(const Environment& environment);
+
 struct RunSettings {
-    BackendSettings backend;  // the environment with the options applied, and drive C:
+    BackendSettings backend;  // the environment, drive C: and the display, the options applied
     bool quiet = false;
+    // When PATH is refused: why, one line without the program's name.
+    std::string problem;
 };
 
+// Why --create may not make a first password file at `passwordPath`: there
+// is one already (or a link in its place). Nothing when the name is free.
+std::optional<std::string> FirstFileRefusal(const std::string& passwordPath);
+
+// PATH is a file named DUSKVEIL.CFG in any case (there or not yet), which
+// stands for its folder and is the file used, or else drive C:'s folder; an
+// existing file of another name is refused. A PATH that is not there is a
+// folder, as with -C.
 RunSettings SettingsForRun(const CommandLine& line, Environment environment, const HomeDirectoryOf& homeOf);
 
 }  // namespace noctivor::app

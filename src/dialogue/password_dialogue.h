@@ -12,10 +12,16 @@ namespace noctivor::dialogue {
 class PasswordDialogue {
 public:
     PasswordDialogue(platform::services::Services& services, const PermutationText& permutation);
+    ~PasswordDialogue();  // the passwords it held are wiped
+    PasswordDialogue(const PasswordDialogue&) = delete;
+    PasswordDialogue& operator=(const PasswordDialogue&) = delete;
 
     // The whole run; ends by returning after the save, or by unwinding
     // (platform::services::RunEnded, platform::services::FatalError).
     void Run();
+    // A drive with no password file yet: the framed screen, only the new
+    // password, then its save as the drive's first file.
+    void RunFirstPassword();
 
     // Waits for one key, upper-cases it, decides and echoes. Position 1 or more
     // is verify mode; 0 is new mode, where `expected` is not looked at.

@@ -16,15 +16,23 @@ class PasswordStore {
 public:
     PasswordStore(platform::services::FileService& files, platform::services::RandomSource& random, const PermutationText& permutation)
         : files_(files), random_(random), permutation_(permutation) {}
+    ~PasswordStore();  // the password it held is wiped
+    PasswordStore(const PasswordStore&) = delete;
+    PasswordStore& operator=(const PasswordStore&) = delete;
 
     // Reads and unscrambles the stored password into `result` and StoredPassword.
     void LoadStoredPassword(ByteString& result);
     // Scrambles `password` with a random key row (rows 3 to 34) and writes the file.
     void SaveNewPassword(const ByteString& password);
+    // The same for a drive that has no password file yet: refused
+    // ("Permission denied") if one is there by the time it is written.
+    void SaveFirstPassword(const ByteString& password);
 
     const ByteString& StoredPassword() const { return storedPassword_; }
 
 private:
+    void Save(const ByteString& password, platform::services::FileMode mode);
+
     platform::services::FileService& files_;
     platform::services::RandomSource& random_;
     const PermutationText& permutation_;

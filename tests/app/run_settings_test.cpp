@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "support/test_support.h"
+
 namespace noctivor::app {
 namespace {
 
@@ -51,7 +55,9 @@ TEST(RunSettingsTest, TheOptionWinsOverItsVariable) {
     const RunSettings run = SettingsForRun(
         line, WithVariables({{"NOCTIVOR_DRIVE_C", "/from/variable"}, {"NOCTIVOR_DISPLAY", "window"}}), FakeHome);
     EXPECT_EQ(run.backend.driveC, "/from/option");
-    EXPECT_EQ(run.backend.environment.Get("NOCTIVOR_DISPLAY"), "headless") << "the backends read the option there";
+    EXPECT_EQ(run.backend.display.candidates, std::vector<DisplayKind>{DisplayKind::kHeadless});
+    EXPECT_TRUE(run.backend.display.named);
+    EXPECT_EQ(run.backend.environment.Get("NOCTIVOR_DISPLAY"), "window") << "the option is not written back";
     EXPECT_TRUE(run.quiet);
 }
 
@@ -59,7 +65,8 @@ TEST(RunSettingsTest, WithoutOptionsTheVariablesWorkAsBefore) {
     const RunSettings run =
         SettingsForRun({}, WithVariables({{"NOCTIVOR_DRIVE_C", "rel/c"}, {"NOCTIVOR_DISPLAY", "terminal"}}), FakeHome);
     EXPECT_EQ(run.backend.driveC, "rel/c");
-    EXPECT_EQ(run.backend.environment.Get("NOCTIVOR_DISPLAY"), "terminal");
+    EXPECT_EQ(run.backend.display.candidates, std::vector<DisplayKind>{DisplayKind::kTerminal});
+    EXPECT_TRUE(run.backend.display.named);
     EXPECT_FALSE(run.quiet);
 }
 
@@ -79,10 +86,49 @@ TEST(RunSettingsTest, TheDefaultFolderWhenNothingNamesDriveC) {
         {{{"HOME", "/home/me"}}, "/home/me/.local/share/noctivor"},
         {{{"HOME", "/home/me"}, {"NOCTIVOR_DRIVE_C", ""}}, "/home/me/.local/share/noctivor"},
         {{{"HOME", "/home/me"}, {"XDG_DATA_HOME", "/data"}}, "/data/noctivor"},
-        {{{"HOME", "/home/me"}, {"XDG_DATA_HOME", "relative"}}, "/home/me/.local/share/noctivor"},
+        {{{"HOME", "/home/me"}, {"XDG_DATA_HOME", "relative"}}, "/home/me/.local/share/noctivor"},  // ignored
+        {{{"HOME", "/home/me"}, {"XDG_DATA_HOME", ""}}, "/home/me/.local/share/noctivor"},
+        {{{"XDG_DATA_HOME", "/data"}}, "/data/noctivor"},
+        {{{"HOME", ""}}, "./noctivor"},
+        {{}, "./noctivor"},
     };
     for (const Case& c : cases) {
+        EXPECT_EQ(DefaultDriveC(WithVariables(c.variables)), c.driveC);
         EXPECT_EQ(SettingsForRun({}, WithVariables(c.variables), FakeHome).backend.driveC, c.driveC);
+    }
+}
+
+TEST(RunSettingsTest, APathIsTheFolderOrThePasswordFileInIt) {
+    testing::TempDir drive;
+    const std::string folder = drive.path().string();
+    testing::WriteFileBytes(drive.File("duskveil.cfg"), "");
+    testing::WriteFileBytes(drive.File("notes.txt"), "");
+    std::filesystem::create_directory(drive.path() / "sub");
+    struct Case {
+        std::string path;
+        std::string driveC;
+        std::string namedFile;
+        std::string problem;
+    } cases[] = {
+        {folder, folder, "", ""},
+        {drive.File("sub"), drive.File("sub"), "", ""},
+        {drive.File("duskveil.cfg"), folder, "duskveil.cfg", ""},
+        {drive.File("DUSKVEIL.CFG"), folder, "DUSKVEIL.CFG", ""},
+        {drive.File("sub/DuskVeil.Cfg"), drive.File("sub"), "DuskVeil.Cfg", ""},  // not there yet
+        {"DUSKVEIL.CFG", ".", "DUSKVEIL.CFG", ""},
+        {drive.File("missing"), drive.File("missing"), "", ""},  // a folder, as with -C
+        {drive.File("notes.txt"), "", "", "'" + drive.File("notes.txt") +
+                                              "' is neither a folder nor a password file named DUSKVEIL.CFG"},
+        {"/dev/null", "", "", "'/dev/null' is neither a folder nor a password file named DUSKVEIL.CFG"},
+    };
+    for (const Case& c : cases) {
+        CommandLine line;
+        line.path = c.path;
+        const RunSettings run = SettingsForRun(line, WithVariables({{"NOCTIVOR_DRIVE_C", "/from/variable"}}), FakeHome);
+        EXPECT_EQ(run.problem, c.problem) << c.path;
+        if (!c.problem.empty()) continue;
+        EXPECT_EQ(run.backend.driveC, c.driveC) << c.path << ": PATH wins over the variable";
+        EXPECT_EQ(run.backend.namedPasswordFile, c.namedFile) << c.path;
     }
 }
 

@@ -44,6 +44,9 @@ public:
         auto file = std::make_unique<OpenFile>();
         file->name = dosName;
         file->mode = mode;
+        if (mode == platform::services::FileMode::kCreateNew && disk.count(dosName) != 0) {
+            platform::services::Fail("Permission denied", 0);
+        }
         if (mode == platform::services::FileMode::kInput) {
             const auto it = disk.find(dosName);
             if (it == disk.end()) platform::services::Fail("File not found", 0);
@@ -58,7 +61,7 @@ public:
     void Close(int number) override {
         const auto it = open_.find(number);
         if (it == open_.end()) return;
-        if (it->second->mode == platform::services::FileMode::kOutput) disk[it->second->name] = it->second->written;
+        if (it->second->mode != platform::services::FileMode::kInput) disk[it->second->name] = it->second->written;
         open_.erase(it);
     }
     void CloseAll() override {

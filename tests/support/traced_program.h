@@ -30,7 +30,9 @@ inline bool StraceWorks() {
 class TracedRun {
 public:
     // `injections` are strace -e inject=... values, e.g. "renameat:delay_enter=800000".
-    TracedRun(const std::string& driveC, const std::vector<std::string>& injections) {
+    // `arguments` follow the program's name.
+    TracedRun(const std::string& driveC, const std::vector<std::string>& injections,
+              const std::vector<std::string>& arguments = {}) {
         int keys[2];
         if (pipe2(keys, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
         std::vector<std::string> args = {"strace", "-f", "-qq", "-o", "/dev/null"};
@@ -39,6 +41,7 @@ public:
             args.push_back("inject=" + injection);
         }
         args.push_back(NOCTIVOR_BINARY);
+        args.insert(args.end(), arguments.begin(), arguments.end());
         std::vector<std::string> environment = {"NOCTIVOR_DISPLAY=headless", "NOCTIVOR_DRIVE_C=" + driveC,
                                                 "NOCTIVOR_SCREENSHOTS=" + shots_.path().string()};
         for (const char* keep : {"PATH", "HOME", "TZ", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {

@@ -44,7 +44,7 @@ ByteString TerminalKeyboard::Poll() {
 
 void TerminalKeyboard::DiscardTypedAhead() {
     device_.DiscardTypedAhead();
-    decoder_.Discard();
+    decoder_.DiscardTypedAhead();
     keys_.clear();
 }
 

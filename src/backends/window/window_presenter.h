@@ -8,9 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "backends/window/changed_lines.h"
-#include "backends/window/colour_lookup.h"
-#include "backends/window/picture_scaler.h"
+#include "platform/pc/monitor_picture.h"
 #include "platform/pc/vga_screen.h"
 
 struct SDL_Window;
@@ -18,6 +16,23 @@ struct SDL_Surface;
 struct SDL_PixelFormat;
 
 namespace noctivor::backends::window {
+
+// Lines first to last, both included.
+struct LineSpan {
+    int first = 0;
+    int last = 0;
+    bool operator==(const LineSpan&) const = default;
+};
+
+// Which of the 200 lines differ between the picture last shown and the screen
+// now, so that a repaint scales and sends only those (a star changes 8 lines):
+// the runs of differing lines, top to bottom. Runs closer than `kJoinGap`
+// lines are joined (one rectangle sent costs more than a few unchanged lines),
+// and past `kMostSpans` runs one span covers all.
+std::vector<LineSpan> ChangedLines(const std::uint8_t* shown, const std::uint8_t* now);
+
+inline constexpr int kJoinGap = 4;
+inline constexpr std::size_t kMostSpans = 8;
 
 class WindowPresenter {
 public:
@@ -52,13 +67,13 @@ private:
     SDL_Surface* Framebuffer(bool& same);
     void MakeLookup(const platform::pc::VgaScreen& screen, const SDL_PixelFormat& format);
     // Rows of the picture into the framebuffer at the layout's place.
-    void DrawRows(const platform::pc::VgaScreen& screen, SDL_Surface& target, RowRange rows);
+    void DrawRows(const platform::pc::VgaScreen& screen, SDL_Surface& target, platform::pc::RowRange rows);
 
     SDL_Window* window_ = nullptr;
     SDL_Surface* shownSurface_ = nullptr;  // the framebuffer last drawn into; SDL owns it
     int shownWidth_ = 0, shownHeight_ = 0;
     SDL_Surface* staging_ = nullptr;  // for framebuffers that are not 32-bit, or smaller than 320 x 240
-    ColourLookup lookup_{};
+    platform::pc::ColourLookup lookup_{};
     bool stale_ = true;
     std::uint64_t presentCount_ = 0;
 };

@@ -17,6 +17,7 @@
 #include "platform/host/stopping_io.h"
 #include "platform/services/failure_places.h"
 #include "platform/services/run_end.h"
+#include "shared/wiped_bytes.h"
 
 namespace noctivor::platform::dos {
 namespace {
@@ -24,6 +25,8 @@ namespace {
 // The errno given for a file that changed since it was read: DOS reported
 // another program's hold on a file as a sharing violation, "Permission denied".
 constexpr int kChangedMeanwhile = EBUSY;
+// The errno given for a first file that found one already there.
+constexpr int kAppearedMeanwhile = EEXIST;
 
 // How a file system without Unix permissions (FAT, exFAT, some network
 // shares) refuses chmod and chown; cp and editors go on after these too.
@@ -54,6 +57,19 @@ AtomicFileWriter::AtomicFileWriter(const std::string& path, std::optional<Loaded
         Create();
     } catch (...) {
         Abandon();  // a stop signal, too, leaves nothing behind
+        throw;
+    }
+}
+
+AtomicFileWriter::AtomicFileWriter(const std::string& path, MustBeAbsent)
+    : path_(path), target_(path), name_(NameOf(path)), mustBeAbsent_(true) {
+    try {
+        // A link at the name, even one that leads nowhere, is a file there.
+        struct stat named {};
+        if (lstat(path_.c_str(), &named) == 0) FailWith(kAppearedMeanwhile, true, services::kPlaceOpenWrite);
+        Create();
+    } catch (...) {
+        Abandon();
         throw;
     }
 }
@@ -171,6 +187,35 @@ void AtomicFileWriter::CheckTheDirectoryIsTheLoadedOne() {
     }
 }
 
+// Under the lock: DOS names ignore case, so "duskveil.cfg" made meanwhile is
+// the same file to the screen saver.
+bool AtomicFileWriter::AnyFileAtTheName() const {
+    const std::optional<std::string> spelled = DriveMap(DirectoryOf(target_)).HostPath(name_);
+    struct stat named {};
+    return !spelled || fstatat(lock_.descriptor(), NameOf(*spelled).c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 ||
+           errno != ENOENT;
+}
+
+void AtomicFileWriter::RenameIntoPlace() {
+    if (!mustBeAbsent_) {
+        if (renameat(lock_.descriptor(), temporaryName_.c_str(), lock_.descriptor(), name_.c_str()) != 0) {
+            FailWith(errno, targetExisted_, services::kPlaceClose);
+        }
+        return;
+    }
+    if (AnyFileAtTheName()) FailWith(kAppearedMeanwhile, true, services::kPlaceClose);
+    // The screen saver takes no lock: only the rename itself can refuse a
+    // file that came a moment ago. A file system that cannot say so gets the
+    // check above alone.
+    if (renameat2(lock_.descriptor(), temporaryName_.c_str(), lock_.descriptor(), name_.c_str(), RENAME_NOREPLACE) == 0)
+        return;
+    if (errno == EEXIST) FailWith(kAppearedMeanwhile, true, services::kPlaceClose);
+    if (errno != EINVAL && errno != ENOSYS) FailWith(errno, false, services::kPlaceClose);
+    if (renameat(lock_.descriptor(), temporaryName_.c_str(), lock_.descriptor(), name_.c_str()) != 0) {
+        FailWith(errno, false, services::kPlaceClose);
+    }
+}
+
 bool AtomicFileWriter::StillTheLoadedFile() const {
     const LoadedFile& loaded = *loaded_;
     if (FinalLinkTarget(path_) != target_) return false;
@@ -193,6 +238,7 @@ bool AtomicFileWriter::StillTheLoadedFile() const {
 AtomicFileWriter::~AtomicFileWriter() { Abandon(); }
 
 void AtomicFileWriter::Abandon() {
+    Wipe(buffer_);  // the scrambled password
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
     if (temporaryExists_) unlinkat(lock_.descriptor(), temporaryName_.c_str(), 0);
@@ -208,6 +254,8 @@ void AtomicFileWriter::FailWith(int error, bool fileExists, std::uint16_t place)
     std::string reason;
     if (error == kChangedMeanwhile) {
         reason = "changed by someone else since this run read it; nothing was saved, run noctivor again";
+    } else if (error == kAppearedMeanwhile) {
+        reason = "came into being while this run made a first one; nothing was saved";
     }
     const std::string& named = reason.empty() ? target_ : path_;
     services::Fail(DosMessageForErrno(error, FileAccess::kSaving, fileExists), place,
@@ -256,9 +304,7 @@ void AtomicFileWriter::Commit() {
     // The temporary file stays open through the rename: its own flock marks
     // it as held, so that no other run clears it first.
     if (loaded_ && !StillTheLoadedFile()) FailWith(kChangedMeanwhile, true, services::kPlaceClose);
-    if (renameat(lock_.descriptor(), temporaryName_.c_str(), lock_.descriptor(), name_.c_str()) != 0) {
-        FailWith(errno, targetExisted_, services::kPlaceClose);
-    }
+    RenameIntoPlace();
     temporaryExists_ = false;
     // Only this run's own bytes in place count as saved.
     struct stat now {};

@@ -27,6 +27,11 @@ public:
     // then refused ("Permission denied") unless the file is still that one.
     // Fails (FatalError) with the run-time library's message.
     AtomicFileWriter(const std::string& path, std::optional<LoadedFile> loaded);
+    // A first file: the save is refused ("Permission denied") if anything
+    // stands at the name, in any letter case, when the writer is made or by
+    // the time it renames; it never replaces a file.
+    struct MustBeAbsent {};
+    AtomicFileWriter(const std::string& path, MustBeAbsent);
     ~AtomicFileWriter();  // an uncommitted writer removes its temporary file
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -50,11 +55,14 @@ private:
     void Warn(services::FileWarning::Kind kind, int error);
     void CheckTheDirectoryIsTheLoadedOne();
     bool StillTheLoadedFile() const;
+    bool AnyFileAtTheName() const;
+    void RenameIntoPlace();
 
     std::string path_;    // as given
     std::string target_;  // after following links: the name replaced
     std::string name_;    // of the target, in the locked directory
     std::optional<LoadedFile> loaded_;
+    bool mustBeAbsent_ = false;
     SaveLock lock_;
     std::string temporaryName_;
     bool temporaryExists_ = false;

@@ -22,6 +22,7 @@ std::string DosMessageForErrno(int error, FileAccess access, bool fileExists) {
             return "Path/File access error";
         case EAGAIN:
         case EBUSY:
+        case EEXIST:  // a first file that found one there: another program's file
         case ETXTBSY:
         case EROFS:  // a write-protected disk
             return "Permission denied";

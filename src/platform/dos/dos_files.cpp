@@ -13,6 +13,7 @@
 #include "platform/host/stopping_io.h"
 #include "platform/services/failure_places.h"
 #include "platform/services/run_end.h"
+#include "shared/wiped_bytes.h"
 
 namespace noctivor::platform::dos {
 namespace {
@@ -24,7 +25,10 @@ namespace {
 class DescriptorInput : public ByteInput {
 public:
     DescriptorInput(int fd, std::string path, ContentDigest& digest) : fd_(fd), path_(std::move(path)), digest_(digest) {}
-    ~DescriptorInput() override { close(fd_); }
+    ~DescriptorInput() override {
+        close(fd_);
+        WipeBytes(buffer_, sizeof buffer_);  // the scrambled password
+    }
     DescriptorInput(const DescriptorInput&) = delete;
     DescriptorInput& operator=(const DescriptorInput&) = delete;
 
@@ -109,7 +113,8 @@ void DosFiles::Open(int number, const ByteString& dosName, services::FileMode mo
     if (!path) services::Fail("Path not found", place);
 
     auto file = std::make_unique<OpenFile>();
-    file->mode = mode;
+    // Written like any output file; only the opening and the rename differ.
+    file->mode = mode == services::FileMode::kCreateNew ? services::FileMode::kOutput : mode;
     file->key = CapitalDosName(dosName);
     if (mode == services::FileMode::kInput) {
         const int fd = open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -131,6 +136,8 @@ void DosFiles::Open(int number, const ByteString& dosName, services::FileMode mo
         file->loaded = IdentityOf(*path, info);
         file->input = std::make_unique<DescriptorInput>(fd, *path, file->loaded.read);
         file->reader = std::make_unique<SequentialReader>(*file->input);
+    } else if (mode == services::FileMode::kCreateNew) {
+        file->writer = std::make_unique<AtomicFileWriter>(*path, AtomicFileWriter::MustBeAbsent{});
     } else {
         const auto read = loaded_.find(file->key);
         file->writer = std::make_unique<AtomicFileWriter>(

@@ -9,7 +9,10 @@
 
 namespace noctivor::platform::services {
 
-enum class FileMode { kInput, kOutput };
+// kCreateNew writes like kOutput, to a file that must not exist yet: the
+// first password file of a drive. The save is refused ("Permission denied")
+// if the file is there when it is opened or appears before it is closed.
+enum class FileMode { kInput, kOutput, kCreateNew };
 
 // Something the host said about a file that was saved all the same, for a
 // note after the run.

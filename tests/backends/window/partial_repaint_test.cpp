@@ -6,18 +6,21 @@
 #include <functional>
 #include <vector>
 
-#include "backends/window/changed_lines.h"
-#include "backends/window/picture_layout.h"
-#include "backends/window/picture_scaler.h"
 #include "backends/window/sdl_test_events.h"
 #include "backends/window/sdl_video.h"
 #include "backends/window/window_events.h"
 #include "backends/window/window_keyboard.h"
 #include "backends/window/window_presenter.h"
 #include "backends/window/window_screen.h"
+#include "platform/pc/monitor_picture.h"
 
 namespace noctivor::backends::window {
 namespace {
+
+using platform::pc::BuildColourLookup;
+using platform::pc::ColourLookup;
+using platform::pc::RowRange;
+using platform::pc::RowsShowingLines;
 
 TEST(ChangedLinesTest, FindsTheRunsOfChangedLinesJoinsCloseOnesAndCoversManyWithOne) {
     struct Case {
@@ -40,24 +43,6 @@ TEST(ChangedLinesTest, FindsTheRunsOfChangedLinesJoinsCloseOnesAndCoversManyWith
         std::vector<std::uint8_t> shown(320 * 200, 7), now(320 * 200, 7);
         for (int line : c.changed) now[static_cast<std::size_t>(line * 320 + (line * 13) % 320)] = 8;
         EXPECT_EQ(ChangedLines(shown.data(), now.data()), c.expected) << c.name;
-    }
-}
-
-TEST(RowsShowingLinesTest, TheRowsOfALineIncludeTheOnesItSharesWithItsNeighbours) {
-    // At factor 1 lines 0..4 fill rows 0..5: row 1 mixes lines 0 and 1, row 5 is line 4 alone.
-    EXPECT_EQ(RowsShowingLines(1, 0, 0).first, 0);
-    EXPECT_EQ(RowsShowingLines(1, 0, 0).end, 2);
-    EXPECT_EQ(RowsShowingLines(1, 1, 1).first, 1);
-    EXPECT_EQ(RowsShowingLines(1, 1, 1).end, 3);
-    EXPECT_EQ(RowsShowingLines(1, 4, 4).first, 4);
-    EXPECT_EQ(RowsShowingLines(1, 4, 4).end, 6);
-    EXPECT_EQ(RowsShowingLines(1, 199, 199).end, 240);
-    // At factor 5 every line is six whole rows.
-    EXPECT_EQ(RowsShowingLines(5, 10, 11).first, 60);
-    EXPECT_EQ(RowsShowingLines(5, 10, 11).end, 72);
-    for (int factor = 1; factor <= 9; ++factor) {
-        EXPECT_EQ(RowsShowingLines(factor, 0, 199).first, 0);
-        EXPECT_EQ(RowsShowingLines(factor, 0, 199).end, 240 * factor);
     }
 }
 

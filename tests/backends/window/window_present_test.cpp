@@ -1,18 +1,20 @@
 #include <gtest/gtest.h>
 
-#include "backends/window/colour_lookup.h"
-#include "backends/window/picture_layout.h"
 #include "backends/window/sdl_test_events.h"
 #include "backends/window/sdl_video.h"
 #include "backends/window/window_events.h"
 #include "backends/window/window_keyboard.h"
 #include "backends/window/window_presenter.h"
 #include "backends/window/window_screen.h"
+#include "platform/pc/monitor_picture.h"
 
 namespace noctivor::backends::window {
 namespace {
 
 using noctivor::testing::KeyDownEvent;
+using platform::pc::BuildColourLookup;
+using platform::pc::ColourLookup;
+using platform::pc::LayOutPicture;
 using noctivor::testing::Push;
 
 // The window's pieces on SDL's dummy driver, whose window is a plain surface
