@@ -148,10 +148,6 @@ std::optional<std::string> NoteAfterRun(const RunReport& report,
     return "noctivor: " + note;
 }
 
-}  // namespace noctivor::app
-
-namespace noctivor::app {
-
 std::vector<std::string> WarningNotesAfterRun(const RunReport& report) {
     using Kind = platform::services::FileWarning::Kind;
     std::vector<std::string> notes;
@@ -171,7 +167,8 @@ std::vector<std::string> WarningNotesAfterRun(const RunReport& report) {
                 what = "saved, but its extended attributes (the ACL among them) could not all be kept";
                 break;
         }
-        notes.push_back("noctivor: " + warning.hostPath + ": " + what + " (" + std::strerror(warning.error) + ")");
+        notes.push_back("noctivor: " + Quoted(warning.hostPath) + ": " + what + " (" + std::strerror(warning.error) +
+                        ")");
     }
     return notes;
 }

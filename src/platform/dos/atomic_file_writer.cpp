@@ -17,6 +17,7 @@
 #include "platform/host/stopping_io.h"
 #include "platform/services/failure_places.h"
 #include "platform/services/run_end.h"
+#include "shared/quoted_text.h"
 #include "shared/wiped_bytes.h"
 
 namespace noctivor::platform::dos {
@@ -275,7 +276,7 @@ void AtomicFileWriter::FailToLock(int error, std::uint16_t place) {
         }
     } else if (error == EPERM) {
         const SaveLock::Stranger& stranger = lock_.stranger();
-        reason = "the lock file " + SaveLock::LockFileNameFor(name_) + " beside it " +
+        reason = "the lock file " + QuotedAlways(SaveLock::LockFileNameFor(name_)) + " beside it " +
                  (stranger.plainFile ? "belongs to user " + UserName(stranger.owner) : std::string("is not a plain file")) +
                  "; nothing was saved, remove it if no save is under way";
     }

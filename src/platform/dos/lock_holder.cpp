@@ -10,6 +10,8 @@
 #include <sstream>
 #include <vector>
 
+#include "shared/quoted_text.h"
+
 namespace noctivor::platform::dos {
 
 std::optional<pid_t> FlockHolderIn(const std::string& locksTable, const struct stat& file) {
@@ -55,7 +57,7 @@ std::string UserName(uid_t uid) {
     std::vector<char> buffer(16384);
     passwd entry {};
     passwd* found = nullptr;
-    if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) return found->pw_name;
+    if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) return QuotedIfUnsafe(found->pw_name);
     return "uid " + std::to_string(uid);
 }
 

@@ -173,7 +173,7 @@ TEST_F(SaveLockTest, RefusesALockFileThatIsNotThisUsersOwn) {
         ASSERT_TRUE(refused.has_value()) << plant.what;
         EXPECT_EQ(refused->message, "Path/File access error") << plant.what;
         ASSERT_TRUE(refused->detail.has_value()) << plant.what;
-        EXPECT_NE(refused->detail->reason.find("the lock file " + kLockFile + " beside it"), std::string::npos)
+        EXPECT_NE(refused->detail->reason.find("the lock file '" + kLockFile + "' beside it"), std::string::npos)
             << plant.what << ": " << refused->detail->reason;
         EXPECT_EQ(ReadFileBytes(Target()), kOldBytes) << plant.what;
         EXPECT_TRUE(fs::exists(fs::symlink_status(lockFile))) << plant.what << " was removed";
