@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -30,12 +31,21 @@ inline bool StraceWorks() {
 class TracedRun {
 public:
     // `injections` are strace -e inject=... values, e.g. "renameat:delay_enter=800000".
-    // `arguments` follow the program's name.
+    // `arguments` follow the program's name. With `user`, the run (strace
+    // too) is that user's, with the group of the same number and no others
+    // (setpriv becomes strace in the same process).
     TracedRun(const std::string& driveC, const std::vector<std::string>& injections,
-              const std::vector<std::string>& arguments = {}) {
+              const std::vector<std::string>& arguments = {}, std::optional<uid_t> user = std::nullopt) {
         int keys[2];
         if (pipe2(keys, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-        std::vector<std::string> args = {"strace", "-f", "-qq", "-o", "/dev/null"};
+        std::vector<std::string> args;
+        if (user) {
+            const std::string id = std::to_string(*user);
+            args = {"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"};
+            // The run writes its screenshots as that user.
+            if (chown(shots_.path().c_str(), *user, *user) != 0) throw std::runtime_error("cannot give the run its folder");
+        }
+        args.insert(args.end(), {"strace", "-f", "-qq", "-o", "/dev/null"});
         for (const std::string& injection : injections) {
             args.push_back("-e");
             args.push_back("inject=" + injection);
@@ -63,7 +73,7 @@ public:
                                          0600);
         posix_spawn_file_actions_addopen(&actions, 2, output_.File("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0600);
-        const int spawned = posix_spawnp(&pid_, "strace", &actions, nullptr, argv.data(), envp.data());
+        const int spawned = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         close(keys[0]);
         keys_ = keys[1];
