@@ -46,7 +46,7 @@ void Pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::millisec
 
 TEST_F(ConcurrentSaveTest, TwoRunsHeldAtEachStepOfTheSave) {
     // The first run's keys go in, and once it is held where the row says, the
-    // second run's keys. flock calls of a save: 1 lock the directory, 2 lock
+    // second run's keys. flock calls of a save: 1 lock the lock file, 2 lock
     // its own temporary file, 3 unlock, 4 lock again for the rename, 5 unlock.
     struct Overlap {
         const char* what;
