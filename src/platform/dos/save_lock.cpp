@@ -30,7 +30,8 @@ int SaveLock::Lock() {
         host::StopSignals::EndRunIfPending();
         int error = 0;
         const Attempt attempt = TryOnce(error);
-        if (attempt == Attempt::kAgain) continue;  // removed by the run that let it go: take the next one
+        // Removed by the run that let it go: take the next one at once.
+        if (attempt == Attempt::kAgain && std::chrono::steady_clock::now() < deadline) continue;
         if (attempt == Attempt::kLocked) return 0;
         if (attempt == Attempt::kFailed) return error;
         if (std::chrono::steady_clock::now() >= deadline) return EWOULDBLOCK;
@@ -66,6 +67,8 @@ SaveLock::Attempt SaveLock::TryOnce(int& error) {
         error = errno;
         return Attempt::kFailed;
     }
+    // Opened just as the run that held it removed it: no one's plant, only gone.
+    if (S_ISREG(opened.st_mode) && opened.st_nlink == 0) return Attempt::kAgain;
     if (!MayUse(opened)) {
         // Made by someone else: trusting it would let them hold every save.
         stranger_ = {opened.st_uid, S_ISREG(opened.st_mode) && opened.st_nlink == 1};
