@@ -69,7 +69,9 @@ TEST_F(SaveDespiteHostRunTest, TheStatusSaysWhatIsOnTheDisk) {
     for (const Case& c : cases) {
         testing::WriteFileBytes(Target(), kStoredFile);
         ASSERT_EQ(chmod(Target().c_str(), 0640), 0);
-        if (setxattr(Target().c_str(), "user.origin", "dos", 3, 0) != 0) GTEST_SKIP() << "no user.* attributes here";
+        // The attribute cases need a file with one; elsewhere they are left out.
+        const bool hasAttribute = setxattr(Target().c_str(), "user.origin", "dos", 3, 0) == 0;
+        if (!hasAttribute && c.injection.rfind("fsetxattr", 0) == 0) continue;
         TracedRun run(drive.path().string(), {c.injection});
         ASSERT_TRUE(run.WaitsForKeys()) << c.what;
         run.Type("ABCNEW\r");
