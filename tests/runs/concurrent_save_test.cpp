@@ -11,6 +11,7 @@
 #include <memory>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -103,6 +104,46 @@ TEST_F(ConcurrentSaveTest, TenRunsAtOnceGiveOneSaveAndNineRefusals) {
     }
     ASSERT_EQ(winners.size(), 1u);
     EXPECT_EQ(StoredPassword(), "RUN" + std::string(1, 'A' + winners[0]));
+    EXPECT_EQ(Entries(), std::set<std::string>{"DUSKVEIL.CFG"});
+}
+
+TEST_F(ConcurrentSaveTest, ARunThatOpensTheLockFileAsTheHolderRemovesItTakesTheNextOne) {
+    // Which openat of a run opens the lock file first, from a run traced in
+    // full that types the same keys (each key gives a screenshot, an open).
+    const std::string trace = drive.File("trace");
+    {
+        TracedRun probe(drive.path().string(), {}, {}, std::nullopt, trace);
+        ASSERT_TRUE(probe.WaitsForKeys());
+        probe.Type("ABCSECOND\r");
+        ASSERT_EQ(probe.Wait(), 0);
+    }
+    std::istringstream calls(testing::ReadFileBytes(trace));
+    fs::remove(trace);
+    int opens = 0, lockOpen = 0;
+    for (std::string line; lockOpen == 0 && std::getline(calls, line);) {
+        if (line.find(" openat(") == std::string::npos) continue;
+        ++opens;
+        if (line.find(".DUSKVEIL.CFG.noctivor.lock") != std::string::npos) lockOpen = opens;
+    }
+    ASSERT_GT(lockOpen, 0);
+
+    // The first holds the lock around its rename; the second opens the lock
+    // file meanwhile and is held right after the open until the first has
+    // removed that file and let go. It must take a lock file of its own, and
+    // then find the file changed, not refuse the removed one as a stranger's.
+    testing::WriteFileBytes(drive.File("DUSKVEIL.CFG"), kStoredFile);
+    TracedRun first(drive.path().string(), {"renameat:delay_enter=800000"});
+    TracedRun second(drive.path().string(), {"openat:delay_exit=1500000:when=" + std::to_string(lockOpen)});
+    ASSERT_TRUE(first.WaitsForKeys() && second.WaitsForKeys());
+    first.Type("ABCFIRST\r");
+    Pause(300);
+    second.Type("ABCSECOND\r");
+    EXPECT_EQ(first.Wait(), 0);
+    EXPECT_EQ(second.Wait(), 1);
+    EXPECT_TRUE(std::regex_match(second.Output(), kDenied)) << second.Output() << second.Errors();
+    EXPECT_NE(second.Errors().find("changed by someone else since this run read it"), std::string::npos)
+        << second.Errors();
+    EXPECT_EQ(StoredPassword(), "FIRST");
     EXPECT_EQ(Entries(), std::set<std::string>{"DUSKVEIL.CFG"});
 }
 

@@ -33,9 +33,11 @@ public:
     // `injections` are strace -e inject=... values, e.g. "renameat:delay_enter=800000".
     // `arguments` follow the program's name. With `user`, the run (strace
     // too) is that user's, with the group of the same number and no others
-    // (setpriv becomes strace in the same process).
+    // (setpriv becomes strace in the same process). strace's own record of
+    // the calls goes to `traceFile`.
     TracedRun(const std::string& driveC, const std::vector<std::string>& injections,
-              const std::vector<std::string>& arguments = {}, std::optional<uid_t> user = std::nullopt) {
+              const std::vector<std::string>& arguments = {}, std::optional<uid_t> user = std::nullopt,
+              const std::string& traceFile = "/dev/null") {
         int keys[2];
         if (pipe2(keys, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
         std::vector<std::string> args;
@@ -45,7 +47,7 @@ public:
             // The run writes its screenshots as that user.
             if (chown(shots_.path().c_str(), *user, *user) != 0) throw std::runtime_error("cannot give the run its folder");
         }
-        args.insert(args.end(), {"strace", "-f", "-qq", "-o", "/dev/null"});
+        args.insert(args.end(), {"strace", "-f", "-qq", "-o", traceFile});
         for (const std::string& injection : injections) {
             args.push_back("-e");
             args.push_back("inject=" + injection);

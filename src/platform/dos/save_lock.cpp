@@ -26,12 +26,18 @@ int SaveLock::Open(const std::string& directory, const std::string& name) {
 int SaveLock::Lock() {
     holder_.reset();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMilliseconds);
+    int removedMeanwhile = 0;
     for (;;) {
         host::StopSignals::EndRunIfPending();
         int error = 0;
         const Attempt attempt = TryOnce(error);
-        // Removed by the run that let it go: take the next one at once.
-        if (attempt == Attempt::kAgain && std::chrono::steady_clock::now() < deadline) continue;
+        // Removed by the run that let it go, so free: take the next one at
+        // once, past the deadline too, but not forever for one that someone
+        // keeps removing.
+        if (attempt == Attempt::kAgain &&
+            (++removedMeanwhile < kRemovedAttempts || std::chrono::steady_clock::now() < deadline)) {
+            continue;
+        }
         if (attempt == Attempt::kLocked) return 0;
         if (attempt == Attempt::kFailed) return error;
         if (std::chrono::steady_clock::now() >= deadline) return EWOULDBLOCK;

@@ -20,6 +20,8 @@ class SaveLock {
 public:
     // How long a save waits for another run to finish its own.
     static constexpr int kWaitMilliseconds = 1500;
+    // How many lock files, each removed as it was opened, a save tries after the wait.
+    static constexpr int kRemovedAttempts = 8;
 
     // The lock file's name for saves of `targetName`.
     static std::string LockFileNameFor(const std::string& targetName);
