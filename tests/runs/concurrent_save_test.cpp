@@ -11,7 +11,6 @@
 #include <memory>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -117,14 +116,8 @@ TEST_F(ConcurrentSaveTest, ARunThatOpensTheLockFileAsTheHolderRemovesItTakesTheN
         probe.Type("ABCSECOND\r");
         ASSERT_EQ(probe.Wait(), 0);
     }
-    std::istringstream calls(testing::ReadFileBytes(trace));
+    const int lockOpen = testing::NumberOfCall(testing::ReadFileBytes(trace), "openat", "", ".DUSKVEIL.CFG.noctivor.lock");
     fs::remove(trace);
-    int opens = 0, lockOpen = 0;
-    for (std::string line; lockOpen == 0 && std::getline(calls, line);) {
-        if (line.find(" openat(") == std::string::npos) continue;
-        ++opens;
-        if (line.find(".DUSKVEIL.CFG.noctivor.lock") != std::string::npos) lockOpen = opens;
-    }
     ASSERT_GT(lockOpen, 0);
 
     // The first holds the lock around its rename; the second opens the lock

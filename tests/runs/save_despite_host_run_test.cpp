@@ -3,7 +3,8 @@
 // (the folder's flush) is a note and the status still says "saved"; a file
 // system that keeps no permissions (chmod not implemented or not permitted)
 // or extended attributes that cannot all be copied are notes too. Anything
-// else failing before the rename fails the run and leaves the old file.
+// else failing before the rename fails the run and leaves the old file. A
+// failing close after the rename is a note as the failing flush is.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "support/test_support.h"
 #include "support/traced_program.h"
@@ -82,6 +84,34 @@ TEST_F(SaveDespiteHostRunTest, TheStatusSaysWhatIsOnTheDisk) {
         EXPECT_EQ(run.Output(), c.report) << c.what;
         EXPECT_EQ(testing::DirectoryEntries(drive.path()), std::set<std::string>{"DUSKVEIL.CFG"}) << c.what;
     }
+}
+
+TEST_F(SaveDespiteHostRunTest, AFailingCloseAfterTheRenameIsANoteToo) {
+    // The close of the new file right after the rename, found in a run traced
+    // in full (a network file system may report a write error only there).
+    testing::TempDir record;
+    const std::string trace = record.File("trace");
+    int close = 0;
+    for (const bool probe : {true, false}) {
+        testing::WriteFileBytes(Target(), kStoredFile);
+        TracedRun run(drive.path().string(),
+                      probe ? std::vector<std::string>{} : std::vector<std::string>{"close:error=EIO:when=" + std::to_string(close)},
+                      {}, std::nullopt, probe ? trace : "/dev/null");
+        ASSERT_TRUE(run.WaitsForKeys());
+        run.Type("ABCNEW\r");
+        ASSERT_EQ(run.Wait(), 0) << run.Output() << run.Errors();
+        if (probe) {
+            close = testing::NumberOfCall(testing::ReadFileBytes(trace), "close", "renameat(", "");
+            ASSERT_GT(close, 0);
+            continue;
+        }
+        EXPECT_EQ(run.Errors(), "noctivor: " + Target() +
+                                    ": the new password was saved, but the disk reported an error while making it "
+                                    "durable (Input/output error)\n");
+        EXPECT_EQ(run.Output(), "");
+    }
+    EXPECT_EQ(testing::StoredPasswordIn(drive.path().string()), "NEW");
+    EXPECT_EQ(testing::DirectoryEntries(drive.path()), std::set<std::string>{"DUSKVEIL.CFG"});
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -120,5 +121,23 @@ private:
     pid_t pid_ = -1;
     int keys_ = -1;
 };
+
+// In strace's record of a run, the number (from 1, as strace's when= counts)
+// of the first call of `call` that comes after a line holding `after` and
+// holds `marker` itself; 0 when there is none. With the same binary, drive
+// and keys, a run makes the same calls in the same order.
+inline int NumberOfCall(const std::string& record, const std::string& call, const std::string& after,
+                        const std::string& marker) {
+    std::istringstream lines(record);
+    int number = 0;
+    bool past = after.empty();
+    for (std::string line; std::getline(lines, line);) {
+        const bool isCall = line.find(" " + call + "(") != std::string::npos;
+        if (isCall) ++number;
+        if (isCall && past && line.find(marker) != std::string::npos) return number;
+        if (!past && line.find(after) != std::string::npos) past = true;
+    }
+    return 0;
+}
 
 }  // namespace noctivor::testing
