@@ -3,7 +3,7 @@
 # Usage: scripts/setup.sh [build|test|package|web|fuzz|bench]
 #   bench: the peers the terminal benchmark compares with (chafa) and the
 #   fixed clock it runs them under (faketime).
-#   web: what the web page needs to build (Emscripten) and to be tested in a
+#   web: what the web page needs to build (Emscripten, terser) and to be tested in a
 #   real browser (Chromium, faketime for the native program's frozen clock).
 set -euo pipefail
 
@@ -15,7 +15,7 @@ fuzz_packages=(clang-14 libclang-rt-14-dev)
 bench_packages=(chafa faketime)
 package_packages=(build-essential debhelper dpkg-dev fakeroot lintian man-db desktop-file-utils)
 
-web_packages=(cmake make emscripten chromium faketime)
+web_packages=(cmake make emscripten terser chromium faketime)
 
 case ${1:-build} in
   build) wanted=("${build_packages[@]}") ;;
