@@ -107,26 +107,14 @@ TEST_F(ConcurrentSaveTest, TenRunsAtOnceGiveOneSaveAndNineRefusals) {
 }
 
 TEST_F(ConcurrentSaveTest, ARunThatOpensTheLockFileAsTheHolderRemovesItTakesTheNextOne) {
-    // Which openat of a run opens the lock file first, from a run traced in
-    // full that types the same keys (each key gives a screenshot, an open).
-    const std::string trace = drive.File("trace");
-    {
-        TracedRun probe(drive.path().string(), {}, {}, std::nullopt, trace);
-        ASSERT_TRUE(probe.WaitsForKeys());
-        probe.Type("ABCSECOND\r");
-        ASSERT_EQ(probe.Wait(), 0);
-    }
-    const int lockOpen = testing::NumberOfCall(testing::ReadFileBytes(trace), "openat", "", ".DUSKVEIL.CFG.noctivor.lock");
-    fs::remove(trace);
-    ASSERT_GT(lockOpen, 0);
-
     // The first holds the lock around its rename; the second opens the lock
-    // file meanwhile and is held right after the open until the first has
-    // removed that file and let go. It must take a lock file of its own, and
-    // then find the file changed, not refuse the removed one as a stranger's.
-    testing::WriteFileBytes(drive.File("DUSKVEIL.CFG"), kStoredFile);
+    // file meanwhile and is held right after the open, at its first look at
+    // the file it opened, until the first has removed that file and let go.
+    // It must take a lock file of its own, and then find the file changed,
+    // not refuse the removed one as a stranger's.
     TracedRun first(drive.path().string(), {"renameat:delay_enter=800000"});
-    TracedRun second(drive.path().string(), {"openat:delay_exit=1500000:when=" + std::to_string(lockOpen)});
+    TracedRun second(drive.path().string(), {"newfstatat:delay_enter=1500000:when=1"}, {}, std::nullopt,
+                     {.paths = {drive.File(".DUSKVEIL.CFG.noctivor.lock")}});
     ASSERT_TRUE(first.WaitsForKeys() && second.WaitsForKeys());
     first.Type("ABCFIRST\r");
     Pause(300);

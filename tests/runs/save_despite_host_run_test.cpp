@@ -87,21 +87,22 @@ TEST_F(SaveDespiteHostRunTest, TheStatusSaysWhatIsOnTheDisk) {
 }
 
 TEST_F(SaveDespiteHostRunTest, AFailingCloseAfterTheRenameIsANoteToo) {
-    // The close of the new file right after the rename, found in a run traced
-    // in full (a network file system may report a write error only there).
+    // The new file's close right after the rename is the last call on the
+    // password file's name: counted in a run traced in full on that name alone
+    // (a network file system may report a write error only at the close).
     testing::TempDir record;
-    const std::string trace = record.File("trace");
+    const testing::TraceScope onTheFile{{Target()}, record.File("trace")};
     int close = 0;
     for (const bool probe : {true, false}) {
         testing::WriteFileBytes(Target(), kStoredFile);
         TracedRun run(drive.path().string(),
                       probe ? std::vector<std::string>{} : std::vector<std::string>{"close:error=EIO:when=" + std::to_string(close)},
-                      {}, std::nullopt, probe ? trace : "/dev/null");
+                      {}, std::nullopt, onTheFile);
         ASSERT_TRUE(run.WaitsForKeys());
         run.Type("ABCNEW\r");
         ASSERT_EQ(run.Wait(), 0) << run.Output() << run.Errors();
         if (probe) {
-            close = testing::NumberOfCall(testing::ReadFileBytes(trace), "close", "renameat(", "");
+            close = testing::CallsIn(testing::ReadFileBytes(onTheFile.recordTo), "close");
             ASSERT_GT(close, 0);
             continue;
         }

@@ -29,16 +29,23 @@ inline bool StraceWorks() {
     return std::system("strace -qq -o /dev/null true >/dev/null 2>&1") == 0;
 }
 
+// Which calls strace records and tampers with, and where its record goes.
+struct TraceScope {
+    // With paths, only the calls on them (a name, or a descriptor that leads
+    // there) are recorded, injected into and counted by when=N: strace -P.
+    std::vector<std::string> paths;
+    std::string recordTo = "/dev/null";
+};
+
 class TracedRun {
 public:
     // `injections` are strace -e inject=... values, e.g. "renameat:delay_enter=800000".
     // `arguments` follow the program's name. With `user`, the run (strace
     // too) is that user's, with the group of the same number and no others
-    // (setpriv becomes strace in the same process). strace's own record of
-    // the calls goes to `traceFile`.
+    // (setpriv becomes strace in the same process).
     TracedRun(const std::string& driveC, const std::vector<std::string>& injections,
               const std::vector<std::string>& arguments = {}, std::optional<uid_t> user = std::nullopt,
-              const std::string& traceFile = "/dev/null") {
+              const TraceScope& scope = {}) {
         int keys[2];
         if (pipe2(keys, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
         std::vector<std::string> args;
@@ -48,7 +55,8 @@ public:
             // The run writes its screenshots as that user.
             if (chown(shots_.path().c_str(), *user, *user) != 0) throw std::runtime_error("cannot give the run its folder");
         }
-        args.insert(args.end(), {"strace", "-f", "-qq", "-o", traceFile});
+        args.insert(args.end(), {"strace", "-f", "-qq", "-o", scope.recordTo});
+        for (const std::string& path : scope.paths) args.insert(args.end(), {"-P", path});
         for (const std::string& injection : injections) {
             args.push_back("-e");
             args.push_back("inject=" + injection);
@@ -122,22 +130,14 @@ private:
     int keys_ = -1;
 };
 
-// In strace's record of a run, the number (from 1, as strace's when= counts)
-// of the first call of `call` that comes after a line holding `after` and
-// holds `marker` itself; 0 when there is none. With the same binary, drive
-// and keys, a run makes the same calls in the same order.
-inline int NumberOfCall(const std::string& record, const std::string& call, const std::string& after,
-                        const std::string& marker) {
+// How many calls of `call` strace's record holds.
+inline int CallsIn(const std::string& record, const std::string& call) {
     std::istringstream lines(record);
-    int number = 0;
-    bool past = after.empty();
+    int count = 0;
     for (std::string line; std::getline(lines, line);) {
-        const bool isCall = line.find(" " + call + "(") != std::string::npos;
-        if (isCall) ++number;
-        if (isCall && past && line.find(marker) != std::string::npos) return number;
-        if (!past && line.find(after) != std::string::npos) past = true;
+        if (line.find(" " + call + "(") != std::string::npos) ++count;
     }
-    return 0;
+    return count;
 }
 
 }  // namespace noctivor::testing
