@@ -112,15 +112,20 @@ TEST_F(ConcurrentSaveTest, ARunThatOpensTheLockFileAsTheHolderRemovesItTakesTheN
     // the file it opened, until the first has removed that file and let go.
     // It must take a lock file of its own, and then find the file changed,
     // not refuse the removed one as a stranger's.
+    if (!testing::PathScopeWorks()) GTEST_SKIP() << "strace -P cannot follow a non-dumpable run's descriptors";
+    testing::TempDir record;
+    const testing::TraceScope onTheLock{{drive.File(".DUSKVEIL.CFG.noctivor.lock")}, record.File("trace")};
     TracedRun first(drive.path().string(), {"renameat:delay_enter=800000"});
-    TracedRun second(drive.path().string(), {"newfstatat:delay_enter=1500000:when=1"}, {}, std::nullopt,
-                     {.paths = {drive.File(".DUSKVEIL.CFG.noctivor.lock")}});
+    TracedRun second(drive.path().string(), {"newfstatat:delay_enter=1500000:when=1"}, {}, std::nullopt, onTheLock);
     ASSERT_TRUE(first.WaitsForKeys() && second.WaitsForKeys());
     first.Type("ABCFIRST\r");
     Pause(300);
     second.Type("ABCSECOND\r");
     EXPECT_EQ(first.Wait(), 0);
     EXPECT_EQ(second.Wait(), 1);
+    // The second was held where it should be: its look at an opened lock file.
+    EXPECT_NE(testing::ReadFileBytes(onTheLock.recordTo).find(" newfstatat("), std::string::npos);
+    EXPECT_NE(testing::ReadFileBytes(onTheLock.recordTo).find("(DELAYED)"), std::string::npos);
     EXPECT_TRUE(std::regex_match(second.Output(), kDenied)) << second.Output() << second.Errors();
     EXPECT_NE(second.Errors().find("changed by someone else since this run read it"), std::string::npos)
         << second.Errors();

@@ -90,6 +90,7 @@ TEST_F(SaveDespiteHostRunTest, AFailingCloseAfterTheRenameIsANoteToo) {
     // The new file's close right after the rename is the last call on the
     // password file's name: counted in a run traced in full on that name alone
     // (a network file system may report a write error only at the close).
+    if (!testing::PathScopeWorks()) GTEST_SKIP() << "strace -P cannot follow a non-dumpable run's descriptors";
     testing::TempDir record;
     const testing::TraceScope onTheFile{{Target()}, record.File("trace")};
     int close = 0;

@@ -29,6 +29,10 @@ inline bool StraceWorks() {
     return std::system("strace -qq -o /dev/null true >/dev/null 2>&1") == 0;
 }
 
+// Whether strace -P can follow the descriptors of a run: it reads them in
+// /proc, which the program, non-dumpable, keeps from every user but root.
+inline bool PathScopeWorks() { return geteuid() == 0; }
+
 // Which calls strace records and tampers with, and where its record goes.
 struct TraceScope {
     // With paths, only the calls on them (a name, or a descriptor that leads
