@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -79,18 +80,46 @@ inline bool SignalPending(const std::string& task) {
 
 // True once `task` sleeps in a kernel function whose name holds `where`
 // ("poll", "pipe_read" ...), with no signal pending that would wake it at
-// once; false when `limit` passes or the task ends first.
+// once; false when `limit` passes or the task ends first. Where the kernel
+// hides the function ("0": a program that made itself non-dumpable, watched
+// by a user without the right to trace it), any sleep counts.
 inline bool WaitUntilAsleepIn(const std::string& task, std::string_view where, std::chrono::milliseconds limit) {
     bool ended = false;
     const bool asleep = WaitUntil(
         [&] {
             const char state = TaskState(task);
             ended = state == '\0' || state == 'Z' || state == 'X';
-            return ended || (state == 'S' && ProcLine(task + "/wchan").find(where) != std::string::npos &&
-                             !SignalPending(task));
+            if (ended || state != 'S' || SignalPending(task)) return ended;
+            const std::string function = ProcLine(task + "/wchan");
+            return function == "0" || function.find(where) != std::string::npos;
         },
         limit);
     return asleep && !ended;
+}
+
+// How far the program has read or written the file `path` through the first
+// of its descriptors open on it; nothing when it has none open, or when its
+// descriptors are hidden from this user (see DescriptorsVisible).
+inline std::optional<long long> OffsetInFile(pid_t pid, const std::filesystem::path& path) {
+    const std::string process = "/proc/" + std::to_string(pid);
+    std::error_code error;
+    const std::filesystem::path wanted = std::filesystem::weakly_canonical(path, error);
+    for (const auto& entry : std::filesystem::directory_iterator(process + "/fd", error)) {
+        if (std::filesystem::read_symlink(entry.path(), error) != wanted || error) continue;
+        std::ifstream info(process + "/fdinfo/" + entry.path().filename().string());
+        std::string field;
+        long long position = 0;
+        if (info >> field >> position && field == "pos:") return position;
+    }
+    return std::nullopt;
+}
+
+// False when this user may not look at the program's descriptors: a program
+// that made itself non-dumpable, watched by a user without the right to trace it.
+inline bool DescriptorsVisible(pid_t pid) {
+    std::error_code error;
+    std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error);
+    return !error;
 }
 
 // True once the program sleeps in poll (how every backend waits for a key)
