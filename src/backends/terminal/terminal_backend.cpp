@@ -6,7 +6,9 @@
 #include "backends/terminal/terminal_device.h"
 #include "backends/terminal/terminal_keyboard.h"
 #include "backends/terminal/terminal_screen.h"
+#include "backends/terminal/terminal_title.h"
 #include "backends/terminal/terminfo_flag.h"
+#include "app/run_title.h"
 
 namespace noctivor::backends {
 namespace {
@@ -49,6 +51,7 @@ std::unique_ptr<app::Backend> TryStartTerminalBackend(const app::BackendSettings
     const bool named = settings.display.Names(app::DisplayKind::kTerminal);
     auto device = terminal::TerminalDevice::Open(settings.environment, named);
     if (!device) return nullptr;
+    device->ShowTitle(terminal::TitleSequencesFor(settings.environment, app::RunTitle(settings)));
     return std::make_unique<TerminalBackend>(settings, std::move(device), ColoursFor(settings.environment));
 }
 

@@ -81,6 +81,16 @@ std::unique_ptr<TerminalDevice> TerminalDevice::Open(const app::Environment& env
     return std::make_unique<TerminalDevice>(fd, fd, true);
 }
 
+TerminalDevice::TerminalDevice(int inFd, int outFd, bool ownsFd)
+    : inFd_(inFd), outFd_(outFd), ownsFd_(ownsFd), leave_(kLeaveSequence), cutLeave_(kCutLeaveSequence) {}
+
+void TerminalDevice::ShowTitle(const TitleSequences& title) {
+    title_ = title;
+    // The old title first, so that the normal screen comes back last.
+    leave_ = title_.giveBack + std::string(kLeaveSequence);
+    cutLeave_ = std::string(kCutLeaveSequence.substr(0, 1)) + title_.giveBack + std::string(kLeaveSequence);
+}
+
 TerminalDevice::~TerminalDevice() {
     GiveBack();
     if (writeFd_ >= 0) close(writeFd_);
@@ -99,7 +109,7 @@ bool TerminalDevice::Take() {
 bool TerminalDevice::Acquire() {
     raw_ = RawFrom(saved_);
     // Armed before the settings change, so that no moment is left uncovered.
-    platform::host::FatalSignals::Arm(inFd_, saved_, writeFd_ >= 0 ? writeFd_ : outFd_, kCutLeaveSequence);
+    platform::host::FatalSignals::Arm(inFd_, saved_, writeFd_ >= 0 ? writeFd_ : outFd_, cutLeave_);
     if (tcsetattr(inFd_, TCSANOW, &raw_) != 0) {
         platform::host::FatalSignals::Disarm();
         return false;
@@ -108,6 +118,7 @@ bool TerminalDevice::Acquire() {
     platform::host::InstallUnlessIgnored(SIGWINCH, OnWindowChange, &g_previousWinch);
     g_resized = 0;
     Write(kEnterSequence);
+    Write(title_.set);
     return true;
 }
 
@@ -125,7 +136,7 @@ void TerminalDevice::Release(bool awaitTypingPause) {
     } else {
         tcflush(inFd_, TCIFLUSH);
     }
-    const bool delivered = !writeFailed_ && Send(outputCut_ ? kCutLeaveSequence : kLeaveSequence, false);
+    const bool delivered = !writeFailed_ && Send(outputCut_ ? cutLeave_ : leave_, false);
     outputCut_ = false;
     sigaction(SIGWINCH, &g_previousWinch, nullptr);
     // After the output above has reached the terminal, as the settings were;

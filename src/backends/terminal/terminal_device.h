@@ -9,9 +9,11 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "app/environment.h"
+#include "backends/terminal/terminal_title.h"
 
 namespace noctivor::backends::terminal {
 
@@ -20,10 +22,14 @@ public:
     // Standard input and output when both are a terminal; else, when `forced`,
     // the controlling terminal. Nothing when neither can be had.
     static std::unique_ptr<TerminalDevice> Open(const app::Environment& environment, bool forced);
-    TerminalDevice(int inFd, int outFd, bool ownsFd) : inFd_(inFd), outFd_(outFd), ownsFd_(ownsFd) {}
+    TerminalDevice(int inFd, int outFd, bool ownsFd);
     ~TerminalDevice();
     TerminalDevice(const TerminalDevice&) = delete;
     TerminalDevice& operator=(const TerminalDevice&) = delete;
+
+    // The title shown while the terminal is taken and given back with it;
+    // before Take.
+    void ShowTitle(const TitleSequences& title);
 
     // Raw input (every key a byte, Ctrl-C, Ctrl-S and Ctrl-Z included, no
     // echo), the alternate screen, no cursor, no autowrap; SIGWINCH noticed,
@@ -72,6 +78,10 @@ private:
     bool taken_ = false;
     bool writeFailed_ = false;
     bool outputCut_ = false;  // output stopped in the middle; the picture is not what was sent
+    TitleSequences title_;
+    // What gives the terminal back, the old title included; a fatal signal's
+    // handler sends the second.
+    std::string leave_, cutLeave_;
     termios saved_{};
     termios raw_{};
     std::chrono::steady_clock::time_point lastKey_{};

@@ -9,6 +9,7 @@
 #include "backends/window/window_presenter.h"
 #include "backends/window/window_screen.h"
 #include "app/display_choice.h"
+#include "app/run_title.h"
 
 namespace noctivor::backends {
 namespace {
@@ -19,6 +20,7 @@ class WindowBackend : public app::Backend {
 public:
     explicit WindowBackend(const app::BackendSettings& settings)
         : common_(settings),
+          presenter_(app::RunTitle(settings)),
           screen_(presenter_),
           events_(presenter_),
           keyboard_(screen_, events_),
@@ -27,6 +29,7 @@ public:
 
     bool Start(const std::string& drivers, std::string& problem) { return video_.Start(drivers, problem); }
     platform::services::Services& services() override { return services_; }
+    bool ShowsWindow() const override { return true; }
 
 private:
     window::SdlVideo video_;  // first in, last out: the window closes before SDL stops

@@ -17,7 +17,7 @@ public:
 
     // The next key, waiting up to `waitMs` in SDL when none is queued; the
     // empty string when none came. Ends the run (kInterrupted) when the window
-    // is closed or a stop signal has arrived.
+    // is closed, the host key is pressed or a stop signal has arrived.
     ByteString NextKey(int waitMs);
 
     // Drops every key typed so far, queued in SDL or here.
