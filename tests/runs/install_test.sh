@@ -19,7 +19,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 prefix="$work/prefix"
 
 cmake --install "$build" --prefix "$prefix" --strip >"$work/install.log" 2>&1 || { cat "$work/install.log"; fail "cmake --install failed"; }
-for file in bin/noctivor share/man/man1/noctivor.1 share/doc/noctivor/README.md share/doc/noctivor/faithfulness.md \
+for file in bin/noctivor share/man/man1/noctivor.1 share/doc/noctivor/README.md share/doc/noctivor/docs/faithfulness.md share/doc/noctivor/docs/pictures/verify.png \
   share/doc/noctivor/LICENSE share/applications/noctivor.desktop share/icons/hicolor/48x48/apps/noctivor.png \
   share/mime/packages/noctivor.xml; do
   [ -f "$prefix/$file" ] || fail "$file was not installed"
