@@ -8,7 +8,10 @@
 set -euo pipefail
 
 build_packages=(g++ cmake make pkg-config libpng-dev libsdl2-dev libtermkey-dev libgtest-dev libgmock-dev)
-test_packages=(xvfb xfonts-base xdotool x11-apps imagemagick tmux man-db desktop-file-utils shared-mime-info libglib2.0-bin strace)
+# fusefat and dosfstools: a real FAT disk to save on; acl and attr: the
+# extended attributes a save must keep.
+test_packages=(xvfb xfonts-base xdotool x11-apps imagemagick tmux man-db desktop-file-utils shared-mime-info
+  libglib2.0-bin strace fusefat dosfstools acl attr)
 fuzz_packages=(clang-14 libclang-rt-14-dev)
 bench_packages=(chafa faketime)
 package_packages=(build-essential debhelper dpkg-dev fakeroot lintian man-db desktop-file-utils)
