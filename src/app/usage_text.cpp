@@ -39,6 +39,7 @@ Environment:
   NOCTIVOR_PERMUTATION_TEXT=TEXT  the screen saver's PermutationText, 245 digits
   NOCTIVOR_SCREENSHOTS=DIR        headless: a PNG of the screen before each key
   NOCTIVOR_TERMINAL_COLOURS=MODE  terminal colours: auto, truecolor or 256
+  NOCTIVOR_TERMINAL_GRAPHICS=HOW  terminal picture: auto, kitty, sixel or cells
   NOCTIVOR_SDL_VIDEODRIVER=LIST   the SDL video drivers the window tries
 
 Exit status:

@@ -28,7 +28,7 @@ allowed_for() {
 owner_of_system_header() {
   case $1 in
     SDL*) echo "backends/window" ;;
-    termkey.h) echo "backends/terminal" ;;
+    termkey.h | zlib.h | sixel.h) echo "backends/terminal" ;;
     png.h) echo "backends/headless" ;;
     emscripten.h | emscripten/*) echo "backends/browser" ;;
     *) echo "" ;;

@@ -56,7 +56,7 @@ for section in NAME SYNOPSIS DESCRIPTION OPTIONS ENVIRONMENT FILES "EXIT STATUS"
   grep -qx "$section" "$work/man.txt" || fail "the man page has no $section"
 done
 for named in NOCTIVOR_DRIVE_C NOCTIVOR_DISPLAY NOCTIVOR_PERMUTATION_TEXT NOCTIVOR_SCREENSHOTS \
-  NOCTIVOR_TERMINAL_COLOURS NOCTIVOR_SDL_VIDEODRIVER "--drive-c=DIR" "--quiet" "--version" "printf 'OLDnew1\\r'" \
+  NOCTIVOR_TERMINAL_COLOURS NOCTIVOR_TERMINAL_GRAPHICS NOCTIVOR_SDL_VIDEODRIVER "--drive-c=DIR" "--quiet" "--version" "printf 'OLDnew1\\r'" \
   "--create" "[PATH]" "noctivor ~/dos/c/DUSKVEIL.CFG"; do
   grep -qF -- "$named" "$work/man.txt" || fail "the man page does not name $named"
 done

@@ -1,6 +1,7 @@
 #include "backends/terminal/terminal_backend.h"
 
 #include "backends/terminal/colour_mode.h"
+#include "backends/terminal/graphics_mode.h"
 #include "backends/terminal/key_decoder.h"
 #include "backends/terminal/terminal_console.h"
 #include "backends/terminal/terminal_device.h"
@@ -20,14 +21,18 @@ terminal::ColourChoice ColoursFor(const app::Environment& environment) {
     return terminal::ChooseColourMode(environment, terminal::TerminfoHasFlag(environment, term, "RGB"));
 }
 
+// Either refused setting ends the run; the first one is named.
+std::string FirstProblem(const std::string& first, const std::string& second) { return first.empty() ? second : first; }
+
 class TerminalBackend : public app::Backend {
 public:
     TerminalBackend(const app::BackendSettings& settings, std::unique_ptr<terminal::TerminalDevice> device,
-                    terminal::ColourChoice colours)
+                    terminal::ColourChoice colours, terminal::GraphicsSetting graphics)
         : common_(settings),
           device_(std::move(device)),
           decoder_(settings.environment.Get("TERM").value_or("")),
-          screen_(*device_, colours.mode, colours.problem),
+          screen_(*device_, colours.mode, graphics, terminal::InsideMultiplexer(settings.environment),
+                  FirstProblem(colours.problem, graphics.problem)),
           keyboard_(*device_, screen_, decoder_),
           console_(screen_, keyboard_),
           services_{screen_, keyboard_, common_.files, common_.clock, common_.random, console_} {}
@@ -52,7 +57,9 @@ std::unique_ptr<app::Backend> TryStartTerminalBackend(const app::BackendSettings
     auto device = terminal::TerminalDevice::Open(settings.environment, named);
     if (!device) return nullptr;
     device->ShowTitle(terminal::TitleSequencesFor(settings.environment, app::RunTitle(settings)));
-    return std::make_unique<TerminalBackend>(settings, std::move(device), ColoursFor(settings.environment));
+    return std::make_unique<TerminalBackend>(
+        settings, std::move(device), ColoursFor(settings.environment),
+        terminal::ParseGraphicsSetting(settings.environment.Get("NOCTIVOR_TERMINAL_GRAPHICS")));
 }
 
 }  // namespace noctivor::backends

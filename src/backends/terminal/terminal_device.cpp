@@ -86,9 +86,14 @@ TerminalDevice::TerminalDevice(int inFd, int outFd, bool ownsFd)
 
 void TerminalDevice::ShowTitle(const TitleSequences& title) {
     title_ = title;
-    // The old title first, so that the normal screen comes back last.
-    leave_ = title_.giveBack + std::string(kLeaveSequence);
-    cutLeave_ = std::string(kCutLeaveSequence.substr(0, 1)) + title_.giveBack + std::string(kLeaveSequence);
+    ComposeLeaveBytes();
+}
+
+void TerminalDevice::ComposeLeaveBytes() {
+    // The picture and the old title first, so that the normal screen comes back last.
+    leave_ = pictureLeave_ + title_.giveBack + std::string(kLeaveSequence);
+    cutLeave_ = std::string(kCutLeaveSequence.substr(0, 1)) + pictureLeave_ + title_.giveBack +
+                std::string(kLeaveSequence);
 }
 
 TerminalDevice::~TerminalDevice() {
@@ -117,7 +122,7 @@ bool TerminalDevice::Acquire() {
     taken_ = true;
     platform::host::InstallUnlessIgnored(SIGWINCH, OnWindowChange, &g_previousWinch);
     g_resized = 0;
-    Write(kEnterSequence);
+    Write(std::string(kEnterSequence) + pictureEnter_);
     Write(title_.set);
     return true;
 }
@@ -165,7 +170,7 @@ bool TerminalDevice::ServeJobControl() {
         // Stopped by a signal that cannot be caught: the shell may have put its
         // own settings back and written over the screen.
         tcsetattr(inFd_, TCSANOW, &raw_);
-        Write(kEnterSequence);
+        Write(std::string(kEnterSequence) + pictureEnter_);
         return true;
     }
     return repaint;
@@ -180,6 +185,25 @@ void TerminalDevice::Size(int& columns, int& rows) const {
         columns = 80;
         rows = 24;
     }
+}
+
+void TerminalDevice::PixelSize(int& width, int& height) const {
+    winsize size {};
+    if (ioctl(outFd_, TIOCGWINSZ, &size) == 0 && size.ws_xpixel > 0 && size.ws_ypixel > 0) {
+        width = size.ws_xpixel;
+        height = size.ws_ypixel;
+    } else {
+        width = height = 0;
+    }
+}
+
+void TerminalDevice::SetPictureModes(std::string enter, std::string leave) {
+    pictureEnter_ = std::move(enter);
+    pictureLeave_ = std::move(leave);
+    ComposeLeaveBytes();
+    if (!taken_) return;
+    platform::host::FatalSignals::Arm(inFd_, saved_, writeFd_ >= 0 ? writeFd_ : outFd_, cutLeave_);
+    Write(pictureEnter_);
 }
 
 bool TerminalDevice::TakeResized() {

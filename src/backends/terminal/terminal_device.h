@@ -50,6 +50,12 @@ public:
 
     // The size in cells; 80 x 24 when the terminal does not say.
     void Size(int& columns, int& rows) const;
+    // The text area in pixels as the terminal's driver holds it; 0 x 0 when not said.
+    void PixelSize(int& width, int& height) const;
+    // What a picture mode adds to taking the terminal (sent now, and each time
+    // it is taken again) and to giving it back (sent first, on every ending,
+    // a fatal signal's too): at most 48 bytes each.
+    void SetPictureModes(std::string enter, std::string leave);
     // True once after each change of size.
     static bool TakeResized();
 
@@ -65,6 +71,8 @@ public:
 
 private:
     bool Acquire();
+    // leave_ and cutLeave_ from the picture mode's and the title's bytes.
+    void ComposeLeaveBytes();
     void Release(bool awaitTypingPause);
     // Sends `bytes`; false when cut short. `untilRequest`: waits as long as
     // needed unless a stop or SIGTSTP comes; else gives up after a moment.
@@ -79,8 +87,9 @@ private:
     bool writeFailed_ = false;
     bool outputCut_ = false;  // output stopped in the middle; the picture is not what was sent
     TitleSequences title_;
-    // What gives the terminal back, the old title included; a fatal signal's
-    // handler sends the second.
+    std::string pictureEnter_, pictureLeave_;
+    // What gives the terminal back, the picture and the old title included; a
+    // fatal signal's handler sends the second.
     std::string leave_, cutLeave_;
     termios saved_{};
     termios raw_{};

@@ -20,22 +20,39 @@ void TerminalKeyboard::ReadKeys(int timeoutMs) {
     const nfds_t count = waits[1].fd >= 0 ? 2 : 1;
     const int ready = poll(waits, count, timeoutMs);
     platform::host::StopSignals::EndRunIfPending();
+    AnswerReader& answers = screen_.answers();
     if (ready > 0 && waits[0].revents != 0) {
         char buffer[256];
         const int n = device_.Read(buffer, sizeof buffer);
         if (n < 0) platform::services::EndRun(platform::services::ExitStatus::kInterrupted);  // the terminal hung up
-        decoder_.Push(std::string_view(buffer, static_cast<std::size_t>(n)));
-        for (ByteString& key : decoder_.TakeKeys()) keys_.push_back(std::move(key));
+        std::string bytes;
+        answers.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), bytes);
+        Decode(bytes);
+    } else if (ready == 0 && answers.HoldsPartial()) {
+        // Nothing completed the answer in time: the bytes were keys, and the
+        // Escape among them has waited long enough.
+        std::string bytes;
+        answers.Release(bytes);
+        Decode(bytes);
+        for (ByteString& key : decoder_.TakeHeldKeys()) keys_.push_back(std::move(key));
     } else if (ready == 0 && decoder_.HoldsPartialKey()) {
         // Nothing followed the Escape in time: it was a key of its own.
         for (ByteString& key : decoder_.TakeHeldKeys()) keys_.push_back(std::move(key));
     }
 }
 
+void TerminalKeyboard::Decode(std::string_view bytes) {
+    if (bytes.empty()) return;
+    decoder_.Push(bytes);
+    for (ByteString& key : decoder_.TakeKeys()) keys_.push_back(std::move(key));
+}
+
 ByteString TerminalKeyboard::Poll() {
     platform::host::StopSignals::EndRunIfPending();
     screen_.Present();
-    if (keys_.empty()) ReadKeys(decoder_.HoldsPartialKey() ? decoder_.WaitMs() : kPollWaitMs);
+    Decode(screen_.TakeEarlyKeys());
+    const bool partial = decoder_.HoldsPartialKey() || screen_.answers().HoldsPartial();
+    if (keys_.empty()) ReadKeys(partial ? decoder_.WaitMs() : kPollWaitMs);
     if (keys_.empty()) return {};
     ByteString key = std::move(keys_.front());
     keys_.pop_front();
@@ -44,6 +61,7 @@ ByteString TerminalKeyboard::Poll() {
 
 void TerminalKeyboard::DiscardTypedAhead() {
     device_.DiscardTypedAhead();
+    screen_.TakeEarlyKeys();
     decoder_.DiscardTypedAhead();
     keys_.clear();
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <deque>
+#include <string_view>
 
 #include "backends/terminal/key_decoder.h"
 #include "backends/terminal/terminal_device.h"
@@ -24,6 +25,7 @@ public:
 
 private:
     void ReadKeys(int timeoutMs);
+    void Decode(std::string_view bytes);
 
     TerminalDevice& device_;
     TerminalScreen& screen_;

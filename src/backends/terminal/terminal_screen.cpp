@@ -7,6 +7,12 @@
 #include "platform/services/run_end.h"
 
 namespace noctivor::backends::terminal {
+namespace {
+
+// A cell's pixels assumed for a forced pixel mode when the terminal does not say.
+constexpr int kAssumedCellWidth = 8, kAssumedCellHeight = 16;
+
+}  // namespace
 
 TerminalScreen::~TerminalScreen() { device_.GiveBack(); }
 
@@ -17,6 +23,7 @@ void TerminalScreen::EnterGraphicsMode() {
     }
     if (!device_.taken()) {
         if (!device_.Take()) platform::services::Fail("Illegal function call", platform::services::kPlaceScreen);
+        ChooseGraphics();
         LayOut();
     }
     platform::pc::VgaScreen::EnterGraphicsMode();
@@ -27,9 +34,52 @@ void TerminalScreen::RestoreMode() {
     device_.GiveBack();
 }
 
+void TerminalScreen::ChooseGraphics() {
+    if (ShouldAskTerminal(graphics_, insideMultiplexer_)) AskTerminal(device_, answers_, earlyKeys_);
+    graphicsMode_ = ChooseGraphicsMode(graphics_, insideMultiplexer_, answers_.abilities());
+    if (graphicsMode_ == GraphicsMode::kCells) return;
+    int columns, rows, width, height;
+    device_.Size(columns, rows);
+    device_.PixelSize(width, height);
+    if (width == 0 || height == 0) {
+        width = answers_.abilities().pixelWidth;
+        height = answers_.abilities().pixelHeight;
+    }
+    if (width >= columns && height >= rows) {
+        cellWidth_ = width / columns;
+        cellHeight_ = height / rows;
+    } else if (graphics_.forced) {
+        cellWidth_ = kAssumedCellWidth;
+        cellHeight_ = kAssumedCellHeight;
+    } else {
+        graphicsMode_ = GraphicsMode::kCells;  // no size to draw pixels at
+        return;
+    }
+    pixels_.emplace(graphicsMode_);
+    device_.SetPictureModes(pixels_->EnterBytes(), pixels_->LeaveBytes());
+}
+
+void TerminalScreen::LayOutPicture(int columns, int rows) {
+    int width, height;
+    device_.PixelSize(width, height);
+    // Without the driver's word, the cells keep the size they had.
+    if (width < columns || height < rows) {
+        width = columns * cellWidth_;
+        height = rows * cellHeight_;
+    }
+    pixelLayout_ = LayOutPixels(columns, rows, width, height, graphicsMode_ == GraphicsMode::kKitty);
+    device_.Write(pixels_->ClearBytes());
+    pixels_->Forget();
+    stale_ = true;
+}
+
 void TerminalScreen::LayOut() {
     int columns, rows;
     device_.Size(columns, rows);
+    if (pixels_) {
+        LayOutPicture(columns, rows);
+        return;
+    }
     layout_ = LayOutCells(columns, rows);
     shown_.assign(static_cast<std::size_t>(layout_.width * layout_.height), TerminalCell{});
     std::string out = "\x1b[0m\x1b[2J";
@@ -46,9 +96,13 @@ void TerminalScreen::Present() {
     const bool afresh = device_.ServeJobControl();
     if (TerminalDevice::TakeResized() || afresh) LayOut();
     if (!stale_ && shownPixels_ == pixelVersion() && shownPalette_ == paletteVersion()) return;
-    const std::vector<TerminalCell> wanted = PaintCells(*this, layout_, mode_);
     std::string out;
-    writer_.Update(layout_, shown_, wanted, out);
+    if (pixels_) {
+        pixels_->Update(*this, pixelLayout_, out);
+    } else {
+        const std::vector<TerminalCell> wanted = PaintCells(*this, layout_, mode_);
+        writer_.Update(layout_, shown_, wanted, out);
+    }
     device_.Write(out);
     shownPixels_ = pixelVersion();
     shownPalette_ = paletteVersion();

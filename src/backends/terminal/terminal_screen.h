@@ -1,27 +1,42 @@
-// The in-memory VGA shown in a terminal. Drawing only changes memory; Present
-// sends the cells that changed since the last time, so a whole painting with
-// its palette loads costs one update, and a star costs one cell.
+// The in-memory VGA shown in a terminal, as half-block cells or in pixels
+// (sixel, the kitty graphics protocol), as the terminal can draw. Drawing only
+// changes memory; Present sends what changed since the last time, so a whole
+// painting with its palette loads costs one update, and a star costs one cell
+// or the pixel rows it covers.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "backends/terminal/cell_layout.h"
 #include "backends/terminal/cell_writer.h"
 #include "backends/terminal/colour_mode.h"
+#include "backends/terminal/graphics_mode.h"
+#include "backends/terminal/pixel_layout.h"
+#include "backends/terminal/pixel_writer.h"
 #include "backends/terminal/terminal_cell.h"
 #include "backends/terminal/terminal_device.h"
+#include "backends/terminal/terminal_queries.h"
 #include "platform/pc/vga_screen.h"
 
 namespace noctivor::backends::terminal {
 
 class TerminalScreen : public platform::pc::VgaScreen {
 public:
-    // `settingProblem`: a refused colour setting, which ends the run before the
-    // terminal is taken.
-    TerminalScreen(TerminalDevice& device, ColourMode mode, std::string settingProblem)
-        : device_(device), writer_(mode), mode_(mode), settingProblem_(std::move(settingProblem)) {}
+    // `settingProblem`: a refused setting, which ends the run before the
+    // terminal is taken. `graphics` and `insideMultiplexer` decide, with the
+    // terminal's answers, whether the picture is drawn in pixels.
+    TerminalScreen(TerminalDevice& device, ColourMode mode, GraphicsSetting graphics, bool insideMultiplexer,
+                   std::string settingProblem)
+        : device_(device),
+          writer_(mode),
+          mode_(mode),
+          graphics_(std::move(graphics)),
+          insideMultiplexer_(insideMultiplexer),
+          settingProblem_(std::move(settingProblem)) {}
     ~TerminalScreen() override;
 
     // Takes the terminal (the first time), then enters the mode as every VGA does.
@@ -32,14 +47,30 @@ public:
     // from being stopped (SIGTSTP, then SIGCONT), everything.
     void Present();
     bool terminalTaken() const { return device_.taken(); }
+    GraphicsMode graphicsMode() const { return graphicsMode_; }
+
+    // The terminal's answers, taken out of the input for the whole run.
+    AnswerReader& answers() { return answers_; }
+    // Keys typed while the terminal was asked what it can draw; given once.
+    std::string TakeEarlyKeys() { return std::exchange(earlyKeys_, {}); }
 
 private:
+    void ChooseGraphics();
     void LayOut();
+    void LayOutPicture(int columns, int rows);
 
     TerminalDevice& device_;
     CellWriter writer_;
     ColourMode mode_;
+    GraphicsSetting graphics_;
+    bool insideMultiplexer_;
     std::string settingProblem_;
+    GraphicsMode graphicsMode_ = GraphicsMode::kCells;
+    AnswerReader answers_;
+    std::string earlyKeys_;
+    std::optional<PixelWriter> pixels_;  // in a pixel mode
+    PixelLayout pixelLayout_;
+    int cellWidth_ = 0, cellHeight_ = 0;  // pixels of a cell, when the driver does not say
     CellLayout layout_;
     std::vector<TerminalCell> shown_;
     std::uint64_t shownPixels_ = 0, shownPalette_ = 0;

@@ -1,6 +1,7 @@
 // The terminal's own pieces on a pseudo-terminal: settings taken and given
 // back exactly, the screens switched, keys read, a change of size, a hangup.
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -10,6 +11,7 @@
 
 #include <cstring>
 #include <regex>
+#include <thread>
 
 #include "backends/terminal/key_decoder.h"
 #include "backends/terminal/terminal_device.h"
@@ -22,6 +24,9 @@ namespace noctivor::backends::terminal {
 namespace {
 
 using noctivor::testing::Ext;
+
+// The pseudo-terminal answers no query: these tests are about the cells.
+const GraphicsSetting kCellsOnly{GraphicsMode::kCells, {}};
 
 bool SameSettings(const termios& a, const termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
@@ -104,7 +109,7 @@ TEST_F(PtyTest, TheAlternateScreenIsEnteredAndLeftWithTheCursorHiddenMeanwhile) 
 
 TEST_F(PtyTest, TheKeyboardShowsTheScreenThenGivesOneKeyAPoll) {
     TerminalDevice device(slave_, slave_, false);
-    TerminalScreen screen(device, ColourMode::kPalette256, "");
+    TerminalScreen screen(device, ColourMode::kPalette256, kCellsOnly, false, "");
     KeyDecoder decoder("xterm");
     TerminalKeyboard keyboard(device, screen, decoder);
     screen.EnterGraphicsMode();
@@ -128,7 +133,7 @@ TEST_F(PtyTest, TheKeyboardShowsTheScreenThenGivesOneKeyAPoll) {
 
 TEST_F(PtyTest, AChangeOfSizeLaysTheScreenOutAgain) {
     TerminalDevice device(slave_, slave_, false);
-    TerminalScreen screen(device, ColourMode::kTrueColour, "");
+    TerminalScreen screen(device, ColourMode::kTrueColour, kCellsOnly, false, "");
     KeyDecoder decoder("xterm");
     TerminalKeyboard keyboard(device, screen, decoder);
     screen.EnterGraphicsMode();
@@ -151,9 +156,56 @@ TEST_F(PtyTest, AChangeOfSizeLaysTheScreenOutAgain) {
     screen.RestoreMode();
 }
 
+// In pixels, a change of size clears what was drawn and draws the whole
+// picture again at the scale the new text area holds.
+TEST_F(PtyTest, AChangeOfSizeDrawsThePictureAgainAtTheNewScale) {
+    struct Case {
+        GraphicsMode mode;
+        const char* header;  // how the image gives its size, before width and height
+        const char* separator;
+    };
+    for (const Case& c : {Case{GraphicsMode::kSixel, "\"1;1;", ";"}, Case{GraphicsMode::kKitty, "s=", ",v="}}) {
+        SCOPED_TRACE(c.header);
+        winsize size{};
+        size.ws_col = 80;
+        size.ws_row = 24;
+        size.ws_xpixel = 640;
+        size.ws_ypixel = 384;
+        ioctl(master_, TIOCSWINSZ, &size);
+        TerminalDevice device(slave_, slave_, false);
+        TerminalScreen screen(device, ColourMode::kTrueColour, {c.mode, {}}, false, "");
+        KeyDecoder decoder("xterm");
+        TerminalKeyboard keyboard(device, screen, decoder);
+        screen.EnterGraphicsMode();
+        keyboard.Poll();
+        const std::string first = Output();
+        EXPECT_NE(first.find("\x1b[?25l"), std::string::npos) << "the cursor hidden";
+        EXPECT_NE(first.find(std::string(c.header) + "320" + c.separator + "240"), std::string::npos);
+
+        size.ws_col = 160;
+        size.ws_row = 50;
+        size.ws_xpixel = 1280;
+        size.ws_ypixel = 800;
+        ioctl(master_, TIOCSWINSZ, &size);
+        raise(SIGWINCH);
+        keyboard.Poll();
+        const std::string again = Output();
+        const std::size_t cleared = again.find("\x1b[2J");
+        const std::size_t drawn = again.find(std::string(c.header) + "960" + c.separator + "720");
+        EXPECT_NE(cleared, std::string::npos);
+        EXPECT_NE(drawn, std::string::npos) << "three times in 1280 x 800";
+        EXPECT_LT(cleared, drawn);
+        if (c.mode == GraphicsMode::kKitty) {
+            EXPECT_LT(again.find("\x1b_Ga=d,d=A"), drawn) << "the old image deleted";
+        }
+        screen.RestoreMode();
+        Output();
+    }
+}
+
 TEST_F(PtyTest, AHangupEndsTheRunAsStoppedFromOutside) {
     TerminalDevice device(slave_, slave_, false);
-    TerminalScreen screen(device, ColourMode::kPalette256, "");
+    TerminalScreen screen(device, ColourMode::kPalette256, kCellsOnly, false, "");
     KeyDecoder decoder("xterm");
     TerminalKeyboard keyboard(device, screen, decoder);
     screen.EnterGraphicsMode();
@@ -171,7 +223,7 @@ TEST_F(PtyTest, AHangupEndsTheRunAsStoppedFromOutside) {
 
 TEST_F(PtyTest, ARefusedColourSettingEndsTheRunBeforeTheTerminalIsTaken) {
     TerminalDevice device(slave_, slave_, false);
-    TerminalScreen screen(device, ColourMode::kPalette256, "NOCTIVOR_TERMINAL_COLOURS must be ...");
+    TerminalScreen screen(device, ColourMode::kPalette256, kCellsOnly, false, "NOCTIVOR_TERMINAL_COLOURS must be ...");
     ::testing::internal::CaptureStderr();
     try {
         screen.EnterGraphicsMode();
@@ -182,6 +234,54 @@ TEST_F(PtyTest, ARefusedColourSettingEndsTheRunBeforeTheTerminalIsTaken) {
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("NOCTIVOR_TERMINAL_COLOURS"), std::string::npos);
     EXPECT_FALSE(device.taken());
     EXPECT_EQ(Output(), "");
+}
+
+// The terminal asked what it can draw: a terminal that answers (kitty here)
+// with keys typed in between, and one that does not answer in time.
+TEST_F(PtyTest, TheQueriesAreAnsweredAndTheKeysTypedMeanwhileKept) {
+    TerminalDevice device(slave_, slave_, false);
+    TerminalScreen screen(device, ColourMode::kTrueColour, {}, false, "");
+    KeyDecoder decoder("xterm-kitty");
+    TerminalKeyboard keyboard(device, screen, decoder);
+    std::string asked;
+    std::thread terminal([&] {
+        // Answers only once the device attributes were asked, as a terminal does.
+        while (asked.find("\x1b[c") == std::string::npos) {
+            pollfd output{master_, POLLIN, 0};
+            poll(&output, 1, -1);
+            asked += Output();
+        }
+        Type("d\x1b_Gi=31;OK\x1b\\\x1b[4;780;");
+        Type("1000tu\x1b[?62;22c");
+    });
+    screen.EnterGraphicsMode();
+    terminal.join();
+    EXPECT_LT(asked.find("\x1b[?1049h"), asked.find("\x1b_Gi=31")) << "asked once the terminal is taken";
+    EXPECT_LT(asked.find("\x1b[14t"), asked.find("\x1b[c"));
+    EXPECT_EQ(screen.graphicsMode(), GraphicsMode::kKitty);
+    EXPECT_EQ(NextKey(keyboard), "d");
+    EXPECT_EQ(NextKey(keyboard), "u");
+    const std::string painted = Output();
+    EXPECT_NE(painted.find("a=T,f=24,o=z"), std::string::npos) << "the picture in the kitty protocol";
+    EXPECT_NE(painted.find("s=960,v=720"), std::string::npos) << "at three times, from the pixel size answered";
+    screen.RestoreMode();
+    EXPECT_NE(Output().find("\x1b_Ga=d,d=A"), std::string::npos) << "the picture cleared at the end";
+}
+
+TEST_F(PtyTest, WithoutAnAnswerTheCellsAreUsedAndALateAnswerIsNoKey) {
+    TerminalDevice device(slave_, slave_, false);
+    TerminalScreen screen(device, ColourMode::kTrueColour, {}, false, "");
+    KeyDecoder decoder("xterm");
+    TerminalKeyboard keyboard(device, screen, decoder);
+    const auto started = std::chrono::steady_clock::now();
+    screen.EnterGraphicsMode();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << "the wait gives up";
+    EXPECT_EQ(screen.graphicsMode(), GraphicsMode::kCells);
+    Type("\x1b[?63;4c\x1b_Gi=31;OK\x1b");
+    Type("\\x");
+    EXPECT_EQ(NextKey(keyboard), "x");
+    EXPECT_EQ(screen.graphicsMode(), GraphicsMode::kCells) << "chosen once";
+    screen.RestoreMode();
 }
 
 }  // namespace
