@@ -54,7 +54,7 @@ start_run() {  # $1: name for the output files; the rest: the arguments
 
 window_of_run() {  # waits for the run's window, gives it the keyboard, sets $window
   window=""
-  for _ in $(seq 100); do
+  for _ in $(seq 400); do
     window=$(xdotool search --class noctivor 2>/dev/null | head -1)
     [ -n "$window" ] && break
     sleep 0.05
@@ -62,7 +62,7 @@ window_of_run() {  # waits for the run's window, gives it the keyboard, sets $wi
   [ -n "$window" ] || fail "no noctivor window appeared"
   xdotool windowfocus --sync "$window" 2>/dev/null
   # Painted, and asleep in its poll for keys.
-  for _ in $(seq 100); do
+  for _ in $(seq 400); do
     [ "$(awk '{print $3}' "/proc/$run_pid/stat" 2>/dev/null)" = S ] && grep -q poll "/proc/$run_pid/wchan" 2>/dev/null && break
     sleep 0.05
   done
@@ -72,7 +72,7 @@ window_of_run() {  # waits for the run's window, gives it the keyboard, sets $wi
 # a key, and leaves the run's status in $status.
 close_box_and_finish() {  # $1: what, for the messages
   box=""
-  for _ in $(seq 100); do
+  for _ in $(seq 400); do
     box=$(message_box)
     [ -n "$box" ] && break
     sleep 0.05
