@@ -2,13 +2,13 @@
 # Builds the web page with Emscripten from the same sources as the program and
 # prints, as its last line, the self-contained directory to serve or publish
 # (index.html, the stylesheet, the scripts and the WebAssembly).
-# Usage: scripts/build-web.sh [BUILD_DIR]   (default build/web)
+# The web preset: build/web, Debian's Emscripten toolchain, NODE_PATH for its
+# JavaScript tools.
+# Usage: scripts/build-web.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-dir=${1:-$root/build/web}
 "$root/scripts/setup.sh" web
-# Debian's Emscripten finds its JavaScript tools through NODE_PATH.
-export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
-emcmake cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$dir" -j "$(nproc)" >&2
-echo "$dir/site"
+# shellcheck source=scripts/lib/build.sh
+source "$root/scripts/lib/build.sh"
+build_preset web >&2
+echo "$root/build/web/site"

@@ -6,12 +6,16 @@
 # temporary file behind.
 # Usage: scripts/crash-loop.sh [RANDOM_KILLS] [BINARY]
 #   RANDOM_KILLS  kills at random moments after the sweep (default 1000)
-#   BINARY        the program (default build/release/src/noctivor, built if missing)
+#   BINARY        the program (default build/release/src/noctivor, the release preset, built if missing)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 random_kills=${1:-1000}
 binary=${2:-$root/build/release/src/noctivor}
-if [ ! -x "$binary" ]; then "$root/scripts/build.sh" "$root/build/release" >/dev/null; fi
+if [ ! -x "$binary" ]; then
+  # shellcheck source=scripts/lib/build.sh
+  source "$root/scripts/lib/build.sh"
+  build_preset release --target noctivor >/dev/null
+fi
 command -v strace >/dev/null || { echo "crash-loop: strace is missing (scripts/setup.sh test)" >&2; exit 1; }
 
 work=$(mktemp -d /tmp/noctivor-crash-loop.XXXXXX)

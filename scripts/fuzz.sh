@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang (ASan + UBSan) and runs one of them,
+# Builds the libFuzzer targets (the fuzz preset: clang, ASan + UBSan) and runs one of them,
 # or each in turn, for as long as asked. New inputs go to a working corpus in
 # the build tree, started from the seeds committed in fuzz/corpus/TARGET.
 # Usage: scripts/fuzz.sh TARGET|all SECONDS [libFuzzer options...]
@@ -11,14 +11,16 @@ seconds=${2:?usage: scripts/fuzz.sh TARGET|all SECONDS [options...]}
 shift 2
 "$root/scripts/setup.sh" fuzz
 
+# At most 8 jobs unless told otherwise: clang with the sanitizers takes much memory.
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(( $(nproc) < 8 ? $(nproc) : 8 ))}
+# shellcheck source=scripts/lib/build.sh
+source "$root/scripts/lib/build.sh"
+
 build="$root/build/fuzz"
-jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
-CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DNOCTIVOR_FUZZ=ON -DNOCTIVOR_TESTS=OFF >/dev/null
 targets=(password_file_reader save_round_trip)
 [ "$target" = all ] || targets=("$target")
 for name in "${targets[@]}"; do
-  cmake --build "$build" -j "$jobs" --target "fuzz_$name" >/dev/null
+  build_preset fuzz --target "fuzz_$name" >/dev/null
 done
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

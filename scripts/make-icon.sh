@@ -13,8 +13,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 convert=/usr/bin/convert  # Debian's ImageMagick, whatever else PATH holds
 [ -x "$convert" ] || { echo "make-icon: $convert is missing (Debian package imagemagick)" >&2; exit 1; }
 
-build="$root/build/pictures"
-"$root/scripts/build.sh" "$build" -DNOCTIVOR_TESTS=OFF >/dev/null
+# shellcheck source=scripts/lib/build.sh
+source "$root/scripts/lib/build.sh"
+build="$root/build/demo"
+build_preset demo >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

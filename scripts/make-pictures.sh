@@ -20,8 +20,10 @@ for tool in "$convert" "$montage"; do
   [ -x "$tool" ] || { echo "make-pictures: $tool is missing (Debian package imagemagick)" >&2; exit 1; }
 done
 
-build="$root/build/pictures"
-"$root/scripts/build.sh" "$build" -DNOCTIVOR_TESTS=OFF >/dev/null
+# shellcheck source=scripts/lib/build.sh
+source "$root/scripts/lib/build.sh"
+build="$root/build/demo"
+build_preset demo >/dev/null
 program="$build/src/noctivor"
 
 work=$(mktemp -d)

@@ -6,7 +6,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" build
-"$root/scripts/build.sh" "$root/build/demo" -DNOCTIVOR_TESTS=OFF >/dev/null
+# shellcheck source=scripts/lib/build.sh
+source "$root/scripts/lib/build.sh"
+build_preset demo >/dev/null
 
 drive="$root/demo/drive-c"
 mkdir -p "$drive"

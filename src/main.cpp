@@ -8,21 +8,33 @@
 #include "platform/dos/drive_map.h"
 #include "platform/dos/run_finish.h"
 #include "platform/host/fatal_signals.h"
+#include "platform/host/private_memory.h"
 #include "platform/host/standard_descriptors.h"
 #include "platform/host/stop_signals.h"
 #include "app/command_line.h"
 #include "app/display_choice.h"
 #include "app/environment.h"
+#include "app/permutation_setting.h"
 #include "app/run_notes.h"
 #include "app/run_settings.h"
 #include "app/usage_text.h"
-#include "shared/default_permutation_text.h"
-#include "shared/permutation_text.h"
 #include "store/password_store.h"
 
 using namespace noctivor;
 
+namespace {
+
+// Where the DOS run-time keeps the password file on the host, spelt as the
+// file exists. Its name is on drive C: and stays inside it, so there always is one.
+std::string PasswordFileHostPath(const std::string& driveC) {
+    return platform::dos::DriveMap(driveC).HostPath(store::kPasswordFileName).value();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    // Before any password is typed or read.
+    platform::host::KeepMemoryPrivate();
     // Before anything opens a file, so that no file takes the number of a
     // closed standard stream.
     platform::host::OpenMissingStandardDescriptors();
@@ -45,23 +57,21 @@ int main(int argc, char** argv) {
     const app::Environment& environment = run.backend.environment;
 
     // Settings are checked before the screen is taken.
-    std::string problem;
-    const std::string text = environment.Get("NOCTIVOR_PERMUTATION_TEXT").value_or(kDefaultPermutationText);
-    const auto permutation = PermutationText::Parse(text, problem);
+    std::string permutationRefusal;
+    const auto permutation =
+        app::ReadPermutationText(environment.Get("NOCTIVOR_PERMUTATION_TEXT"), permutationRefusal);
     if (!permutation) {
-        std::fprintf(stderr, "noctivor: PermutationText refused: %s\n", problem.c_str());
+        std::fprintf(stderr, "%s\n", permutationRefusal.c_str());
         return static_cast<int>(platform::services::ExitStatus::kBadSetting);
     }
-    const std::string passwordPath = platform::dos::DriveMap(run.backend.driveC)
-                                         .HostPath(store::kPasswordFileName)
-                                         .value_or(run.backend.driveC + "/DUSKVEIL.CFG");
+    const std::string passwordPath = PasswordFileHostPath(run.backend.driveC);
     if (line.create) {
         if (const auto refusal = app::FirstFileRefusal(passwordPath)) {
             std::fprintf(stderr, "noctivor: %s\n", refusal->c_str());
             return static_cast<int>(platform::services::ExitStatus::kBadSetting);
         }
     }
-    const app::DisplayChoice choice = app::ChooseDisplay(environment);
+    const app::DisplayChoice& choice = run.backend.display;
     if (!choice.problem.empty()) {
         std::fprintf(stderr, "noctivor: %s\n", choice.problem.c_str());
         return static_cast<int>(platform::services::ExitStatus::kBadSetting);
@@ -73,7 +83,7 @@ int main(int argc, char** argv) {
     platform::host::FatalSignals::Install();
     // A closed output pipe must not kill the run before the display is restored.
     std::signal(SIGPIPE, SIG_IGN);
-    auto backend = backends::StartBackend(choice, run.backend);
+    auto backend = backends::StartBackend(run.backend);
     platform::services::Services& services = backend->services();
     app::RunReport report;
     report.status = platform::dos::RunAndFinish(
@@ -87,9 +97,7 @@ int main(int argc, char** argv) {
     backend.reset();  // the window closed, the terminal given back: now a note may follow
 
     if (!run.quiet) {
-        report.passwordPath = platform::dos::DriveMap(run.backend.driveC)
-                                  .HostPath(store::kPasswordFileName)
-                                  .value_or(passwordPath);
+        report.passwordPath = PasswordFileHostPath(run.backend.driveC);  // spelt as the run left it
         report.headless = choice.candidates == std::vector<app::DisplayKind>{app::DisplayKind::kHeadless};
         if (const auto note = app::NoteAfterRun(report, app::LookAtFile)) {
             std::fprintf(stderr, "%s\n", note->c_str());

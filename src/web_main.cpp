@@ -9,8 +9,7 @@
 #include "dialogue/password_dialogue.h"
 #include "platform/dos/run_finish.h"
 #include "app/environment.h"
-#include "shared/default_permutation_text.h"
-#include "shared/permutation_text.h"
+#include "app/permutation_setting.h"
 
 using namespace noctivor;
 
@@ -21,10 +20,9 @@ constexpr const char* kDriveC = "/drive-c";
 // The text the native program prints when it refuses the setting; empty when
 // the text is accepted. An empty text stands for the shipped one.
 std::string RefusalOf(const std::string& text, std::optional<PermutationText>& permutation) {
-    std::string problem;
-    permutation = PermutationText::Parse(text.empty() ? std::string(kDefaultPermutationText) : text, problem);
-    if (permutation) return {};
-    return "noctivor: PermutationText refused: " + problem;
+    std::string refusal;
+    permutation = app::ReadPermutationText(text.empty() ? std::nullopt : std::optional<std::string>(text), refusal);
+    return refusal;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // A platform backend owns one set of services; the program picks one at start.
 #pragma once
 
+#include <string>
+
 #include "platform/services/platform.h"
 
 namespace noctivor::app {
@@ -9,6 +11,18 @@ class Backend {
 public:
     virtual ~Backend() = default;
     virtual platform::services::Services& services() = 0;
+};
+
+// Why a backend could not start, as it says it. The registry decides what
+// follows: the next candidate, or, for a kind asked for by name, a run
+// without a display that gives this reason in the note after it.
+struct StartProblem {
+    // What the display's own library said, added to what the surroundings
+    // lack; "" when they explain it all (no display server named, no terminal).
+    std::string detail;
+    // The whole reason instead, when the surroundings are not to blame (the
+    // window's module cannot be loaded).
+    std::string reason;
 };
 
 }  // namespace noctivor::app

@@ -5,6 +5,7 @@
 #include "platform/dos/dos_files.h"
 #include "platform/dos/seeded_random.h"
 #include "platform/dos/system_clock.h"
+#include "app/display_choice.h"
 #include "app/environment.h"
 
 namespace noctivor::app {
@@ -12,6 +13,7 @@ namespace noctivor::app {
 struct BackendSettings {
     Environment environment;
     std::string driveC;  // the host directory standing for drive C:
+    DisplayChoice display;  // decided once, before any backend starts
 };
 
 // The services that are the same whichever display shows the run.

@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "shared/quoted_text.h"
+
 namespace noctivor::app {
 namespace {
 
@@ -76,7 +78,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         else written = std::string("-") + static_cast<char>(code == '?' || code == ':' ? optopt : code);
         switch (code) {
             case 'C':
-                if (*optarg == '\0') return Refused("option '" + written + "' needs a directory, not an empty name");
+                if (*optarg == '\0') {
+                    return Refused("option " + QuotedAlways(written) + " needs a directory, not an empty name");
+                }
                 line.driveC = optarg;
                 break;
             case 'D': {
@@ -84,7 +88,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                 bool known = false;
                 for (const char* name : kDisplayKinds) known = known || kind == name;
                 if (!known) {
-                    return Refused("option '--display' must be auto, window, terminal or headless, not '" + kind + "'");
+                    return Refused("option '--display' must be auto, window, terminal or headless, not " +
+                                   QuotedAlways(kind));
                 }
                 line.display = kind;
                 break;
@@ -102,18 +107,18 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                 version = true;
                 break;
             case ':':
-                return Refused("option '" + written + "' needs an argument");
+                return Refused("option " + QuotedAlways(written) + " needs an argument");
             default:  // '?'
-                if (isLong && optopt != 0) return Refused("option '" + written + "' takes no argument");
+                if (isLong && optopt != 0) return Refused("option " + QuotedAlways(written) + " takes no argument");
                 if (isLong && LongOptionsStartingWith(written) > 1) {
-                    return Refused("option '" + written + "' is ambiguous");
+                    return Refused("option " + QuotedAlways(written) + " is ambiguous");
                 }
-                return Refused("unknown option '" + written + "'");
+                return Refused("unknown option " + QuotedAlways(written));
         }
     }
     if (optind < argc) {
-        return Refused("unexpected argument '" + copies[static_cast<std::size_t>(optind)] +
-                       "'; noctivor takes options only");
+        return Refused("unexpected argument " + QuotedAlways(copies[static_cast<std::size_t>(optind)]) +
+                       "; noctivor takes options only");
     }
     if (help) line.request = CommandLine::Request::kHelp;
     else if (version) line.request = CommandLine::Request::kVersion;

@@ -1,14 +1,16 @@
 #include "app/display_choice.h"
 
+#include "shared/quoted_text.h"
+
 namespace noctivor::app {
 
-DisplayChoice ChooseDisplay(const Environment& environment) {
-    const std::string wanted = environment.Get("NOCTIVOR_DISPLAY").value_or("");
-    if (wanted == "headless") return {{DisplayKind::kHeadless}, {}};
-    if (wanted == "window") return {{DisplayKind::kWindow}, {}};
-    if (wanted == "terminal") return {{DisplayKind::kTerminal}, {}};
+DisplayChoice ChooseDisplay(const std::optional<std::string>& option, const Environment& environment) {
+    const std::string wanted = option ? *option : environment.Get("NOCTIVOR_DISPLAY").value_or("");
+    if (wanted == "headless") return {{DisplayKind::kHeadless}, true, {}};
+    if (wanted == "window") return {{DisplayKind::kWindow}, true, {}};
+    if (wanted == "terminal") return {{DisplayKind::kTerminal}, true, {}};
     if (!wanted.empty() && wanted != "auto") {
-        return {{}, "NOCTIVOR_DISPLAY must be headless, window, terminal or auto, not \"" + wanted + "\""};
+        return {{}, false, "NOCTIVOR_DISPLAY must be headless, window, terminal or auto, not " + QuotedAlways(wanted)};
     }
     DisplayChoice choice;
     const bool hasDisplayServer = !environment.Get("DISPLAY").value_or("").empty() ||
@@ -42,7 +44,7 @@ std::string WhyNoWindow(const Environment& environment) {
     const std::string x11 = environment.Get("DISPLAY").value_or("");
     const std::string wayland = environment.Get("WAYLAND_DISPLAY").value_or("");
     if (x11.empty() && wayland.empty()) return "no display server is named (DISPLAY and WAYLAND_DISPLAY are unset)";
-    const std::string named = !x11.empty() ? "DISPLAY=" + x11 : "WAYLAND_DISPLAY=" + wayland;
+    const std::string named = !x11.empty() ? "DISPLAY=" + Quoted(x11) : "WAYLAND_DISPLAY=" + Quoted(wayland);
     return "the display server " + named + " could not be reached";
 }
 
@@ -56,10 +58,9 @@ std::string WhyNoTerminal(const Environment& environment, bool forced) {
 
 }  // namespace
 
-std::string WhyNoDisplay(const Environment& environment) {
-    const std::string wanted = environment.Get("NOCTIVOR_DISPLAY").value_or("");
-    if (wanted == "window") return WhyNoWindow(environment);
-    if (wanted == "terminal") return WhyNoTerminal(environment, true);
+std::string WhyNoDisplay(const DisplayChoice& choice, const Environment& environment) {
+    if (choice.Names(DisplayKind::kWindow)) return WhyNoWindow(environment);
+    if (choice.Names(DisplayKind::kTerminal)) return WhyNoTerminal(environment, true);
     const bool terminal = environment.stdinIsTerminal && environment.stdoutIsTerminal;
     const std::string noTerminal = terminal ? WhyNoTerminal(environment, false) : "standard input and output are not a terminal";
     return WhyNoWindow(environment) + ", and " + noTerminal;

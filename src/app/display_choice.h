@@ -1,6 +1,8 @@
-// Which backend shows the run, decided from the environment's text alone.
+// Which backend shows the run, decided once, from the command line and the
+// environment's text alone, and handed to the backends as data.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,13 +16,19 @@ struct DisplayChoice {
     // Backends to try in order; the first that starts is used. Empty when the
     // setting names no known display (see `problem`).
     std::vector<DisplayKind> candidates;
+    // One kind was asked for by name: it is the only candidate, and when it
+    // cannot start the run has no display rather than another one.
+    bool named = false;
     std::string problem;
+
+    bool Names(DisplayKind kind) const { return named && candidates.size() == 1 && candidates.front() == kind; }
 };
 
-// NOCTIVOR_DISPLAY=headless|window|terminal forces one; unset or "auto" tries
-// the window where a display server is named, then the terminal where standard
-// input and output are a terminal.
-DisplayChoice ChooseDisplay(const Environment& environment);
+// `option` (--display, already checked) wins over NOCTIVOR_DISPLAY.
+// headless|window|terminal names one; unset or "auto" tries the window where
+// a display server is named, then the terminal where standard input and
+// output are a terminal.
+DisplayChoice ChooseDisplay(const std::optional<std::string>& option, const Environment& environment);
 
 // The SDL video drivers worth trying for the window, "" for none: only those
 // whose display server is named, so that no other prints its own complaints
@@ -29,6 +37,6 @@ std::string WindowVideoDrivers(const Environment& environment);
 
 // Why no display of the choice could be had, in words for a person: what
 // each candidate lacked (no display server named, no terminal, TERM unset ...).
-std::string WhyNoDisplay(const Environment& environment);
+std::string WhyNoDisplay(const DisplayChoice& choice, const Environment& environment);
 
 }  // namespace noctivor::app

@@ -8,6 +8,7 @@
 
 #include "platform/dos/drive_map.h"
 #include "platform/services/failure_places.h"
+#include "shared/quoted_text.h"
 
 namespace noctivor::app {
 namespace {
@@ -38,8 +39,8 @@ std::string HintFor(const platform::services::FailureDetail& detail, bool saving
             const FileFacts facts = lookAt(detail.hostPath);
             if (facts.exists && !facts.writable) return "the file is read-only (chmod u+w makes it writable)";
             if (!facts.folderWritable) {
-                return "the save needs to write a file beside it, and " + platform::dos::DirectoryOf(detail.hostPath) +
-                       " cannot be written";
+                return "the save needs to write a file beside it, and " +
+                       Quoted(platform::dos::DirectoryOf(detail.hostPath)) + " cannot be written";
             }
             return {};
         }
@@ -57,7 +58,7 @@ std::string FailureNote(const platform::services::FatalError& failure, const std
     }
     if (failure.detail && !failure.detail->hostPath.empty()) {
         const platform::services::FailureDetail& detail = *failure.detail;
-        std::string note = detail.hostPath + ": ";
+        std::string note = Quoted(detail.hostPath) + ": ";
         if (!detail.reason.empty()) {
             // A first file found one there: that one is changed without --create.
             if (detail.error == EEXIST) return note + detail.reason + "; run noctivor without --create to change it";
@@ -70,14 +71,14 @@ std::string FailureNote(const platform::services::FatalError& failure, const std
     }
     // The system was content; the bytes were not.
     if (failure.place == platform::services::kPlaceRead) {
-        return passwordPath + ": damaged (" + failure.message +
+        return Quoted(passwordPath) + ": damaged (" + failure.message +
                "); it must hold the key number on one line and the scrambled password on the next";
     }
     if (failure.place == platform::services::kPlaceUnscramble) {
-        return passwordPath + ": does not fit this PermutationText (" + failure.message +
+        return Quoted(passwordPath) + ": does not fit this PermutationText (" + failure.message +
                "); it is damaged or was written with another one";
     }
-    return passwordPath + ": " + failure.message;
+    return Quoted(passwordPath) + ": " + failure.message;
 }
 
 }  // namespace
@@ -99,7 +100,7 @@ std::optional<std::string> NoteAfterRun(const RunReport& report,
     } else if (report.headless) {
         return std::nullopt;
     } else if (report.status == platform::services::ExitStatus::kSaved) {
-        note = "new password saved in " + report.passwordPath;
+        note = "new password saved in " + Quoted(report.passwordPath);
     } else if (report.status == platform::services::ExitStatus::kTooManyWrongKeys) {
         note = "five wrong keys; nothing was changed";
     } else {

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/dos/drive_map.h"
+#include "shared/quoted_text.h"
 
 namespace noctivor::app {
 
@@ -31,12 +31,19 @@ std::string ExpandTilde(const std::string& path, const Environment& environment,
 std::optional<std::string> FirstFileRefusal(const std::string& passwordPath) {
     struct stat info {};
     if (lstat(passwordPath.c_str(), &info) != 0) return std::nullopt;
-    return "--create makes a first password file, and " + passwordPath +
+    return "--create makes a first password file, and " + Quoted(passwordPath) +
            " is there already; run noctivor without --create to change its password";
 }
 
+std::string DefaultDriveC(const Environment& environment) {
+    const std::string xdgDataHome = environment.Get("XDG_DATA_HOME").value_or("");
+    if (!xdgDataHome.empty() && xdgDataHome[0] == '/') return xdgDataHome + "/noctivor";
+    const std::string home = environment.Get("HOME").value_or("");
+    if (!home.empty()) return home + "/.local/share/noctivor";
+    return "./noctivor";
+}
+
 RunSettings SettingsForRun(const CommandLine& line, Environment environment, const HomeDirectoryOf& homeOf) {
-    if (line.display) environment.variables["NOCTIVOR_DISPLAY"] = *line.display;
     RunSettings settings;
     settings.quiet = line.quiet;
     std::optional<std::string> named = line.driveC;
@@ -48,11 +55,10 @@ RunSettings SettingsForRun(const CommandLine& line, Environment environment, con
     if (named) {
         driveC = ExpandTilde(*named, environment, homeOf);
     } else {
-        const auto xdg = environment.Get("XDG_DATA_HOME");
-        const auto home = environment.Get("HOME");
-        driveC = platform::dos::DefaultDriveC(nullptr, xdg ? xdg->c_str() : nullptr, home ? home->c_str() : nullptr);
+        driveC = DefaultDriveC(environment);
     }
-    settings.backend = BackendSettings{std::move(environment), std::move(driveC)};
+    DisplayChoice display = ChooseDisplay(line.display, environment);
+    settings.backend = BackendSettings{std::move(environment), std::move(driveC), std::move(display)};
     return settings;
 }
 

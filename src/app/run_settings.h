@@ -24,8 +24,13 @@ std::optional<std::string> HomeDirectoryFromUserDatabase(const std::string& user
 // Anything else, and `~name` of an unknown user, stays as written.
 std::string ExpandTilde(const std::string& path, const Environment& environment, const HomeDirectoryOf& homeOf);
 
+// The folder standing for drive C: when nothing names one: the user's data
+// directory, $XDG_DATA_HOME/noctivor (an absolute XDG_DATA_HOME only), else
+// ~/.local/share/noctivor, else ./noctivor without a HOME.
+std::string DefaultDriveC(const Environment& environment);
+
 struct RunSettings {
-    BackendSettings backend;  // the environment with the options applied, and drive C:
+    BackendSettings backend;  // the environment, drive C: and the display, the options applied
     bool quiet = false;
 };
 

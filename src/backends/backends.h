@@ -9,13 +9,14 @@
 
 namespace noctivor::backends {
 
-// Starts one backend; nothing when it cannot start here (no display server,
-// no terminal). A backend that can start but fails later reports through the run.
-std::unique_ptr<app::Backend> TryStartBackend(app::DisplayKind kind,
-                                                   const app::BackendSettings& settings);
+// Starts one backend; nothing, with what it says of why, when it cannot start
+// here (no display server, no terminal). A backend that can start but fails
+// later reports through the run.
+std::unique_ptr<app::Backend> TryStartBackend(app::DisplayKind kind, const app::BackendSettings& settings,
+                                              app::StartProblem& problem);
 
-// The first candidate that starts, else one whose mode cannot be entered.
-std::unique_ptr<app::Backend> StartBackend(const app::DisplayChoice& choice,
-                                                const app::BackendSettings& settings);
+// The first candidate of the settings' display choice that starts, else the
+// one place that falls back to a backend whose mode cannot be entered.
+std::unique_ptr<app::Backend> StartBackend(const app::BackendSettings& settings);
 
 }  // namespace noctivor::backends

@@ -17,8 +17,8 @@ namespace noctivor::backends {
 std::vector<std::string> WindowModuleCandidates(const std::string& programFolder);
 
 // The window backend from the module, as TryStartWindowBackend gives it. A
-// module that cannot be loaded counts as no display server: nothing, or, when
-// the window was asked for by name, a backend whose mode cannot be entered.
-std::unique_ptr<app::Backend> TryStartWindowModule(const app::BackendSettings& settings);
+// module that cannot be loaded counts as no display server: nothing, with
+// every reason the loader met as the problem's whole reason.
+std::unique_ptr<app::Backend> TryStartWindowModule(const app::BackendSettings& settings, app::StartProblem& problem);
 
 }  // namespace noctivor::backends

@@ -2,6 +2,7 @@
 
 #include "dialogue/key_rules.h"
 #include "platform/services/run_end.h"
+#include "shared/wiped_bytes.h"
 
 namespace noctivor::dialogue {
 namespace {
@@ -53,9 +54,15 @@ void PasswordDialogue::WritePrompt(const char* prompt) {
     services_.screen.MoveTextCursor(kSlotRow, kColumn);
 }
 
+PasswordDialogue::~PasswordDialogue() {
+    Wipe(typedText_);
+    Wipe(storedPassword_);
+    Wipe(lastKey_);
+}
+
 void PasswordDialogue::VerifyPhase() {
     WritePrompt(kVerifyPrompt);
-    typedText_.clear();
+    Wipe(typedText_);
     keyPosition_ = 1;
     do {
         lastKey_ = GetPasswordKey(storedPassword_, keyPosition_);
@@ -71,7 +78,7 @@ void PasswordDialogue::VerifyPhase() {
 void PasswordDialogue::NewPasswordPhase() {
     for (;;) {
         WritePrompt(kNewPrompt);
-        typedText_.clear();
+        Wipe(typedText_);  // the current password, or an attempt dropped by Backspace
         keyPosition_ = 0;
         newLength_ = 0;
         do {
@@ -89,15 +96,17 @@ void PasswordDialogue::NewPasswordPhase() {
 }
 
 ByteString PasswordDialogue::GetPasswordKey(const ByteString& expected, Int16 position) {
-    const ByteString expectedCharacter = position >= Int16(1) ? ExpectedCharacter(expected, position) : ByteString();
+    ByteString expectedCharacter = position >= Int16(1) ? ExpectedCharacter(expected, position) : ByteString();
     ByteString key;
+    const WipedOnExit wipeExpected(expectedCharacter);
+    const WipedOnExit wipeKey(key);
     while (key.empty()) key = services_.keyboard.Poll();
     key = UpperCase(key);
 
     if (position >= Int16(1)) {
         if (DecideVerifyKey(key, expectedCharacter) == KeyVerdict::kCorrect) {
             services_.screen.WriteText(kEcho, false);
-            return expectedCharacter;
+            return ByteString(expectedCharacter);  // a copy: the local is wiped
         }
         ++wrongKeyCount_;
         if (wrongKeyCount_ == Int16(kWrongKeysAllowed)) platform::services::EndRun(platform::services::ExitStatus::kTooManyWrongKeys);
@@ -106,10 +115,10 @@ ByteString PasswordDialogue::GetPasswordKey(const ByteString& expected, Int16 po
 
     switch (DecideNewKey(key)) {
         case KeyVerdict::kControl:
-            return key;
+            return ByteString(key);
         case KeyVerdict::kTaken:
             services_.screen.WriteText(kEcho, false);  // the key itself is never shown
-            return key;
+            return ByteString(key);
         default:
             return kRejectedKey;
     }

@@ -12,6 +12,9 @@ namespace noctivor::dialogue {
 class PasswordDialogue {
 public:
     PasswordDialogue(platform::services::Services& services, const PermutationText& permutation);
+    ~PasswordDialogue();  // the passwords it held are wiped
+    PasswordDialogue(const PasswordDialogue&) = delete;
+    PasswordDialogue& operator=(const PasswordDialogue&) = delete;
 
     // The whole run; ends by returning after the save, or by unwinding
     // (platform::services::RunEnded, platform::services::FatalError).

@@ -16,6 +16,9 @@ class PasswordStore {
 public:
     PasswordStore(platform::services::FileService& files, platform::services::RandomSource& random, const PermutationText& permutation)
         : files_(files), random_(random), permutation_(permutation) {}
+    ~PasswordStore();  // the password it held is wiped
+    PasswordStore(const PasswordStore&) = delete;
+    PasswordStore& operator=(const PasswordStore&) = delete;
 
     // Reads and unscrambles the stored password into `result` and StoredPassword.
     void LoadStoredPassword(ByteString& result);

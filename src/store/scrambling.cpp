@@ -2,6 +2,7 @@
 
 #include "platform/services/failure_places.h"
 #include "platform/services/run_end.h"
+#include "shared/wiped_bytes.h"
 
 namespace noctivor::store {
 
@@ -20,6 +21,7 @@ int DigitValue(const ByteString& keyDigits, std::size_t position) {
 
 ByteString Scramble(const ByteString& password, const ByteString& keyDigits) {
     ByteString scrambled;
+    scrambled.reserve(password.size());  // grown in place: no copy is left behind unwiped
     for (std::size_t i = 1; i <= password.size(); ++i) {
         const int code = CodeOf(password[i - 1]) + 20 * DigitValue(keyDigits, i);
         scrambled.push_back(static_cast<char>(code));
@@ -31,9 +33,13 @@ ByteString Unscramble(const ByteString& scrambled, const ByteString& keyDigits) 
     // The first character's code is asked for even when there is none.
     if (scrambled.empty()) platform::services::Fail("Illegal function call", platform::services::kPlaceUnscramble);
     ByteString plain;
+    plain.reserve(scrambled.size());
     for (std::size_t i = 1; i <= scrambled.size(); ++i) {
         const int code = CodeOf(scrambled[i - 1]) - 20 * DigitValue(keyDigits, i);
-        if (code < 0) platform::services::Fail("Illegal function call", platform::services::kPlaceUnscramble);
+        if (code < 0) {
+            Wipe(plain);
+            platform::services::Fail("Illegal function call", platform::services::kPlaceUnscramble);
+        }
         plain.push_back(static_cast<char>(code));
     }
     return plain;

@@ -15,15 +15,36 @@ Environment Make(std::map<std::string, std::string> variables, bool terminal = f
 
 TEST(DisplayChoiceTest, TriesOnlyWhatTheSurroundingsOffer) {
     using Kinds = std::vector<DisplayKind>;
-    EXPECT_EQ(ChooseDisplay(Make({{"DISPLAY", ":0"}}, true)).candidates,
-              (Kinds{DisplayKind::kWindow, DisplayKind::kTerminal}));
-    EXPECT_EQ(ChooseDisplay(Make({{"WAYLAND_DISPLAY", "wayland-0"}})).candidates, Kinds{DisplayKind::kWindow});
-    EXPECT_EQ(ChooseDisplay(Make({}, true)).candidates, Kinds{DisplayKind::kTerminal});
-    EXPECT_EQ(ChooseDisplay(Make({})).candidates, Kinds{}) << "nothing to try: the mode cannot be entered";
-    EXPECT_EQ(ChooseDisplay(Make({{"NOCTIVOR_DISPLAY", "headless"}, {"DISPLAY", ":0"}})).candidates,
-              Kinds{DisplayKind::kHeadless});
-    EXPECT_EQ(ChooseDisplay(Make({{"NOCTIVOR_DISPLAY", "tv"}})).problem,
-              "NOCTIVOR_DISPLAY must be headless, window, terminal or auto, not \"tv\"");
+    struct Case {
+        const char* name;
+        std::optional<std::string> option;  // --display
+        Environment environment;
+        Kinds candidates;
+        bool named;
+    } cases[] = {
+        {"a display server and a terminal", {}, Make({{"DISPLAY", ":0"}}, true),
+         {DisplayKind::kWindow, DisplayKind::kTerminal}, false},
+        {"Wayland alone", {}, Make({{"WAYLAND_DISPLAY", "wayland-0"}}), {DisplayKind::kWindow}, false},
+        {"a terminal alone", {}, Make({}, true), {DisplayKind::kTerminal}, false},
+        {"nothing to try: the mode cannot be entered", {}, Make({}), {}, false},
+        {"the variable names one", {}, Make({{"NOCTIVOR_DISPLAY", "headless"}, {"DISPLAY", ":0"}}),
+         {DisplayKind::kHeadless}, true},
+        {"auto is no name", {}, Make({{"NOCTIVOR_DISPLAY", "auto"}}, true), {DisplayKind::kTerminal}, false},
+        {"the option wins over the variable", "terminal", Make({{"NOCTIVOR_DISPLAY", "window"}}),
+         {DisplayKind::kTerminal}, true},
+        {"--display=auto wins too", "auto", Make({{"NOCTIVOR_DISPLAY", "headless"}, {"DISPLAY", ":0"}}),
+         {DisplayKind::kWindow}, false},
+        {"the option over a variable that would be refused", "headless", Make({{"NOCTIVOR_DISPLAY", "tv"}}),
+         {DisplayKind::kHeadless}, true},
+    };
+    for (const Case& c : cases) {
+        const DisplayChoice choice = ChooseDisplay(c.option, c.environment);
+        EXPECT_EQ(choice.candidates, c.candidates) << c.name;
+        EXPECT_EQ(choice.named, c.named) << c.name;
+        EXPECT_EQ(choice.problem, "") << c.name;
+    }
+    EXPECT_EQ(ChooseDisplay({}, Make({{"NOCTIVOR_DISPLAY", "tv"}})).problem,
+              "NOCTIVOR_DISPLAY must be headless, window, terminal or auto, not 'tv'");
 }
 
 TEST(DisplayChoiceTest, TheWindowTriesOnlyTheDisplayServersNamed) {
@@ -61,7 +82,11 @@ TEST(DisplayChoiceTest, SaysWhyNoDisplayCouldBeHad) {
         {Make({{"NOCTIVOR_DISPLAY", "terminal"}, {"TERM", "xterm"}}),
          "there is no terminal on standard input and output, and no controlling terminal"},
     };
-    for (const Case& c : cases) EXPECT_EQ(WhyNoDisplay(c.environment), c.why);
+    for (const Case& c : cases) EXPECT_EQ(WhyNoDisplay(ChooseDisplay({}, c.environment), c.environment), c.why);
+    // Named by the option, over a variable that names another.
+    EXPECT_EQ(WhyNoDisplay(ChooseDisplay("window", Make({{"NOCTIVOR_DISPLAY", "terminal"}})),
+                           Make({{"NOCTIVOR_DISPLAY", "terminal"}})),
+              "no display server is named (DISPLAY and WAYLAND_DISPLAY are unset)");
 }
 
 }  // namespace

@@ -143,6 +143,38 @@ INSTANTIATE_TEST_SUITE_P(
                  "noctivor: no display could be used: the display failed; --display=headless reads keys from "
                  "standard input"}));
 
+TEST(RunNotesQuotingTest, EveryPathIsQuotedInEveryKindOfNote) {
+    // A folder named to set the window title and forge a line of its own.
+    const std::string folder = "/home/me/x\x1b]0;t\a\rnoctivor: new password saved in C";
+    const std::string path = folder + "/DUSKVEIL.CFG";
+    const std::string quoted = "'/home/me/x'$'\\033'']0;t'$'\\a\\r''noctivor: new password saved in C/DUSKVEIL.CFG'";
+    const std::string quotedFolder = "'/home/me/x'$'\\033'']0;t'$'\\a\\r''noctivor: new password saved in C'";
+    struct Case {
+        const char* what;
+        ExitStatus status;
+        std::optional<FatalError> failure;
+        std::string note;
+    } cases[] = {
+        {"saved", ExitStatus::kSaved, {}, "noctivor: new password saved in " + quoted},
+        {"a failing call", ExitStatus::kFatal, FileFailure("File not found", kPlaceOpenRead, EMFILE, path),
+         "noctivor: " + quoted + ": Too many open files"},
+        {"a folder that cannot be written", ExitStatus::kFatal,
+         FileFailure("Path/File access error", kPlaceOpenWrite, EACCES, path),
+         "noctivor: " + quoted + ": Permission denied; the save needs to write a file beside it, and " + quotedFolder +
+             " cannot be written"},
+        {"a damaged file", ExitStatus::kFatal, FatalError{"Overflow", kPlaceRead, {}},
+         "noctivor: " + quoted + ": damaged (Overflow); it must hold the key number on one line and the scrambled "
+                                 "password on the next"},
+    };
+    for (const Case& c : cases) {
+        RunReport report;
+        report.status = c.status;
+        report.failure = c.failure;
+        report.passwordPath = path;
+        EXPECT_EQ(NoteAfterRun(report, [](const std::string&) { return kLockedFolder; }), c.note) << c.what;
+    }
+}
+
 TEST(LookAtFileTest, TellsAReadOnlyFileFromAFolderThatCannotBeWritten) {
     const std::string folder = ::testing::TempDir() + "noctivor-look-at-file";
     (void)std::system(("rm -rf '" + folder + "' && mkdir '" + folder + "'").c_str());

@@ -51,7 +51,9 @@ TEST(RunSettingsTest, TheOptionWinsOverItsVariable) {
     const RunSettings run = SettingsForRun(
         line, WithVariables({{"NOCTIVOR_DRIVE_C", "/from/variable"}, {"NOCTIVOR_DISPLAY", "window"}}), FakeHome);
     EXPECT_EQ(run.backend.driveC, "/from/option");
-    EXPECT_EQ(run.backend.environment.Get("NOCTIVOR_DISPLAY"), "headless") << "the backends read the option there";
+    EXPECT_EQ(run.backend.display.candidates, std::vector<DisplayKind>{DisplayKind::kHeadless});
+    EXPECT_TRUE(run.backend.display.named);
+    EXPECT_EQ(run.backend.environment.Get("NOCTIVOR_DISPLAY"), "window") << "the option is not written back";
     EXPECT_TRUE(run.quiet);
 }
 
@@ -59,7 +61,8 @@ TEST(RunSettingsTest, WithoutOptionsTheVariablesWorkAsBefore) {
     const RunSettings run =
         SettingsForRun({}, WithVariables({{"NOCTIVOR_DRIVE_C", "rel/c"}, {"NOCTIVOR_DISPLAY", "terminal"}}), FakeHome);
     EXPECT_EQ(run.backend.driveC, "rel/c");
-    EXPECT_EQ(run.backend.environment.Get("NOCTIVOR_DISPLAY"), "terminal");
+    EXPECT_EQ(run.backend.display.candidates, std::vector<DisplayKind>{DisplayKind::kTerminal});
+    EXPECT_TRUE(run.backend.display.named);
     EXPECT_FALSE(run.quiet);
 }
 
@@ -79,9 +82,14 @@ TEST(RunSettingsTest, TheDefaultFolderWhenNothingNamesDriveC) {
         {{{"HOME", "/home/me"}}, "/home/me/.local/share/noctivor"},
         {{{"HOME", "/home/me"}, {"NOCTIVOR_DRIVE_C", ""}}, "/home/me/.local/share/noctivor"},
         {{{"HOME", "/home/me"}, {"XDG_DATA_HOME", "/data"}}, "/data/noctivor"},
-        {{{"HOME", "/home/me"}, {"XDG_DATA_HOME", "relative"}}, "/home/me/.local/share/noctivor"},
+        {{{"HOME", "/home/me"}, {"XDG_DATA_HOME", "relative"}}, "/home/me/.local/share/noctivor"},  // ignored
+        {{{"HOME", "/home/me"}, {"XDG_DATA_HOME", ""}}, "/home/me/.local/share/noctivor"},
+        {{{"XDG_DATA_HOME", "/data"}}, "/data/noctivor"},
+        {{{"HOME", ""}}, "./noctivor"},
+        {{}, "./noctivor"},
     };
     for (const Case& c : cases) {
+        EXPECT_EQ(DefaultDriveC(WithVariables(c.variables)), c.driveC);
         EXPECT_EQ(SettingsForRun({}, WithVariables(c.variables), FakeHome).backend.driveC, c.driveC);
     }
 }

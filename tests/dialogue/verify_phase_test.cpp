@@ -1,3 +1,6 @@
+#include <string>
+#include <vector>
+
 #include "dialogue_fixture.h"
 
 namespace noctivor::testing {
@@ -42,6 +45,39 @@ TEST_F(DialogueTest, StarsOfALongPasswordRunOnAndWrapToTheNextRow) {
     EXPECT_EQ(screen_.cursorRow(), 15);
     EXPECT_EQ(screen_.cursorColumn(), 13);
 }
+
+// Only a hand-made file can hold a password with a character of code 0 or 1, and
+// no key gets past it: the key of code 1 matches, shows its star, but is then taken
+// for the rejected key and not kept; a key whose first byte is 0 is an extended key
+// (wrong). The run stands still at that character until five wrong keys end it, as before.
+struct UntypableCase {
+    int code;
+    std::vector<ByteString> keys;  // the run must end at the last one
+    std::string slots;             // the row of echoes then
+};
+
+class UntypablePasswordTest : public DialogueTest, public ::testing::WithParamInterface<UntypableCase> {};
+
+TEST_P(UntypablePasswordTest, CanOnlyEndInFiveWrongKeys) {
+    dialogue_.SetStoredPassword("A" + CharOf(static_cast<std::uint8_t>(GetParam().code)) + "B");
+    keyboard_.keys = {GetParam().keys.begin(), GetParam().keys.end()};
+    keyboard_.keys.push_back("B");  // never read
+    EXPECT_EQ(Ending([&] { dialogue_.VerifyPhase(); }), platform::services::ExitStatus::kTooManyWrongKeys);
+    EXPECT_EQ(dialogue_.WrongKeyCount(), 5);
+    EXPECT_EQ(dialogue_.TypedText(), "A");
+    EXPECT_EQ(keyboard_.keys.size(), 1u);
+    EXPECT_EQ(RowText(14), GetParam().slots);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, UntypablePasswordTest,
+    ::testing::Values(UntypableCase{1,
+                                    {"A", CharOf(1), CharOf(1), CharOf(1), "B", "B", "B", "B", "B"},
+                                    "         *  *  *  *  _  _  _  _         "},
+                      UntypableCase{0,
+                                    {"A", CharOf(0) + CharOf(59), CharOf(0) + CharOf(59), "B", "B", "B"},
+                                    "         *  _  _  _  _  _  _  _         "}),
+    [](const auto& param_info) { return "Code" + std::to_string(param_info.param.code); });
 
 }  // namespace
 }  // namespace noctivor::testing

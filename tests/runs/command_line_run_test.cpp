@@ -107,6 +107,15 @@ TEST_F(CommandLineRunTest, TheOptionsWinOverTheirVariables) {
         Run({"--display=headless", "-C", drive.path()}, "ZZZZZ", {{"NOCTIVOR_DISPLAY", "window"}});
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.err, "");
+    // --display=terminal over NOCTIVOR_DISPLAY=headless, and TERM unset: the
+    // terminal was asked for by name, so the run has no display and says why
+    // instead of reading keys from standard input.
+    const ProgramResult noDisplay = Run({"--display=terminal", "-C", drive.path()}, "ABCNEW\r");
+    EXPECT_EQ(noDisplay.status, 1);
+    EXPECT_EQ(noDisplay.out, kNoScreenReport);
+    EXPECT_EQ(noDisplay.err, "noctivor: no display could be used: TERM is unset; --display=headless reads keys from "
+                             "standard input\n");
+    EXPECT_EQ(ReadFileBytes(drive.File("DUSKVEIL.CFG")), kStored);
 }
 
 TEST_F(CommandLineRunTest, ATildeInTheVariableIsTheHomeDirectory) {

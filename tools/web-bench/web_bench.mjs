@@ -1,7 +1,7 @@
 // The web page's benchmark in headless Chromium: navigation to the first
 // painted frame of the dialogue against navigation to the first frame of a
 // blank page with one canvas (medians of many runs), and the CPU the tab takes
-// while a key is awaited. Run through scripts/bench-web.sh.
+// while a key is awaited. Run through scripts/bench.sh web.
 import fs from 'node:fs';
 import path from 'node:path';
 

@@ -20,7 +20,7 @@ void BrowserConsole::ShowReport(const ByteString& text) {
 void BrowserConsole::AwaitAnyKey() {
     screen_.ShowChanges();
     PauseMilliseconds(kReadingPauseMs);
-    keyboard_.DiscardKeys();
+    keyboard_.DiscardTypedAhead();
     while (keyboard_.Poll().empty()) {
     }
 }

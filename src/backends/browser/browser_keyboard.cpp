@@ -19,7 +19,7 @@ ByteString BrowserKeyboard::Poll() {
     return key;
 }
 
-void BrowserKeyboard::DiscardKeys() {
+void BrowserKeyboard::DiscardTypedAhead() {
     keys_.clear();
     DiscardKeyEvents();
 }

@@ -18,7 +18,7 @@ public:
     // Ends the run (kInterrupted) when the page abandons it.
     ByteString Poll() override;
     // Drops the keys typed ahead, here and in the page.
-    void DiscardKeys();
+    void DiscardTypedAhead();
 
 private:
     BrowserScreen& screen_;

@@ -9,25 +9,26 @@
 #include <vector>
 
 #include "platform/pc/vga_screen.h"
+#include "shared/quoted_text.h"
 
 namespace noctivor::backends::headless {
 
 std::string WriteIndexedPng(const std::string& path, int width, int height, const std::uint8_t* pixels,
                             const std::array<PackedColour, 256>& palette) {
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-    if (!file) return path + ": " + std::strerror(errno);
+    if (!file) return Quoted(path) + ": " + std::strerror(errno);
 
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (png == nullptr || info == nullptr) {
         png_destroy_write_struct(&png, nullptr);
-        return path + ": libpng could not start";
+        return Quoted(path) + ": libpng could not start";
     }
     std::vector<png_bytep> rows(static_cast<std::size_t>(height));
     std::array<png_color, 256> colours{};
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        return path + ": libpng failed to write";
+        return Quoted(path) + ": libpng failed to write";
     }
     png_init_io(png, file.get());
     // zlib's fastest level: a third of the time of its default for a file a
@@ -52,7 +53,7 @@ std::string WriteIndexedPng(const std::string& path, int width, int height, cons
     png_set_rows(png, info, rows.data());
     png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
     png_destroy_write_struct(&png, &info);
-    if (std::fclose(file.release()) != 0) return path + ": " + std::strerror(errno);
+    if (std::fclose(file.release()) != 0) return Quoted(path) + ": " + std::strerror(errno);
     return {};
 }
 

@@ -1,5 +1,7 @@
 #include "backends/terminal/colour_mode.h"
 
+#include "shared/quoted_text.h"
+
 namespace noctivor::backends::terminal {
 namespace {
 
@@ -15,7 +17,7 @@ ColourChoice ChooseColourMode(const app::Environment& environment, bool terminfo
     if (forced == "256") return {ColourMode::kPalette256, {}};
     if (!forced.empty() && forced != "auto") {
         return {ColourMode::kPalette256,
-                "NOCTIVOR_TERMINAL_COLOURS must be truecolor, truecolour, 24bit, 256 or auto, not \"" + forced + "\""};
+                "NOCTIVOR_TERMINAL_COLOURS must be truecolor, truecolour, 24bit, 256 or auto, not " + QuotedAlways(forced)};
     }
     const std::string colorTerm = environment.Get("COLORTERM").value_or("");
     const std::string term = environment.Get("TERM").value_or("");

@@ -46,7 +46,7 @@ std::vector<ByteString> KeyDecoder::TakeHeldKeys() { return Drain(true); }
 
 int KeyDecoder::WaitMs() const { return termkey_get_waittime(termkey_); }
 
-void KeyDecoder::Discard() {
+void KeyDecoder::DiscardTypedAhead() {
     Drain(true);
     holding_ = false;
 }

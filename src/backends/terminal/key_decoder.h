@@ -31,7 +31,7 @@ public:
     int WaitMs() const;
     std::vector<ByteString> TakeHeldKeys();
     // Forgets everything pushed and not taken yet.
-    void Discard();
+    void DiscardTypedAhead();
 
 private:
     std::vector<ByteString> Drain(bool force);

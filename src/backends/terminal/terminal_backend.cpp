@@ -8,7 +8,6 @@
 #include "backends/terminal/terminal_keyboard.h"
 #include "backends/terminal/terminal_screen.h"
 #include "backends/terminal/terminfo_flag.h"
-#include "app/unavailable_backend.h"
 
 namespace noctivor::backends {
 namespace {
@@ -50,10 +49,11 @@ private:
 
 }  // namespace
 
-std::unique_ptr<app::Backend> TryStartTerminalBackend(const app::BackendSettings& settings) {
-    const bool forced = settings.environment.Get("NOCTIVOR_DISPLAY") == "terminal";
-    auto device = terminal::TerminalDevice::Open(settings.environment, forced);
-    if (!device) return forced ? app::MakeUnavailableBackend(settings) : nullptr;
+std::unique_ptr<app::Backend> TryStartTerminalBackend(const app::BackendSettings& settings,
+                                                      app::StartProblem& /*problem*/) {
+    const bool named = settings.display.Names(app::DisplayKind::kTerminal);
+    auto device = terminal::TerminalDevice::Open(settings.environment, named);
+    if (!device) return nullptr;
     return std::make_unique<TerminalBackend>(
         settings, std::move(device), ColoursFor(settings.environment),
         terminal::ParseGraphicsSetting(settings.environment.Get("NOCTIVOR_TERMINAL_GRAPHICS")));

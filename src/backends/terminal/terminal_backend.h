@@ -9,9 +9,9 @@
 
 namespace noctivor::backends {
 
-// Nothing when standard input and output are not a terminal, unless
-// NOCTIVOR_DISPLAY=terminal forces this backend: then, with no terminal to
-// be had, a backend whose mode cannot be entered ("Illegal function call").
-std::unique_ptr<app::Backend> TryStartTerminalBackend(const app::BackendSettings& settings);
+// Nothing when standard input and output are not a terminal; asked for by
+// name, the controlling terminal is tried as well. What is missing then is
+// the surroundings' to say, so `problem` is left as it is.
+std::unique_ptr<app::Backend> TryStartTerminalBackend(const app::BackendSettings& settings, app::StartProblem& problem);
 
 }  // namespace noctivor::backends

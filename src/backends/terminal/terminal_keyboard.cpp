@@ -62,7 +62,7 @@ ByteString TerminalKeyboard::Poll() {
 void TerminalKeyboard::DiscardTypedAhead() {
     device_.DiscardTypedAhead();
     screen_.TakeEarlyKeys();
-    decoder_.Discard();
+    decoder_.DiscardTypedAhead();
     keys_.clear();
 }
 

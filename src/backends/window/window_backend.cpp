@@ -9,7 +9,6 @@
 #include "backends/window/window_presenter.h"
 #include "backends/window/window_screen.h"
 #include "app/display_choice.h"
-#include "app/unavailable_backend.h"
 
 namespace noctivor::backends {
 namespace {
@@ -42,15 +41,12 @@ private:
 
 }  // namespace
 
-std::unique_ptr<app::Backend> TryStartWindowBackend(const app::BackendSettings& settings) {
-    const bool forced = settings.environment.Get("NOCTIVOR_DISPLAY") == "window";
+std::unique_ptr<app::Backend> TryStartWindowBackend(const app::BackendSettings& settings, app::StartProblem& problem) {
     const std::string drivers = app::WindowVideoDrivers(settings.environment);
-    if (drivers.empty()) return forced ? app::MakeUnavailableBackend(settings) : nullptr;
+    if (drivers.empty()) return nullptr;
     auto backend = std::make_unique<WindowBackend>(settings);
-    std::string problem;
-    if (backend->Start(drivers, problem)) return backend;
-    if (!forced) return nullptr;
-    return app::MakeUnavailableBackend(settings, problem);
+    if (backend->Start(drivers, problem.detail)) return backend;
+    return nullptr;
 }
 
 }  // namespace noctivor::backends

@@ -9,19 +9,23 @@
 
 namespace noctivor::backends {
 
-// Nothing when no display server can be reached and the window was not asked
-// for by name (NOCTIVOR_DISPLAY=window): then the next backend is tried. Asked
-// for by name, a backend whose mode cannot be entered ("Illegal function call").
+// Nothing when no display server can be reached, with SDL's reason in
+// `problem.detail` when SDL gave one.
 //
 // NOCTIVOR_SDL_VIDEODRIVER replaces the list of SDL video drivers tried
 // (those of the display servers named); tests use it to run on SDL's "dummy" or "offscreen" driver.
-std::unique_ptr<app::Backend> TryStartWindowBackend(const app::BackendSettings& settings);
+std::unique_ptr<app::Backend> TryStartWindowBackend(const app::BackendSettings& settings, app::StartProblem& problem);
 
 }  // namespace noctivor::backends
 
 // The window module's one entry, looked up by this name when the program loads
 // the module: TryStartWindowBackend, its result handed over as a plain pointer
 // (null for nothing) that the caller owns.
-extern "C" noctivor::app::Backend* noctivor_start_window_backend(
-    const noctivor::app::BackendSettings& settings);
+extern "C" noctivor::app::Backend* noctivor_start_window_backend(const noctivor::app::BackendSettings& settings,
+                                                                 noctivor::app::StartProblem& problem);
 inline constexpr const char* kWindowModuleEntry = "noctivor_start_window_backend";
+
+// The module's version mark, the project version it was built as: the program
+// loads only a module of its own version.
+extern "C" const char noctivor_window_module_version[];
+inline constexpr const char* kWindowModuleVersion = "noctivor_window_module_version";

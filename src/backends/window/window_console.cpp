@@ -22,7 +22,7 @@ void WindowConsole::ShowReport(const ByteString& text) {
 void WindowConsole::AwaitAnyKey() {
     screen_.ShowChanges();
     SDL_Delay(kReadingPauseMs);
-    events_.DiscardKeys();
+    events_.DiscardTypedAhead();
     while (events_.NextKey(kKeyWaitMs).empty()) screen_.ShowChanges();
 }
 

@@ -53,7 +53,7 @@ ByteString WindowEvents::NextKey(int waitMs) {
     return key;
 }
 
-void WindowEvents::DiscardKeys() {
+void WindowEvents::DiscardTypedAhead() {
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
     keys_.clear();

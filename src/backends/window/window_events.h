@@ -21,7 +21,7 @@ public:
     ByteString NextKey(int waitMs);
 
     // Drops every key typed so far, queued in SDL or here.
-    void DiscardKeys();
+    void DiscardTypedAhead();
 
 private:
     void Handle(const SDL_Event& event);

@@ -2,7 +2,13 @@
 // window is to be tried).
 #include "backends/window/window_backend.h"
 
-extern "C" noctivor::app::Backend* noctivor_start_window_backend(
-    const noctivor::app::BackendSettings& settings) {
-    return noctivor::backends::TryStartWindowBackend(settings).release();
+#ifndef NOCTIVOR_VERSION
+#error "NOCTIVOR_VERSION comes from the project version in CMakeLists.txt"
+#endif
+
+extern "C" const char noctivor_window_module_version[] = NOCTIVOR_VERSION;
+
+extern "C" noctivor::app::Backend* noctivor_start_window_backend(const noctivor::app::BackendSettings& settings,
+                                                                 noctivor::app::StartProblem& problem) {
+    return noctivor::backends::TryStartWindowBackend(settings, problem).release();
 }

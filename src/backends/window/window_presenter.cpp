@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace noctivor::backends::window {
 
@@ -38,6 +39,22 @@ bool TakesPictureDirectly(const SDL_PixelFormat& format) {
 bool IsWholeFactor(const PictureLayout& layout) { return layout.width == 320 * layout.factor; }
 
 }  // namespace
+
+std::vector<LineSpan> ChangedLines(const std::uint8_t* shown, const std::uint8_t* now) {
+    constexpr int kWidth = platform::pc::VgaScreen::kWidth;
+    std::vector<LineSpan> spans;
+    for (int line = 0; line < platform::pc::VgaScreen::kHeight; ++line) {
+        const std::size_t offset = static_cast<std::size_t>(line * kWidth);
+        if (std::memcmp(shown + offset, now + offset, kWidth) == 0) continue;
+        if (!spans.empty() && line - spans.back().last <= kJoinGap) {
+            spans.back().last = line;
+        } else {
+            spans.push_back({line, line});
+        }
+    }
+    if (spans.size() > kMostSpans) spans = {{spans.front().first, spans.back().last}};
+    return spans;
+}
 
 WindowPresenter::~WindowPresenter() { Close(); }
 

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "backends/window/changed_lines.h"
 #include "platform/pc/monitor_picture.h"
 #include "platform/pc/vga_screen.h"
 
@@ -17,6 +16,23 @@ struct SDL_Surface;
 struct SDL_PixelFormat;
 
 namespace noctivor::backends::window {
+
+// Lines first to last, both included.
+struct LineSpan {
+    int first = 0;
+    int last = 0;
+    bool operator==(const LineSpan&) const = default;
+};
+
+// Which of the 200 lines differ between the picture last shown and the screen
+// now, so that a repaint scales and sends only those (a star changes 8 lines):
+// the runs of differing lines, top to bottom. Runs closer than `kJoinGap`
+// lines are joined (one rectangle sent costs more than a few unchanged lines),
+// and past `kMostSpans` runs one span covers all.
+std::vector<LineSpan> ChangedLines(const std::uint8_t* shown, const std::uint8_t* now);
+
+inline constexpr int kJoinGap = 4;
+inline constexpr std::size_t kMostSpans = 8;
 
 class WindowPresenter {
 public:

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string>
 
-#include "backends/window/changed_lines.h"
 #include "platform/services/failure_places.h"
 #include "platform/services/run_end.h"
+#include "shared/quoted_text.h"
 
 namespace noctivor::backends::window {
 
@@ -13,7 +13,7 @@ void WindowScreen::EnterGraphicsMode() {
     if (!presenter_.isOpen()) {
         std::string problem;
         if (!presenter_.Open(problem)) {
-            std::fprintf(stderr, "noctivor: cannot open a window: %s\n", problem.c_str());
+            std::fprintf(stderr, "noctivor: cannot open a window: %s\n", QuotedIfUnsafe(problem).c_str());
             platform::services::Fail("Illegal function call", platform::services::kPlaceScreen);
         }
     }

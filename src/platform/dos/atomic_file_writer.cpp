@@ -14,6 +14,7 @@
 #include "platform/host/stopping_io.h"
 #include "platform/services/failure_places.h"
 #include "platform/services/run_end.h"
+#include "shared/wiped_bytes.h"
 
 namespace noctivor::platform::dos {
 namespace {
@@ -173,6 +174,7 @@ bool AtomicFileWriter::StillTheLoadedFile() const {
 AtomicFileWriter::~AtomicFileWriter() { Abandon(); }
 
 void AtomicFileWriter::Abandon() {
+    Wipe(buffer_);  // the scrambled password
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
     if (temporaryExists_) unlinkat(lock_.descriptor(), temporaryName_.c_str(), 0);

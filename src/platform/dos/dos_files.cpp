@@ -13,6 +13,7 @@
 #include "platform/host/stopping_io.h"
 #include "platform/services/failure_places.h"
 #include "platform/services/run_end.h"
+#include "shared/wiped_bytes.h"
 
 namespace noctivor::platform::dos {
 namespace {
@@ -24,7 +25,10 @@ namespace {
 class DescriptorInput : public ByteInput {
 public:
     DescriptorInput(int fd, std::string path, ContentDigest& digest) : fd_(fd), path_(std::move(path)), digest_(digest) {}
-    ~DescriptorInput() override { close(fd_); }
+    ~DescriptorInput() override {
+        close(fd_);
+        WipeBytes(buffer_, sizeof buffer_);  // the scrambled password
+    }
     DescriptorInput(const DescriptorInput&) = delete;
     DescriptorInput& operator=(const DescriptorInput&) = delete;
 

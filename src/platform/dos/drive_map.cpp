@@ -63,13 +63,6 @@ std::optional<std::string> DriveMap::HostPath(const ByteString& dosName) const {
     return path;
 }
 
-std::string DefaultDriveC(const char* driveC, const char* xdgDataHome, const char* home) {
-    if (driveC != nullptr && *driveC != '\0') return driveC;
-    if (xdgDataHome != nullptr && *xdgDataHome == '/') return std::string(xdgDataHome) + "/noctivor";
-    if (home != nullptr && *home != '\0') return std::string(home) + "/.local/share/noctivor";
-    return "./noctivor";
-}
-
 std::string DirectoryOf(const std::string& path) {
     const auto slash = path.rfind('/');
     if (slash == std::string::npos) return ".";

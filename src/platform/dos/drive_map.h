@@ -24,10 +24,6 @@ private:
     std::string driveC_;
 };
 
-// The directory standing for drive C: NOCTIVOR_DRIVE_C if set, else the user's
-// data directory ($XDG_DATA_HOME/noctivor, or ~/.local/share/noctivor).
-std::string DefaultDriveC(const char* driveC, const char* xdgDataHome, const char* home);
-
 // The directory part of a host path ("." for a bare name) and the last name in it.
 std::string DirectoryOf(const std::string& path);
 std::string NameOf(const std::string& path);

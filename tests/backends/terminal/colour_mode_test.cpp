@@ -49,7 +49,7 @@ TEST(ColourModeTest, RefusesAnUnknownForcingValue) {
     environment.variables = {{"NOCTIVOR_TERMINAL_COLOURS", "16"}};
     const ColourChoice choice = ChooseColourMode(environment, true);
     EXPECT_NE(choice.problem.find("NOCTIVOR_TERMINAL_COLOURS"), std::string::npos);
-    EXPECT_NE(choice.problem.find("\"16\""), std::string::npos);
+    EXPECT_NE(choice.problem.find("'16'"), std::string::npos);
 }
 
 }  // namespace

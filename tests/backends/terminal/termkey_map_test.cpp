@@ -187,7 +187,7 @@ TEST(KeyDecoderTest, HoldsAnEscapeUntilToldItStandsAlone) {
 TEST(KeyDecoderTest, DiscardForgetsKeysTypedAhead) {
     KeyDecoder decoder("xterm");
     decoder.Push("abc\x1b");
-    decoder.Discard();
+    decoder.DiscardTypedAhead();
     EXPECT_FALSE(decoder.HoldsPartialKey());
     decoder.Push("z");
     EXPECT_EQ(decoder.TakeKeys(), std::vector<ByteString>{"z"});

@@ -6,7 +6,6 @@
 #include <functional>
 #include <vector>
 
-#include "backends/window/changed_lines.h"
 #include "backends/window/sdl_test_events.h"
 #include "backends/window/sdl_video.h"
 #include "backends/window/window_events.h"

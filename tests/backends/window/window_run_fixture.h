@@ -20,11 +20,11 @@ class WindowRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
         app::BackendSettings settings;
-        settings.environment.variables["NOCTIVOR_DISPLAY"] = "window";
         settings.environment.variables["NOCTIVOR_SDL_VIDEODRIVER"] = "dummy";
         settings.driveC = drive_.path().string();
-        backend_ = backends::TryStartWindowBackend(settings);
-        ASSERT_NE(backend_, nullptr);
+        app::StartProblem problem;
+        backend_ = backends::TryStartWindowBackend(settings, problem);
+        ASSERT_NE(backend_, nullptr) << problem.detail;
         screen_ = dynamic_cast<platform::pc::VgaScreen*>(&backend_->services().screen);
         ASSERT_NE(screen_, nullptr);
     }

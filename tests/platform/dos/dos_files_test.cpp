@@ -137,24 +137,26 @@ TEST(DosFilesWriting, CloseAllWritesEveryOpenFile) {
     EXPECT_EQ(ReadFileBytes(drive.File("OTHER.TXT")), "two\r\n");
 }
 
-TEST(DriveC, IsTheSettingOrElseTheUsersDataDirectory) {
-    struct Row {
-        const char* driveC;
-        const char* xdgDataHome;
-        const char* home;
-        const char* directory;
-    } rows[] = {
-        {"/drive", "/xdg", "/home/u", "/drive"},
-        {"", "/xdg", "/home/u", "/xdg/noctivor"},
-        {nullptr, "/xdg", "/home/u", "/xdg/noctivor"},
-        // A relative XDG_DATA_HOME is invalid and ignored.
-        {nullptr, "relative", "/home/u", "/home/u/.local/share/noctivor"},
-        {nullptr, "", "/home/u", "/home/u/.local/share/noctivor"},
-        {nullptr, nullptr, nullptr, "./noctivor"},
+TEST(DriveMapTest, MapsDriveCNamesUnderItsFolderAndNothingElse) {
+    TempDir drive;
+    WriteFileBytes(drive.File("Mixed.Cfg"), "");
+    const std::string c = drive.path().string();
+    struct Case {
+        const char* dosName;
+        std::optional<std::string> hostPath;
+    } cases[] = {
+        {"C:\\DUSKVEIL.CFG", c + "/DUSKVEIL.CFG"},
+        {"c:\\duskveil.cfg", c + "/duskveil.cfg"},  // a name not there yet keeps its own spelling
+        {"\\DUSKVEIL.CFG", c + "/DUSKVEIL.CFG"},
+        {"C:\\MIXED.CFG", c + "/Mixed.Cfg"},  // an entry there keeps its spelling
+        {"C:\\.\\DUSKVEIL.CFG", c + "/DUSKVEIL.CFG"},
+        {"D:\\DUSKVEIL.CFG", std::nullopt},
+        {"C:\\..\\DUSKVEIL.CFG", std::nullopt},  // never out of the drive's folder
     };
-    for (const Row& row : rows) {
-        EXPECT_EQ(DefaultDriveC(row.driveC, row.xdgDataHome, row.home), row.directory)
-            << (row.driveC ? row.driveC : "(unset)") << " " << (row.xdgDataHome ? row.xdgDataHome : "(unset)");
+    for (const Case& row : cases) EXPECT_EQ(DriveMap(c).HostPath(row.dosName), row.hostPath) << row.dosName;
+    // The program's own name maps wherever drive C: is, even a folder named oddly.
+    for (const std::string folder : {"", "/", "rel/c", "/a b/\\c"}) {
+        EXPECT_EQ(DriveMap(folder).HostPath(kName), folder + "/DUSKVEIL.CFG") << folder;
     }
 }
 

@@ -1,12 +1,13 @@
-#include "app/unavailable_backend.h"
+#include "backends/unavailable_backend.h"
 
+#include "app/display_choice.h"
 #include "platform/dos/stdout_console.h"
 #include "platform/pc/vga_screen.h"
-#include "app/display_choice.h"
 #include "platform/services/failure_places.h"
 #include "platform/services/run_end.h"
+#include "shared/quoted_text.h"
 
-namespace noctivor::app {
+namespace noctivor::backends {
 namespace {
 
 class NoScreen : public platform::pc::VgaScreen {
@@ -25,9 +26,9 @@ public:
     ByteString Poll() override { platform::services::EndRun(platform::services::ExitStatus::kInputEnded); }
 };
 
-class UnavailableBackend : public Backend {
+class UnavailableBackend : public app::Backend {
 public:
-    UnavailableBackend(const BackendSettings& settings, std::string reason)
+    UnavailableBackend(const app::BackendSettings& settings, std::string reason)
         : common_(settings),
           screen_(std::move(reason)),
           console_(settings.environment.stdinIsTerminal && settings.environment.stdoutIsTerminal),
@@ -35,7 +36,7 @@ public:
     platform::services::Services& services() override { return services_; }
 
 private:
-    CommonServices common_;
+    app::CommonServices common_;
     NoScreen screen_;
     NoKeyboard keyboard_;
     platform::dos::StdoutConsole console_;
@@ -44,13 +45,11 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeUnavailableBackend(const BackendSettings& settings, const std::string& problem) {
-    return std::make_unique<UnavailableBackend>(
-        settings, WhyNoDisplay(settings.environment) + (problem.empty() ? "" : " (" + problem + ")"));
+std::unique_ptr<app::Backend> MakeUnavailableBackend(const app::BackendSettings& settings,
+                                                     const app::StartProblem& problem) {
+    if (!problem.reason.empty()) return std::make_unique<UnavailableBackend>(settings, problem.reason);
+    const std::string detail = problem.detail.empty() ? "" : " (" + QuotedIfUnsafe(problem.detail) + ")";
+    return std::make_unique<UnavailableBackend>(settings, app::WhyNoDisplay(settings.display, settings.environment) + detail);
 }
 
-std::unique_ptr<Backend> MakeUnavailableBackendBecause(const BackendSettings& settings, const std::string& reason) {
-    return std::make_unique<UnavailableBackend>(settings, reason);
-}
-
-}  // namespace noctivor::app
+}  // namespace noctivor::backends

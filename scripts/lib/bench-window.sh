@@ -1,5 +1,4 @@
-#!/usr/bin/env bash
-# Benchmark of the window backend (not a test), on virtual X servers:
+# Sourced by scripts/bench.sh: the benchmark of the window backend (not a test), on virtual X servers:
 #   first frame: start to the first frame's pixels at the X server, against a
 #     bare SDL2 program doing what noctivor does up to its first frame
 #     (resizable window, minimum size, text input, the picture drawn once:
@@ -13,22 +12,13 @@
 #     alone takes to show the whole picture again (the renderer's copy and
 #     present of a ready texture, and the whole framebuffer sent).
 # Every time ends with a pixel read back from the X server (tools/bench/x_round_trip.h).
-# Usage: scripts/bench-window.sh [RUNS]     (default 15 starts each, 5 runs of 3 stars)
+# Usage: scripts/bench.sh window [RUNS]     (default 15 starts each, 5 runs of 3 stars)
 # NOCTIVOR_BINARY=path measures that binary instead of building one.
-set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-15}
 "$root/scripts/setup.sh" test
 
-# shellcheck source=scripts/bench-common.sh
-source "$root/scripts/bench-common.sh"
-sdl_cflags=$(pkg-config --cflags sdl2)
-sdl_libs=$(pkg-config --libs sdl2)
-# shellcheck disable=SC2086
-g++ -std=c++20 -O2 -shared -fPIC -o "$tools/present_probe.so" "$root/tools/bench/present_probe.cpp" $sdl_cflags -ldl
-g++ -std=c++20 -O2 -o "$tools/first_frame" "$root/tools/bench/first_frame.cpp"
-# shellcheck disable=SC2086
-g++ -std=c++20 -O2 -o "$tools/bare_window" "$root/tools/bench/bare_window.cpp" $sdl_cflags $sdl_libs -ldl
+# shellcheck source=scripts/lib/bench-common.sh
+source "$root/scripts/lib/bench-common.sh"
 
 work=$(mktemp -d)
 xvfb_pid=""

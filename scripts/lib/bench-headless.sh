@@ -1,5 +1,4 @@
-#!/usr/bin/env bash
-# Benchmark of whole headless runs (not a test):
+# Sourced by scripts/bench.sh: the benchmark of whole headless runs (not a test):
 #   a whole password change (the current password typed, a new one, the save)
 #   from start to exit, against a C++ hello world and `passwd --help`, as
 #   medians of interleaved runs, with the peak resident memory of each; the
@@ -9,17 +8,13 @@
 #   NOCTIVOR_SCREENSHOTS, the difference over the number taken);
 #   at a prompt with no key coming: wakeups a second, the shared objects
 #   mapped, and whether any window library is among them.
-# Usage: scripts/bench-headless.sh [RUNS]   (default 300 runs of each)
+# Usage: scripts/bench.sh headless [RUNS]   (default 300 runs of each)
 # NOCTIVOR_BINARY=path measures that binary instead of building one.
-set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-300}
 "$root/scripts/setup.sh" build
 
-# shellcheck source=scripts/bench-common.sh
-source "$root/scripts/bench-common.sh"
-g++ -std=c++20 -O2 -o "$tools/run_timer" "$root/tools/bench/run_timer.cpp"
-build_hello_peers
+# shellcheck source=scripts/lib/bench-common.sh
+source "$root/scripts/lib/bench-common.sh"
 
 work=$(mktemp -d "$root/build/bench-headless.XXXXXX")  # on the disk the build is on
 memory=$(mktemp -d "${TMPDIR_ON_MEMORY:-/dev/shm}/noctivor-bench.XXXXXX")

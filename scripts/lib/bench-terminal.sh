@@ -1,5 +1,4 @@
-#!/usr/bin/env bash
-# Benchmark of the terminal backend (not a test):
+# Sourced by scripts/bench.sh: the benchmark of the terminal backend (not a test):
 #   start to first frame on a pseudo-terminal of 80 x 24, the frame read as a
 #   terminal reads it, against a C++ hello world on the same terminal;
 #   in tmux panes of 80 x 24 and 160 x 50, in true colour and in 256 colours:
@@ -13,19 +12,15 @@
 # given to chafa.
 # Goals: first frame <= 2.5 ms, star echo <= 64 bytes, full frame <= chafa's
 # bytes, idle CPU <= 0.5 %.
-# Usage: scripts/bench-terminal.sh
+# Usage: scripts/bench.sh terminal
 # NOCTIVOR_BINARY=path measures that binary instead of building one.
-set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" test
 "$root/scripts/setup.sh" bench
 
 faketime_library=$(find /usr/lib -name libfaketime.so.1 | head -1)
 
-# shellcheck source=scripts/bench-common.sh
-source "$root/scripts/bench-common.sh"
-g++ -std=c++20 -O2 -o "$tools/pty_first_frame" "$root/tools/bench/pty_first_frame.cpp"
-build_hello_peers
+# shellcheck source=scripts/lib/bench-common.sh
+source "$root/scripts/lib/bench-common.sh"
 
 work=$(mktemp -d)
 socket="noctivor-bench-$$"
