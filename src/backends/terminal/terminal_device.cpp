@@ -24,7 +24,11 @@ namespace {
 volatile sig_atomic_t g_resized = 0;
 struct sigaction g_previousWinch {};
 
-extern "C" void OnWindowChange(int) { g_resized = 1; }
+// The wake descriptor ends the key wait, which has no timeout, at once.
+extern "C" void OnWindowChange(int) {
+    g_resized = 1;
+    platform::host::StopSignals::Wake();
+}
 
 // Alternate screen, cursor hidden, autowrap off (the last cell of a row may be
 // written without scrolling), default colours, screen cleared.
