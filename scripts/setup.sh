@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages noctivor needs to build and test, where missing.
 # Usage: scripts/setup.sh [build|test|package|web|fuzz|bench]
-#   bench: the peers the terminal benchmark compares with (chafa) and the
-#   fixed clock it runs them under (faketime).
+#   bench: the peers the terminal benchmark compares with (chafa, libsixel)
+#   and the fixed clock it runs them under (faketime).
 #   web: what the web page needs to build (Emscripten) and to be tested in a
 #   real browser (Chromium, faketime for the native program's frozen clock).
 set -euo pipefail
 
 build_packages=(g++ cmake make pkg-config libpng-dev libsdl2-dev libtermkey-dev zlib1g-dev libgtest-dev libgmock-dev)
-test_packages=(xvfb xdotool x11-apps imagemagick tmux man-db desktop-file-utils strace)
+test_packages=(xvfb xdotool x11-apps imagemagick tmux man-db desktop-file-utils strace xterm kitty faketime)
 fuzz_packages=(clang-14 libclang-rt-14-dev)
-bench_packages=(chafa faketime)
+bench_packages=(chafa faketime libsixel-dev)
 package_packages=(build-essential debhelper dpkg-dev fakeroot lintian man-db desktop-file-utils)
 
 web_packages=(cmake make emscripten chromium faketime)

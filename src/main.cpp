@@ -26,8 +26,10 @@ namespace {
 
 // Where the DOS run-time keeps the password file on the host, spelt as the
 // file exists. Its name is on drive C: and stays inside it, so there always is one.
-std::string PasswordFileHostPath(const std::string& driveC) {
-    return platform::dos::DriveMap(driveC).HostPath(store::kPasswordFileName).value();
+std::string PasswordFileHostPath(const app::BackendSettings& settings) {
+    return platform::dos::DriveMap(settings.driveC, settings.namedPasswordFile)
+        .HostPath(store::kPasswordFileName)
+        .value();
 }
 
 }  // namespace
@@ -55,6 +57,10 @@ int main(int argc, char** argv) {
     const app::RunSettings run = app::SettingsForRun(line, app::ReadProcessEnvironment(),
                                                                app::HomeDirectoryFromUserDatabase);
     const app::Environment& environment = run.backend.environment;
+    if (!run.problem.empty()) {
+        std::fprintf(stderr, "noctivor: %s\nTry 'noctivor --help'.\n", run.problem.c_str());
+        return static_cast<int>(platform::services::ExitStatus::kBadSetting);
+    }
 
     // Settings are checked before the screen is taken.
     std::string permutationRefusal;
@@ -64,7 +70,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", permutationRefusal.c_str());
         return static_cast<int>(platform::services::ExitStatus::kBadSetting);
     }
-    const std::string passwordPath = PasswordFileHostPath(run.backend.driveC);
+    const std::string passwordPath = PasswordFileHostPath(run.backend);
     if (line.create) {
         if (const auto refusal = app::FirstFileRefusal(passwordPath)) {
             std::fprintf(stderr, "noctivor: %s\n", refusal->c_str());
@@ -97,7 +103,7 @@ int main(int argc, char** argv) {
     backend.reset();  // the window closed, the terminal given back: now a note may follow
 
     if (!run.quiet) {
-        report.passwordPath = PasswordFileHostPath(run.backend.driveC);  // spelt as the run left it
+        report.passwordPath = PasswordFileHostPath(run.backend);  // spelt as the run left it
         report.headless = choice.candidates == std::vector<app::DisplayKind>{app::DisplayKind::kHeadless};
         if (const auto note = app::NoteAfterRun(report, app::LookAtFile)) {
             std::fprintf(stderr, "%s\n", note->c_str());

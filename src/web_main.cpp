@@ -46,7 +46,7 @@ int noctivor_run(const char* permutationText, double fixedClock) {
         std::fprintf(stderr, "%s\n", refusal.c_str());
         return static_cast<int>(platform::services::ExitStatus::kBadSetting);
     }
-    const app::BackendSettings settings{app::Environment{}, kDriveC};
+    const app::BackendSettings settings{app::Environment{}, kDriveC, {}};
     const auto backend =
         backends::MakeBrowserBackend(settings, fixedClock >= 0 ? std::optional(fixedClock) : std::nullopt);
     platform::services::Services& services = backend->services();

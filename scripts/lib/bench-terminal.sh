@@ -168,3 +168,79 @@ done
 echo "Bytes written. chafa draws the same first screen at the picture's cell size, with its default"
 echo "symbols and with half blocks only (--symbols vhalf), into a pane as well. Idle CPU: share of one"
 echo "core over 5 s at the prompt; wakeups: voluntary context switches a second then."
+
+# In pixels: the bytes of the first frame, a star and the repaint in new
+# colours, drawn through sixel and the kitty graphics protocol on a
+# pseudo-terminal that gives its size in pixels (tmux passes no graphics),
+# against chafa drawing the very same picture at the same pixel size in the
+# same protocol: the headless screen scaled as noctivor scales it (each pixel
+# the screen's pixel at its centre). For the star, chafa draws the rows of the
+# picture's rectangle the star changed; for the repaint, the whole new-password screen.
+# pixel_picture COLUMNS ROWS PIXEL_WIDTH PIXEL_HEIGHT: the picture's size, as
+# the program lays it out in the whole cells of the text area.
+pixel_picture() {
+  local area_width=$(($3 / $1 * $1)) area_height=$(($4 / $2 * $2)) factor
+  factor=$((area_width / 320))
+  [ $((area_height / 240)) -lt "$factor" ] && factor=$((area_height / 240))
+  echo $((320 * factor)) $((240 * factor))
+}
+# The rectangle in which the picture $2 (a headless screen scaled) differs from $1, as WxH+X+Y.
+changed_part() {
+  convert "$1" "$2" -compose difference -composite -threshold 0 -format '%@' info:
+}
+# chafa_pixel_bytes FORMAT COLUMNS ROWS PIXEL_WIDTH PIXEL_HEIGHT PICTURE: chafa's
+# bytes for the picture at its own size.
+chafa_pixel_bytes() {
+  "$tools/pty_frames" "$2" "$3" "$4" "$5" -- chafa --format "$1" --scale 1 "$6"
+}
+# The three screens: the first, one star (after d) and the new colours (after dusk).
+mkdir -p "$work/pixel-shots" "$work/pixel-shot.drive"
+cp "$root/data/demo/DUSKVEIL.CFG" "$work/pixel-shot.drive/DUSKVEIL.CFG"
+printf dusk | LD_PRELOAD="$faketime_library" FAKETIME="$(cat "$work/clock")" NO_FAKE_STAT=1 NOCTIVOR_DISPLAY=headless \
+  NOCTIVOR_SCREENSHOTS="$work/pixel-shots" NOCTIVOR_DRIVE_C="$work/pixel-shot.drive" "$binary" >/dev/null 2>&1 || true
+
+echo
+format='%-22s %-6s %-9s %11s %8s %10s %8s %12s %8s\n'
+# shellcheck disable=SC2059
+printf "$format" terminal protocol picture "full frame" chafa "star echo" chafa "new colours" chafa
+for size in 80x24@640x384 100x39@1000x780 160x50@1600x1000; do
+  cells=${size%@*} pixels=${size#*@}
+  columns=${cells%x*} rows=${cells#*x} pixel_width=${pixels%x*} pixel_height=${pixels#*x}
+  read -r width height < <(pixel_picture "$columns" "$rows" "$pixel_width" "$pixel_height")
+  for shot in 0001 0002 0005; do
+    convert "$work/pixel-shots/$shot.png" -sample "${width}x$height!" "PNG24:$work/pixels-$shot.png"
+  done
+  convert "$work/pixels-0002.png" -crop "$(changed_part "$work/pixels-0001.png" "$work/pixels-0002.png")" \
+    +repage "PNG24:$work/pixels-star.png"
+  for protocol in sixel kitty; do
+    chafa_format=$protocol
+    [ "$protocol" = sixel ] && chafa_format=sixels
+    mkdir -p "$work/pixels.drive"
+    cp "$root/data/demo/DUSKVEIL.CFG" "$work/pixels.drive/DUSKVEIL.CFG"
+    read -r frame star _ repaint < <(env -u DISPLAY -u WAYLAND_DISPLAY TERM=xterm-256color \
+      "$tools/pty_frames" "$columns" "$rows" "$pixel_width" "$pixel_height" d us k -- \
+      env LD_PRELOAD="$faketime_library" FAKETIME="$(cat "$work/clock")" NOCTIVOR_DISPLAY=terminal \
+      NOCTIVOR_TERMINAL_GRAPHICS="$protocol" NOCTIVOR_DRIVE_C="$work/pixels.drive" "$binary" | tr '\n' ' '; echo)
+    chafa_frame=$(chafa_pixel_bytes "$chafa_format" "$columns" "$rows" "$pixel_width" "$pixel_height" "$work/pixels-0001.png")
+    chafa_star=$(chafa_pixel_bytes "$chafa_format" "$columns" "$rows" "$pixel_width" "$pixel_height" "$work/pixels-star.png")
+    chafa_repaint=$(chafa_pixel_bytes "$chafa_format" "$columns" "$rows" "$pixel_width" "$pixel_height" "$work/pixels-0005.png")
+    # shellcheck disable=SC2059
+    printf "$format" "$cells, $pixels px" "$protocol" "${width}x$height" "$frame" "$chafa_frame" "$star" "$chafa_star" \
+      "$repaint" "$chafa_repaint"
+  done
+done
+echo "Bytes written on a pseudo-terminal of that size in cells and pixels (tools/bench/pty_frames), the"
+echo "protocol forced. chafa draws the same screen scaled to the picture's size, in the same protocol;"
+echo "for the star echo, the rectangle of the picture the star changed."
+
+# The sixel encoder against libsixel's, handed the same palette, on the same first screen.
+echo
+format='%-10s %12s %10s %15s %13s\n'
+# shellcheck disable=SC2059
+printf "$format" picture "sixel bytes" "sixel ms" "libsixel bytes" "libsixel ms"
+"$tools/sixel_encoders" "$work/pixel-shots/0001.png" 40 320x240 960x720 1280x960 |
+  while read -r size bytes ms their_bytes their_ms; do
+    # shellcheck disable=SC2059
+    printf "$format" "$size" "$bytes" "$ms" "$their_bytes" "$their_ms"
+  done
+echo "Medians of 40 encodings each, interleaved (tools/bench/sixel_encoders)."

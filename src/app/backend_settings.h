@@ -14,11 +14,13 @@ struct BackendSettings {
     Environment environment;
     std::string driveC;  // the host directory standing for drive C:
     DisplayChoice display;  // decided once, before any backend starts
+    std::string namedPasswordFile;  // the spelling of DUSKVEIL.CFG that PATH named, or ""
 };
 
 // The services that are the same whichever display shows the run.
 struct CommonServices {
-    explicit CommonServices(const BackendSettings& settings) : files(platform::dos::DriveMap(settings.driveC)) {}
+    explicit CommonServices(const BackendSettings& settings)
+        : files(platform::dos::DriveMap(settings.driveC, settings.namedPasswordFile)) {}
     platform::dos::DosFiles files;
     platform::dos::SystemClock clock;
     platform::dos::SeededRandom random;

@@ -9,8 +9,9 @@
 namespace noctivor::app {
 namespace {
 
-// '+' stops at the first word that is not an option (none is taken, so it is
-// refused) instead of reordering; ':' tells a missing argument apart.
+// '+' stops at each word that is not an option (the PATH) instead of
+// reordering, so that the words keep their places; ':' tells a missing
+// argument apart.
 constexpr char kShortOptions[] = "+:C:hqV";
 
 constexpr std::array<option, 7> kLongOptions{{
@@ -67,7 +68,23 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         const int before = optind == 0 ? 1 : optind;
         int longIndex = -1;
         const int code = getopt_long(argc, argv.data(), kShortOptions, kLongOptions.data(), &longIndex);
-        if (code == -1) break;
+        if (code == -1) {
+            if (optind >= argc) break;
+            // "--" just passed: every word after it is a PATH.
+            const bool endOfOptions = optind == before + 1 && copies[static_cast<std::size_t>(before)] == "--";
+            for (int at = optind; at < (endOfOptions ? argc : optind + 1); ++at) {
+                const std::string& word = copies[static_cast<std::size_t>(at)];
+                if (word.empty()) return Refused("an empty PATH names no folder or file");
+                if (line.path) {
+                    return Refused("a second PATH " + QuotedAlways(word) + " after " + QuotedAlways(*line.path) +
+                                   "; noctivor takes one folder or password file");
+                }
+                line.path = word;
+            }
+            if (endOfOptions) break;
+            optind += 1;  // on past the PATH, to the options after it
+            continue;
+        }
         // Nothing is reordered, so the word getopt was reading is still where
         // optind stood: a whole long option, or a cluster of short ones.
         const std::string word = copies[static_cast<std::size_t>(before)];
@@ -116,9 +133,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                 return Refused("unknown option " + QuotedAlways(written));
         }
     }
-    if (optind < argc) {
-        return Refused("unexpected argument " + QuotedAlways(copies[static_cast<std::size_t>(optind)]) +
-                       "; noctivor takes options only");
+    if (line.path && line.driveC) {
+        return Refused("PATH " + QuotedAlways(*line.path) + " and -C " + QuotedAlways(*line.driveC) +
+                       " both name drive C:; give one of them");
     }
     if (help) line.request = CommandLine::Request::kHelp;
     else if (version) line.request = CommandLine::Request::kVersion;

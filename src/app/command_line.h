@@ -12,6 +12,7 @@ struct CommandLine {
     enum class Request { kRun, kHelp, kVersion, kRefused };
     Request request = Request::kRun;
     std::optional<std::string> driveC;   // -C DIR, --drive-c DIR
+    std::optional<std::string> path;     // PATH: drive C:'s folder, or the password file in it
     std::optional<std::string> display;  // --display KIND, checked to be a known kind
     bool quiet = false;                  // -q, --quiet
     bool create = false;                 // --create: the drive's first password file
@@ -22,6 +23,7 @@ struct CommandLine {
 // `arguments` as main receives them, the program's name first. Any mistake
 // refuses the whole line, wherever it stands; otherwise --help wins over
 // --version, and either over a run. A repeated -C or --display: the last wins.
+// One PATH may stand among the options (after "--" too), but not with -C.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 }  // namespace noctivor::app

@@ -1,5 +1,6 @@
 #include "app/run_notes.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,23 @@ namespace {
 
 constexpr const char* kNameTheDrive = "use -C DIR to name the folder that is drive C:";
 
+// Only the owner (or root) may change another user's file or folder.
+std::string OnlyTheOwner(const std::string& what, const std::string& owner) {
+    return what + " belongs to " + owner + ", and only " + (owner == "root" ? owner : owner + " or root") +
+           " can change it";
+}
+
+std::string UserName(uid_t uid) {
+    if (const passwd* entry = getpwuid(uid); entry != nullptr && entry->pw_name != nullptr) return QuotedIfUnsafe(entry->pw_name);
+    return "user " + std::to_string(uid);
+}
+
+// Whose a file is, as FileFacts says it: "" for the user's own or for root.
+std::string OwnerUnlessMine(const struct stat& info) {
+    const uid_t me = geteuid();
+    return me == 0 || info.st_uid == me ? std::string() : UserName(info.st_uid);
+}
+
 bool IsSaving(std::uint16_t place) {
     return place == platform::services::kPlaceOpenWrite || place == platform::services::kPlaceWrite || place == platform::services::kPlaceClose;
 }
@@ -23,7 +41,14 @@ bool IsSaving(std::uint16_t place) {
 std::string HintFor(const platform::services::FailureDetail& detail, bool saving,
                     const std::function<FileFacts(const std::string&)>& lookAt) {
     switch (detail.error) {
-        case ENOENT:
+        case ENOENT: {
+            if (saving) return kNameTheDrive;
+            const FileFacts facts = lookAt(detail.hostPath);
+            if (!facts.folderExists) return kNameTheDrive;
+            return "noctivor looked in " + Quoted(platform::dos::DirectoryOf(detail.hostPath)) +
+                   ": use -C DIR if drive C: is another folder, or --create to make a first password file if the "
+                   "screen saver has none yet";
+        }
         case ENOTDIR:
             return kNameTheDrive;
         case EISDIR:
@@ -35,12 +60,20 @@ std::string HintFor(const platform::services::FailureDetail& detail, bool saving
             return "the disk has no room for the new file";
         case EACCES:
         case EPERM: {
-            if (!saving) return "you may not read it; check its permissions and its folder's";
             const FileFacts facts = lookAt(detail.hostPath);
-            if (facts.exists && !facts.writable) return "the file is read-only (chmod u+w makes it writable)";
+            const std::string folder = platform::dos::DirectoryOf(detail.hostPath);
+            if (!saving) {
+                if (facts.exists && !facts.fileOwner.empty()) return "you may not read it; " + OnlyTheOwner("it", facts.fileOwner);
+                return "you may not read it; check its permissions and its folder's";
+            }
+            if (facts.exists && !facts.writable) {
+                if (!facts.fileOwner.empty()) return OnlyTheOwner("the file", facts.fileOwner);
+                return "the file is read-only (chmod u+w makes it writable)";
+            }
             if (!facts.folderWritable) {
-                return "the save needs to write a file beside it, and " +
-                       Quoted(platform::dos::DirectoryOf(detail.hostPath)) + " cannot be written";
+                std::string hint = "the save needs to write a file beside it, and " + Quoted(folder) + " cannot be written";
+                if (!facts.folderOwner.empty()) hint += "; " + OnlyTheOwner("it", facts.folderOwner);
+                return hint;
             }
             return {};
         }
@@ -76,7 +109,8 @@ std::string FailureNote(const platform::services::FatalError& failure, const std
     }
     if (failure.place == platform::services::kPlaceUnscramble) {
         return Quoted(passwordPath) + ": does not fit this PermutationText (" + failure.message +
-               "); it is damaged or was written with another one";
+               "); it was written with another PermutationText than the one given, or it is damaged: give the "
+               "screen saver's in NOCTIVOR_PERMUTATION_TEXT";
     }
     return Quoted(passwordPath) + ": " + failure.message;
 }
@@ -88,7 +122,12 @@ FileFacts LookAtFile(const std::string& path) {
     struct stat info {};
     facts.exists = stat(path.c_str(), &info) == 0;
     facts.writable = facts.exists && (info.st_mode & 0222) != 0 && access(path.c_str(), W_OK) == 0;
-    facts.folderWritable = access(platform::dos::DirectoryOf(path).c_str(), W_OK) == 0;
+    if (facts.exists) facts.fileOwner = OwnerUnlessMine(info);
+    const std::string folder = platform::dos::DirectoryOf(path);
+    facts.folderWritable = access(folder.c_str(), W_OK) == 0;
+    struct stat folderInfo {};
+    facts.folderExists = stat(folder.c_str(), &folderInfo) == 0 && S_ISDIR(folderInfo.st_mode);
+    if (facts.folderExists) facts.folderOwner = OwnerUnlessMine(folderInfo);
     return facts;
 }
 

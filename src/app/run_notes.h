@@ -16,6 +16,11 @@ struct FileFacts {
     bool exists = false;
     bool writable = false;        // has a write bit and may be written by this user
     bool folderWritable = false;  // a new file may be made beside it
+    bool folderExists = true;
+    // The owner's name where the file or its folder is another user's and
+    // this user is not root, who may change anything; "" otherwise.
+    std::string fileOwner{};
+    std::string folderOwner{};
 };
 FileFacts LookAtFile(const std::string& path);
 

@@ -52,13 +52,28 @@ RunSettings SettingsForRun(const CommandLine& line, Environment environment, con
         if (variable && !variable->empty()) named = variable;
     }
     std::string driveC;
-    if (named) {
+    std::string namedPasswordFile;
+    if (line.path) {
+        const std::string name = platform::dos::NameOf(*line.path);
+        struct stat info {};
+        if (platform::dos::SameDosName(name, "DUSKVEIL.CFG")) {
+            driveC = platform::dos::DirectoryOf(*line.path);
+            namedPasswordFile = name;
+        } else if (stat(line.path->c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+            driveC = *line.path;
+        } else if (lstat(line.path->c_str(), &info) == 0) {
+            settings.problem = QuotedAlways(*line.path) + " is neither a folder nor a password file named DUSKVEIL.CFG";
+        } else {
+            driveC = *line.path;
+        }
+    } else if (named) {
         driveC = ExpandTilde(*named, environment, homeOf);
     } else {
         driveC = DefaultDriveC(environment);
     }
     DisplayChoice display = ChooseDisplay(line.display, environment);
-    settings.backend = BackendSettings{std::move(environment), std::move(driveC), std::move(display)};
+    settings.backend = BackendSettings{std::move(environment), std::move(driveC), std::move(display),
+                                       std::move(namedPasswordFile)};
     return settings;
 }
 

@@ -32,12 +32,18 @@ std::string DefaultDriveC(const Environment& environment);
 struct RunSettings {
     BackendSettings backend;  // the environment, drive C: and the display, the options applied
     bool quiet = false;
+    // When PATH is refused: why, one line without the program's name.
+    std::string problem;
 };
 
 // Why --create may not make a first password file at `passwordPath`: there
 // is one already (or a link in its place). Nothing when the name is free.
 std::optional<std::string> FirstFileRefusal(const std::string& passwordPath);
 
+// PATH is a file named DUSKVEIL.CFG in any case (there or not yet), which
+// stands for its folder and is the file used, or else drive C:'s folder; an
+// existing file of another name is refused. A PATH that is not there is a
+// folder, as with -C.
 RunSettings SettingsForRun(const CommandLine& line, Environment environment, const HomeDirectoryOf& homeOf);
 
 }  // namespace noctivor::app

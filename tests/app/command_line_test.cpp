@@ -100,15 +100,65 @@ INSTANTIATE_TEST_SUITE_P(
                  "option '--quiet' takes no argument"},
         LineCase{"an ambiguous shortening", {"--d=/x"}, Request::kRefused, kNone, kNone, false,
                  "option '--d' is ambiguous"},
-        LineCase{"a word that is no option", {"/dos/c"}, Request::kRefused, kNone, kNone, false,
-                 "unexpected argument '/dos/c'; noctivor takes options only"},
-        LineCase{"a word before the options", {"c", "-q"}, Request::kRefused, kNone, kNone, false,
-                 "unexpected argument 'c'; noctivor takes options only"},
-        LineCase{"a word after --", {"--", "-q"}, Request::kRefused, kNone, kNone, false,
-                 "unexpected argument '-q'; noctivor takes options only"},
         LineCase{"a mistake wins over --help", {"--help", "--bogus"}, Request::kRefused, kNone, kNone, false,
                  "unknown option '--bogus'"},
         LineCase{"a mistake wins over --version", {"--bogus", "--version"}, Request::kRefused, kNone, kNone, false,
+                 "unknown option '--bogus'"}));
+
+// The PATH among the options, --create, and the lines they make wrong.
+struct PathCase {
+    const char* what;
+    std::vector<std::string> words;
+    std::optional<std::string> path;
+    std::optional<std::string> driveC;
+    bool create;
+    bool quiet;
+    std::string problem;  // "" when the line is a run
+};
+
+void PrintTo(const PathCase& c, std::ostream* out) { *out << c.what; }
+
+class PathArgumentTest : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(PathArgumentTest, TakesOnePathAnywhereAndRefusesTwoNames) {
+    const PathCase& c = GetParam();
+    std::vector<std::string> arguments{"noctivor"};
+    arguments.insert(arguments.end(), c.words.begin(), c.words.end());
+    const CommandLine line = ParseCommandLine(arguments);
+    EXPECT_EQ(line.problem, c.problem);
+    EXPECT_EQ(line.request, c.problem.empty() ? Request::kRun : Request::kRefused);
+    if (c.problem.empty()) {
+        EXPECT_EQ(line.path, c.path);
+        EXPECT_EQ(line.driveC, c.driveC);
+        EXPECT_EQ(line.create, c.create);
+        EXPECT_EQ(line.quiet, c.quiet);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, PathArgumentTest,
+    ::testing::Values(
+        PathCase{"a folder alone", {"/dos/c"}, "/dos/c", kNone, false, false, ""},
+        PathCase{"a password file", {"/dos/c/duskveil.cfg"}, "/dos/c/duskveil.cfg", kNone, false, false, ""},
+        PathCase{"before the options", {"c", "-q"}, "c", kNone, false, true, ""},
+        PathCase{"between options", {"-q", "c", "--create"}, "c", kNone, true, true, ""},
+        PathCase{"after --, even one that looks like an option", {"--", "-q"}, "-q", kNone, false, false, ""},
+        PathCase{"options, then -- and the PATH", {"--create", "--", "/x"}, "/x", kNone, true, false, ""},
+        PathCase{"--create alone", {"--create"}, kNone, kNone, true, false, ""},
+        PathCase{"--create with -C", {"--create", "-C", "/x"}, kNone, "/x", true, false, ""},
+        PathCase{"--create shortened", {"--cr"}, kNone, kNone, true, false, ""},
+        PathCase{"a PATH and -C", {"/a", "-C", "/b"}, kNone, kNone, false, false,
+                 "PATH '/a' and -C '/b' both name drive C:; give one of them"},
+        PathCase{"-C and a PATH", {"--drive-c=/b", "/a"}, kNone, kNone, false, false,
+                 "PATH '/a' and -C '/b' both name drive C:; give one of them"},
+        PathCase{"a second PATH", {"/a", "-q", "/b"}, kNone, kNone, false, false,
+                 "a second PATH '/b' after '/a'; noctivor takes one folder or password file"},
+        PathCase{"a second PATH after --", {"/a", "--", "/b"}, kNone, kNone, false, false,
+                 "a second PATH '/b' after '/a'; noctivor takes one folder or password file"},
+        PathCase{"an empty PATH", {""}, kNone, kNone, false, false, "an empty PATH names no folder or file"},
+        PathCase{"an argument to --create", {"--create=yes"}, kNone, kNone, false, false,
+                 "option '--create' takes no argument"},
+        PathCase{"a mistake after the PATH", {"/a", "--bogus"}, kNone, kNone, false, false,
                  "unknown option '--bogus'"}));
 
 TEST(CommandLineTest, ParsingTwiceGivesTheSameAnswer) {
@@ -118,6 +168,8 @@ TEST(CommandLineTest, ParsingTwiceGivesTheSameAnswer) {
     EXPECT_EQ(ParseCommandLine(words).problem, "unknown option '-x'");
     EXPECT_EQ(ParseCommandLine({"noctivor", "-C", "/y"}).driveC, "/y");
     EXPECT_EQ(ParseCommandLine({}).request, Request::kRun) << "no words at all";
+    EXPECT_EQ(ParseCommandLine({"noctivor", "/a", "/b"}).problem.empty(), false);
+    EXPECT_EQ(ParseCommandLine({"noctivor", "/a"}).path, "/a") << "a PATH after a parse that stopped at one";
 }
 
 }  // namespace

@@ -61,6 +61,12 @@ const FileFacts kWritable{true, true, true};
 const FileFacts kReadOnlyFile{true, false, true};
 const FileFacts kLockedFolder{true, true, false};
 const FileFacts kMissingInLockedFolder{false, false, false};
+const FileFacts kNoFolder{false, false, false, false};
+FileFacts OwnedBy(FileFacts facts, const char* fileOwner, const char* folderOwner) {
+    facts.fileOwner = fileOwner;
+    facts.folderOwner = folderOwner;
+    return facts;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Endings, RunNotesTest,
@@ -78,13 +84,38 @@ INSTANTIATE_TEST_SUITE_P(
     Failures, RunNotesTest,
     ::testing::Values(
         NoteCase{"a missing file", ExitStatus::kFatal, FileFailure("File not found", kPlaceOpenRead, ENOENT), true,
-                 {},
-                 "noctivor: /home/me/dos/c/DUSKVEIL.CFG: No such file or directory; use -C DIR to name the folder "
-                 "that is drive C:"},
+                 kMissingInLockedFolder,
+                 "noctivor: /home/me/dos/c/DUSKVEIL.CFG: No such file or directory; noctivor looked in /home/me/dos/c: "
+                 "use -C DIR if drive C: is another folder, or --create to make a first password file if the screen "
+                 "saver has none yet"},
         NoteCase{"a missing folder", ExitStatus::kFatal, FileFailure("Path not found", kPlaceOpenRead, ENOENT), false,
-                 {},
+                 kNoFolder,
                  "noctivor: /home/me/dos/c/DUSKVEIL.CFG: No such file or directory; use -C DIR to name the folder "
                  "that is drive C:"},
+        NoteCase{"a missing folder at a first file's save", ExitStatus::kFatal,
+                 FileFailure("Path not found", kPlaceOpenWrite, ENOTDIR), false, kNoFolder,
+                 "noctivor: /home/me/dos/c/DUSKVEIL.CFG: Not a directory; use -C DIR to name the folder that is "
+                 "drive C:"},
+        NoteCase{"another user's file that may not be read", ExitStatus::kFatal,
+                 FileFailure("Path/File access error", kPlaceOpenRead, EACCES), true, OwnedBy(kWritable, "ann", ""),
+                 "noctivor: /home/me/dos/c/DUSKVEIL.CFG: Permission denied; you may not read it; it belongs to ann, "
+                 "and only ann or root can change it"},
+        NoteCase{"another user's file at the save", ExitStatus::kFatal,
+                 FileFailure("Path/File access error", kPlaceOpenWrite, EACCES), false,
+                 OwnedBy(kReadOnlyFile, "root", "root"),
+                 "noctivor: /home/me/dos/c/DUSKVEIL.CFG: Permission denied; the file belongs to root, and only root "
+                 "can change it"},
+        NoteCase{"another user's folder at the save", ExitStatus::kFatal,
+                 FileFailure("Path/File access error", kPlaceOpenWrite, EACCES), false,
+                 OwnedBy(kLockedFolder, "", "ann"),
+                 "noctivor: /home/me/dos/c/DUSKVEIL.CFG: Permission denied; the save needs to write a file beside "
+                 "it, and /home/me/dos/c cannot be written; it belongs to ann, and only ann or root can change it"},
+        NoteCase{"a first file that found one there", ExitStatus::kFatal,
+                 FatalError{"Permission denied", kPlaceClose,
+                            FailureDetail{kPath, EEXIST, "came into being while this run made a first one"}},
+                 false, kWritable,
+                 "noctivor: /home/me/dos/c/DUSKVEIL.CFG: came into being while this run made a first one; run "
+                 "noctivor without --create to change it"},
         NoteCase{"a file that may not be read", ExitStatus::kFatal,
                  FileFailure("Path/File access error", kPlaceOpenRead, EACCES), true, kWritable,
                  "noctivor: /home/me/dos/c/DUSKVEIL.CFG: Permission denied; you may not read it; check its "
@@ -133,7 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
         NoteCase{"a key number that does not fit", ExitStatus::kFatal,
                  FatalError{"Illegal function call", kPlaceUnscramble, {}}, true, {},
                  "noctivor: /home/me/dos/c/DUSKVEIL.CFG: does not fit this PermutationText (Illegal function call); "
-                 "it is damaged or was written with another one"},
+                 "it was written with another PermutationText than the one given, or it is damaged: give the screen "
+                 "saver's in NOCTIVOR_PERMUTATION_TEXT"},
         NoteCase{"no display", ExitStatus::kFatal,
                  FatalError{"Illegal function call", kPlaceScreen, FailureDetail{{}, 0, "TERM is unset"}}, false, {},
                  "noctivor: no display could be used: TERM is unset; --display=headless reads keys from standard "

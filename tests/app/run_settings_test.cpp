@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "support/test_support.h"
+
 namespace noctivor::app {
 namespace {
 
@@ -91,6 +95,40 @@ TEST(RunSettingsTest, TheDefaultFolderWhenNothingNamesDriveC) {
     for (const Case& c : cases) {
         EXPECT_EQ(DefaultDriveC(WithVariables(c.variables)), c.driveC);
         EXPECT_EQ(SettingsForRun({}, WithVariables(c.variables), FakeHome).backend.driveC, c.driveC);
+    }
+}
+
+TEST(RunSettingsTest, APathIsTheFolderOrThePasswordFileInIt) {
+    testing::TempDir drive;
+    const std::string folder = drive.path().string();
+    testing::WriteFileBytes(drive.File("duskveil.cfg"), "");
+    testing::WriteFileBytes(drive.File("notes.txt"), "");
+    std::filesystem::create_directory(drive.path() / "sub");
+    struct Case {
+        std::string path;
+        std::string driveC;
+        std::string namedFile;
+        std::string problem;
+    } cases[] = {
+        {folder, folder, "", ""},
+        {drive.File("sub"), drive.File("sub"), "", ""},
+        {drive.File("duskveil.cfg"), folder, "duskveil.cfg", ""},
+        {drive.File("DUSKVEIL.CFG"), folder, "DUSKVEIL.CFG", ""},
+        {drive.File("sub/DuskVeil.Cfg"), drive.File("sub"), "DuskVeil.Cfg", ""},  // not there yet
+        {"DUSKVEIL.CFG", ".", "DUSKVEIL.CFG", ""},
+        {drive.File("missing"), drive.File("missing"), "", ""},  // a folder, as with -C
+        {drive.File("notes.txt"), "", "", "'" + drive.File("notes.txt") +
+                                              "' is neither a folder nor a password file named DUSKVEIL.CFG"},
+        {"/dev/null", "", "", "'/dev/null' is neither a folder nor a password file named DUSKVEIL.CFG"},
+    };
+    for (const Case& c : cases) {
+        CommandLine line;
+        line.path = c.path;
+        const RunSettings run = SettingsForRun(line, WithVariables({{"NOCTIVOR_DRIVE_C", "/from/variable"}}), FakeHome);
+        EXPECT_EQ(run.problem, c.problem) << c.path;
+        if (!c.problem.empty()) continue;
+        EXPECT_EQ(run.backend.driveC, c.driveC) << c.path << ": PATH wins over the variable";
+        EXPECT_EQ(run.backend.namedPasswordFile, c.namedFile) << c.path;
     }
 }
 

@@ -51,8 +51,9 @@ TEST_F(CommandLineRunTest, HelpAndVersionGoToStandardOutputAndTakeNoScreen) {
     const std::string help = app::HelpText();
     for (const char* named : {"-C DIR", "--drive-c=DIR", "--display=", "-q", "--quiet", "--help", "--version",
                               "NOCTIVOR_DRIVE_C", "NOCTIVOR_DISPLAY", "NOCTIVOR_PERMUTATION_TEXT",
-                              "NOCTIVOR_SCREENSHOTS", "NOCTIVOR_TERMINAL_COLOURS", "NOCTIVOR_SDL_VIDEODRIVER",
-                              "noctivor -C ~/dos/c\n", "printf 'OLDnew1\\r'"}) {
+                              "NOCTIVOR_SCREENSHOTS", "NOCTIVOR_TERMINAL_COLOURS", "NOCTIVOR_TERMINAL_GRAPHICS", "NOCTIVOR_SDL_VIDEODRIVER",
+                              "noctivor -C ~/dos/c\n", "printf 'OLDnew1\\r'", "[PATH]", "--create",
+                              "DUSKVEIL.CFG in any case", "noctivor --create ~/dos/c"}) {
         EXPECT_NE(help.find(named), std::string::npos) << "the help names " << named;
     }
     for (int status = 0; status <= 5; ++status) {
@@ -61,8 +62,18 @@ TEST_F(CommandLineRunTest, HelpAndVersionGoToStandardOutputAndTakeNoScreen) {
     for (const char* option : {"--version", "-V"}) {
         const ProgramResult result = Run({option});
         EXPECT_EQ(result.status, 0) << option;
-        EXPECT_EQ(result.out, "noctivor " NOCTIVOR_PROJECT_VERSION "\n") << option;
-        EXPECT_TRUE(std::regex_match(result.out, std::regex("noctivor [0-9]+\\.[0-9]+\\.[0-9]+\n")));
+        // The GNU form: name and version, copyright, licence, no warranty.
+        EXPECT_EQ(result.out, "noctivor " NOCTIVOR_PROJECT_VERSION
+                              "\n"
+                              "Copyright (c) 2026 the noctivor developers\n"
+                              "License MIT: <https://opensource.org/license/mit>\n"
+                              "This is free software: you are free to change and redistribute it.\n"
+                              "There is NO WARRANTY, to the extent permitted by law.\n")
+            << option;
+        EXPECT_TRUE(std::regex_search(result.out, std::regex("^noctivor [0-9]+\\.[0-9]+\\.[0-9]+\n")));
+        // The copyright line is the licence's own.
+        EXPECT_NE(ReadFileBytes(NOCTIVOR_SOURCE_DIR "/LICENSE").find("\nCopyright (c) 2026 the noctivor developers\n"),
+                  std::string::npos);
         EXPECT_EQ(result.err, "") << option;
     }
     EXPECT_FALSE(ScreenTaken());
@@ -77,7 +88,8 @@ TEST_F(CommandLineRunTest, AMistakeIsOneLineAndStatusFiveBeforeTheScreenIsTaken)
         {{"-C"}, "noctivor: option '-C' needs an argument\n"},
         {{"--version=2"}, "noctivor: option '--version' takes no argument\n"},
         {{"--display=vga"}, "noctivor: option '--display' must be auto, window, terminal or headless, not 'vga'\n"},
-        {{"somewhere"}, "noctivor: unexpected argument 'somewhere'; noctivor takes options only\n"},
+        {{"somewhere", "-C", "/x"}, "noctivor: PATH 'somewhere' and -C '/x' both name drive C:; give one of them\n"},
+        {{"/a", "/b"}, "noctivor: a second PATH '/b' after '/a'; noctivor takes one folder or password file\n"},
         {{"--help", "-x"}, "noctivor: unknown option '-x'\n"},
     };
     for (const Mistake& mistake : mistakes) {
@@ -138,7 +150,9 @@ TEST_F(CommandLineRunTest, AFailureNamesTheHostFileOnStandardErrorOnly) {
     const std::string file = drive.File("DUSKVEIL.CFG");
     const Failure failures[] = {
         {"a missing file", [&] { fs::remove(file); }, drive.path(), "ABC", kNotFoundReport,
-         "noctivor: " + file + ": No such file or directory" + kNameTheDrive},
+         "noctivor: " + file + ": No such file or directory; noctivor looked in " + drive.path().string() +
+             ": use -C DIR if drive C: is another folder, or --create to make a first password file if the screen "
+             "saver has none yet\n"},
         {"a missing folder", [] {}, drive.File("gone"), "ABC", kPathNotFoundReport,
          "noctivor: " + drive.File("gone/DUSKVEIL.CFG") + ": No such file or directory" + kNameTheDrive},
         {"a read-only file", [&] { chmod(file.c_str(), 0444); }, drive.path(), "ABCNEW\r", kAccessReport,
@@ -171,7 +185,28 @@ TEST_F(CommandLineRunTest, AFolderThatCannotBeWrittenIsNamedAsTheReason) {
     const auto err = RunAsNobody([&] { return RunProgram({{"NOCTIVOR_DISPLAY", "headless"}}, keys, {"-C", driveC}).err; });
     if (!err) GTEST_SKIP() << "cannot run a child as nobody here";
     EXPECT_EQ(*err, "noctivor: " + file + ": Permission denied; the save needs to write a file beside it, and " +
-                        driveC + " cannot be written\n");
+                        driveC + " cannot be written; it belongs to root, and only root can change it\n");
+    EXPECT_EQ(ReadFileBytes(file), kStored);
+}
+
+TEST_F(CommandLineRunTest, AnotherUsersFileIsNamedWithItsOwnerNotWithChmod) {
+    // The case: a password file of root's, run as another user, was
+    // told to chmod a file that user cannot change.
+    const std::string file = drive.File("DUSKVEIL.CFG");
+    chmod(drive.path().c_str(), 0755);
+    chmod(file.c_str(), 0644);
+    const std::string keys = "ABCNEW\r";
+    const std::string driveC = drive.path();
+    const auto err = RunAsNobody([&] { return RunProgram({{"NOCTIVOR_DISPLAY", "headless"}}, keys, {driveC}).err; });
+    if (!err) GTEST_SKIP() << "cannot run a child as nobody here";
+    EXPECT_EQ(*err, "noctivor: " + file + ": Permission denied; the file belongs to root, and only root can change it\n");
+    EXPECT_EQ(ReadFileBytes(file), kStored);
+
+    // Root's own read-only file gets the chmod, which root can do.
+    chmod(file.c_str(), 0444);
+    const ProgramResult own = Run({"-C", driveC}, keys);
+    EXPECT_EQ(own.status, 1);
+    EXPECT_EQ(own.err, "noctivor: " + file + ": Permission denied; the file is read-only (chmod u+w makes it writable)\n");
     EXPECT_EQ(ReadFileBytes(file), kStored);
 }
 

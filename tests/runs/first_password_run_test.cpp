@@ -4,6 +4,8 @@
 // other file left as it is, where one appeared while the run went on.
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+
 #include <chrono>
 #include <filesystem>
 #include <set>
@@ -65,18 +67,32 @@ TEST_F(FirstPasswordRunTest, IsRefusedBeforeTheScreenIsTakenWhereAFileIsThere) {
     EXPECT_FALSE(ScreenTaken());
 }
 
+// True once the traced program stands stopped at the entry of `call`, as a
+// delay injected there holds it.
+bool HeldAt(const TracedRun& run, long call) {
+    const std::string wanted = std::to_string(call) + " ";
+    for (int wait = 0; wait < 2000; ++wait) {
+        const pid_t pid = run.ProgramPid();
+        if (pid > 0 && ReadFileBytes("/proc/" + std::to_string(pid) + "/syscall").rfind(wanted, 0) == 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
 TEST_F(FirstPasswordRunTest, AFileThatAppearsBeforeTheSaveIsLeftAsItIs) {
     if (!StraceWorks()) GTEST_SKIP() << "strace is missing or may not trace here";
     const std::string target = drive.File("DUSKVEIL.CFG");
     struct Moment {
         const char* what;
         std::vector<std::string> held;
-        bool afterTheKeys;  // the file is made once the run's temporary file is written
+        long heldAt;  // the system call the file appears during; 0: before the keys
         const char* report;
     } moments[] = {
-        {"while the new password is typed", {}, false,
-         "\nPermission denied in module NOCTIVOR at address 1F3A:0220\n"},
-        {"while the run renames its temporary file", {"renameat2:delay_enter=1500000"}, true,
+        {"while the new password is typed", {}, 0, "\nPermission denied in module NOCTIVOR at address 1F3A:0220\n"},
+        {"while the temporary file is flushed", {"fsync:delay_enter=4000000:when=1"}, SYS_fsync,
+         "\nPermission denied in module NOCTIVOR at address 1F3A:0260\n"},
+        // After the last look under the lock: the rename itself refuses.
+        {"while the run renames its temporary file", {"renameat2:delay_enter=4000000"}, SYS_renameat2,
          "\nPermission denied in module NOCTIVOR at address 1F3A:0260\n"},
     };
     for (const Moment& moment : moments) {
@@ -84,17 +100,9 @@ TEST_F(FirstPasswordRunTest, AFileThatAppearsBeforeTheSaveIsLeftAsItIs) {
         TracedRun run(drive.path().string(), moment.held, {"--create"});
         ASSERT_TRUE(run.WaitsForKeys()) << moment.what;
         EXPECT_FALSE(fs::exists(target)) << moment.what;
-        if (moment.afterTheKeys) {
+        if (moment.heldAt != 0) {
             run.Type("new1\r");
-            // The temporary file holds the new bytes: the save is under way.
-            bool written = false;
-            for (int wait = 0; wait < 1000 && !written; ++wait) {
-                for (const auto& entry : fs::directory_iterator(drive.path())) {
-                    written = written || fs::file_size(entry.path()) > 0;
-                }
-                if (!written) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-            ASSERT_TRUE(written) << moment.what;
+            ASSERT_TRUE(HeldAt(run, moment.heldAt)) << moment.what;
             WriteFileBytes(target, kOtherFile);
         } else {
             WriteFileBytes(target, kOtherFile);

@@ -115,7 +115,7 @@ TEST_F(ForgedNotesRunTest, OptionsAndValuesInRefusalsAreQuoted) {
         {"an unknown long option with a value", {longOption + "=1"}, {}, "unknown option " + QuotedAlways(longOption),
          2},
         {"an unknown short option", {"-\x1b"}, {}, "unknown option " + QuotedAlways("-\x1b"), 2},
-        {"an argument that is no option", {kHostile}, {}, "unexpected argument " + QuotedAlways(kHostile), 2},
+        {"a second PATH", {"/tmp", kHostile}, {}, "a second PATH " + QuotedAlways(kHostile), 2},
         {"a value of --display", {"--display=" + kHostile}, {}, "not " + QuotedAlways(kHostile), 2},
         {"NOCTIVOR_DISPLAY", {}, {{"NOCTIVOR_DISPLAY", kHostile}}, "not " + QuotedAlways(kHostile), 1},
     };

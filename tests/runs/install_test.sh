@@ -30,7 +30,7 @@ echo "every file installed under the prefix"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [ -n "$version" ] || fail "no project version in the build tree"
 (cd "$work" && "$prefix/bin/noctivor" --version) >"$work/version" || fail "--version failed"
-[ "$(cat "$work/version")" = "noctivor $version" ] || fail "--version says '$(cat "$work/version")', not 'noctivor $version'"
+[ "$(head -n 1 "$work/version")" = "noctivor $version" ] || fail "--version says '$(head -n 1 "$work/version")', not 'noctivor $version'"
 mkdir "$work/c"
 cp "$root/data/demo/DUSKVEIL.CFG" "$work/c/"
 status=0
@@ -49,7 +49,8 @@ for section in NAME SYNOPSIS DESCRIPTION OPTIONS ENVIRONMENT FILES "EXIT STATUS"
   grep -qx "$section" "$work/man.txt" || fail "the man page has no $section"
 done
 for named in NOCTIVOR_DRIVE_C NOCTIVOR_DISPLAY NOCTIVOR_PERMUTATION_TEXT NOCTIVOR_SCREENSHOTS \
-  NOCTIVOR_TERMINAL_COLOURS NOCTIVOR_SDL_VIDEODRIVER "--drive-c=DIR" "--quiet" "--version" "printf 'OLDnew1\\r'"; do
+  NOCTIVOR_TERMINAL_COLOURS NOCTIVOR_TERMINAL_GRAPHICS NOCTIVOR_SDL_VIDEODRIVER "--drive-c=DIR" "--quiet" "--version" "printf 'OLDnew1\\r'" \
+  "--create" "[PATH]" "noctivor ~/dos/c/DUSKVEIL.CFG"; do
   grep -qF -- "$named" "$work/man.txt" || fail "the man page does not name $named"
 done
 echo "man page found by man -w, renders without warnings, has every section"

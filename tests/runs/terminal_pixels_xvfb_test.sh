@@ -35,8 +35,10 @@ export DISPLAY=":$(head -1 "$work/display")"
 unset WAYLAND_DISPLAY TMUX STY
 
 # The clock stands still (the colours are drawn from it); file times stay real,
-# or the save's check that the file did not change would refuse.
-fixed_clock=(env LD_PRELOAD="$faketime_library" FAKETIME="2026-12-24 12:00:00" NO_FAKE_STAT=1 DONT_FAKE_MONOTONIC=1)
+# or the save's check that the file did not change would refuse. A sanitizer
+# build is told to accept a library preloaded before its runtime.
+fixed_clock=(env LD_PRELOAD="$faketime_library" FAKETIME="2026-12-24 12:00:00" NO_FAKE_STAT=1 DONT_FAKE_MONOTONIC=1
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0")
 
 fresh_drive() {
   rm -rf "$work/$1" && mkdir -p "$work/$1"

@@ -155,7 +155,7 @@ for size in 80x24 160x50; do
   screen_text | grep -qF "File not found in module NOCTIVOR at address 1F3A:0120" ||
     fail "the report is not on the normal screen after the run"
   # The note names the host file, below the report.
-  note="noctivor: $work/$run.drive/DUSKVEIL.CFG: No such file or directory; use -C DIR to name the folder that is drive C:"
+  note="noctivor: $work/$run.drive/DUSKVEIL.CFG: No such file or directory; noctivor looked in $work/$run.drive: use -C DIR if drive C: is another folder, or --create to make a first password file if the screen saver has none yet"
   pane_after_run | grep -A1 -F "1F3A:0120" | tail -n 1 | grep -qxF "$note" ||
     fail "no note naming the file right after the report"
   screen_text | grep -q '[▀▄█]' && fail "the picture stayed after the run"

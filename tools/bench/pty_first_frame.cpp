@@ -3,6 +3,9 @@
 // terminal, on standard input and output), everything it writes is read at
 // once, and its first frame is the output up to the first pause of 200 ms.
 // Then the program is stopped with SIGTERM.
+// The device attributes query is answered as a terminal without graphics
+// answers it, so a program that asks what the terminal can draw waits no
+// longer than a real terminal makes it.
 // Several programs are run in turn, so that all see the same machine; for
 // each, prints the median milliseconds from start to the first frame's last
 // byte, and the median bytes in that frame.
@@ -21,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <vector>
 
 namespace {
@@ -38,13 +42,22 @@ double Median(std::vector<double> values) {
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-// Reads what is there; false once the program side is gone.
-bool Drain(int master, std::size_t& bytes) {
+// Reads what is there, answering the device attributes; false once the
+// program side is gone. `tail`: the last bytes read, where a query may start.
+bool Drain(int master, std::size_t& bytes, std::string& tail) {
+    static constexpr char kQuery[] = "\x1b[c";
+    static constexpr char kAnswer[] = "\x1b[?62;22c";
     char buffer[65536];
     for (;;) {
         const ssize_t n = read(master, buffer, sizeof buffer);
         if (n > 0) {
             bytes += static_cast<std::size_t>(n);
+            tail.append(buffer, static_cast<std::size_t>(n));
+            if (tail.find(kQuery) != std::string::npos) {
+                if (write(master, kAnswer, sizeof kAnswer - 1) < 0) return false;
+                tail.clear();
+            }
+            if (tail.size() > 8) tail.erase(0, tail.size() - 8);
             continue;
         }
         return n < 0 && errno == EAGAIN;
@@ -73,6 +86,7 @@ bool RunOnce(int columns, int rows, char** argv, double& frameMs, double& frameB
     close(slave);
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
     std::size_t bytes = 0;
+    std::string tail;
     double last = start;
     bool open = true;
     while (open) {
@@ -80,7 +94,7 @@ bool RunOnce(int columns, int rows, char** argv, double& frameMs, double& frameB
         const int got = poll(&ready, 1, bytes == 0 ? 5000 : kPauseMs);
         if (got <= 0) break;  // the pause that ends the first frame
         const std::size_t before = bytes;
-        open = Drain(master, bytes);
+        open = Drain(master, bytes, tail);
         if (bytes > before) last = NowMs();
     }
     frameMs = last - start;
@@ -88,7 +102,7 @@ bool RunOnce(int columns, int rows, char** argv, double& frameMs, double& frameB
     kill(child, SIGTERM);
     std::size_t rest = 0;
     for (int wait = 0; wait < 500 && waitpid(child, nullptr, WNOHANG) == 0; ++wait) {
-        Drain(master, rest);  // the program gives the screen back as it ends
+        Drain(master, rest, tail);  // the program gives the screen back as it ends
         usleep(10000);
     }
     close(master);

@@ -33,6 +33,17 @@ IndexedPicture ScaleIndexed(const platform::pc::VgaScreen& screen, int width, in
     return picture;
 }
 
+IndexedPicture CropIndexed(const IndexedPicture& picture, const PicturePart& part) {
+    IndexedPicture piece{part.width, part.height,
+                         std::vector<std::uint8_t>(static_cast<std::size_t>(part.width * part.height))};
+    for (int y = 0; y < part.height; ++y) {
+        const auto from =
+            picture.pixels.begin() + static_cast<std::ptrdiff_t>((part.top + y) * picture.width + part.left);
+        std::copy(from, from + part.width, piece.pixels.begin() + static_cast<std::ptrdiff_t>(y * part.width));
+    }
+    return piece;
+}
+
 PixelRows RowsShowingScreenLines(int height, int firstLine, int lastLine) {
     PixelRows rows{height, 0};
     // Rows are few enough to ask each one which line it shows.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/pc/monitor_picture.h"
 #include "platform/pc/vga_screen.h"
 
 namespace noctivor::backends::terminal {
@@ -21,6 +22,14 @@ struct IndexedPicture {
 // The whole 320 x 200 screen as `width` x `height` pixels.
 IndexedPicture ScaleIndexed(const platform::pc::VgaScreen& screen, int width, int height);
 
+// A rectangle of a picture, in its pixels.
+struct PicturePart {
+    int left = 0, top = 0, width = 0, height = 0;
+};
+
+// `part` of `picture` as a picture of its own.
+IndexedPicture CropIndexed(const IndexedPicture& picture, const PicturePart& part);
+
 // The rows of a picture `height` high that show any of screen lines
 // `firstLine` to `lastLine`: [first, end).
 struct PixelRows {
@@ -29,6 +38,6 @@ struct PixelRows {
 PixelRows RowsShowingScreenLines(int height, int firstLine, int lastLine);
 
 // 0x00RRGGBB of each attribute, as the window shows it.
-using PaletteColours = std::array<std::uint32_t, 256>;
+using PaletteColours = platform::pc::ColourLookup;
 
 }  // namespace noctivor::backends::terminal

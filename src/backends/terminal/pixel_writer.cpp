@@ -16,17 +16,36 @@ void MoveTo(int row, int column, std::string& out) {
     out += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
 }
 
+// The smallest rectangle holding every pixel in which two pictures of one size differ.
+PicturePart ChangedPart(const IndexedPicture& before, const IndexedPicture& after) {
+    const int width = after.width;
+    int top = after.height, end = 0, left = width, right = 0;
+    for (int y = 0; y < after.height; ++y) {
+        const std::uint8_t* was = &before.pixels[static_cast<std::size_t>(y * width)];
+        const std::uint8_t* is = &after.pixels[static_cast<std::size_t>(y * width)];
+        if (std::memcmp(was, is, static_cast<std::size_t>(width)) == 0) continue;
+        top = std::min(top, y);
+        end = y + 1;
+        int first = 0, last = width;
+        while (was[first] == is[first]) ++first;
+        while (was[last - 1] == is[last - 1]) --last;
+        left = std::min(left, first);
+        right = std::max(right, last);
+    }
+    if (end == 0) return {};
+    return {left, top, right - left, end - top};
+}
+
+PicturePart Union(const PicturePart& a, const PicturePart& b) {
+    const int left = std::min(a.left, b.left), top = std::min(a.top, b.top);
+    const int right = std::max(a.left + a.width, b.left + b.width);
+    const int end = std::max(a.top + a.height, b.top + b.height);
+    return {left, top, right - left, end - top};
+}
+
 }  // namespace
 
-PaletteColours ColoursOf(const platform::pc::VgaScreen& screen) {
-    PaletteColours colours{};
-    for (std::size_t entry = 0; entry < colours.size(); ++entry) {
-        const PackedColour colour = screen.palette()[entry];
-        colours[entry] = (std::uint32_t{Expand6To8(colour.red())} << 16) |
-                         (std::uint32_t{Expand6To8(colour.green())} << 8) | Expand6To8(colour.blue());
-    }
-    return colours;
-}
+PaletteColours ColoursOf(const platform::pc::VgaScreen& screen) { return platform::pc::BuildColourLookup(screen.palette()); }
 
 std::string PixelWriter::EnterBytes() const { return mode_ == GraphicsMode::kSixel ? "\x1b[?8452h" : ""; }
 
@@ -38,18 +57,24 @@ std::string PixelWriter::ClearBytes() const {
     return mode_ == GraphicsMode::kKitty ? KittyDeleteAll() + "\x1b[0m\x1b[2J" : "\x1b[0m\x1b[2J";
 }
 
-void PixelWriter::SendRows(const IndexedPicture& picture, const PaletteColours& colours, const PixelLayout& layout,
-                           int firstRow, int endRow, bool patch, std::string& out) const {
-    // Rows start at a cell's row plus an offset only the kitty protocol can give.
-    const int top = layout.offsetY + firstRow;
-    MoveTo(layout.row + top / layout.cellHeight, layout.column, out);
+void PixelWriter::SendPart(const IndexedPicture& picture, const PaletteColours& colours, const PixelLayout& layout,
+                           const PicturePart& part, bool patch, std::string& out) const {
+    // A part starts at a cell plus an offset only the kitty protocol can give.
+    const int left = layout.offsetX + part.left, top = layout.offsetY + part.top;
+    MoveTo(layout.row + top / layout.cellHeight, layout.column + left / layout.cellWidth, out);
+    // Only a part narrower than the picture needs a copy of its own.
+    const bool fullRows = part.left == 0 && part.width == picture.width;
+    const IndexedPicture piece = fullRows ? IndexedPicture{} : CropIndexed(picture, part);
+    const IndexedPicture& source = fullRows ? picture : piece;
+    const int firstRow = fullRows ? part.top : 0;
+    const int endRow = firstRow + part.height;
     if (mode_ == GraphicsMode::kSixel) {
-        EncodeSixel(picture, firstRow, endRow, colours, out);
+        EncodeSixel(source, firstRow, endRow, colours, out);
         return;
     }
-    const KittyPlacement placement{patch ? kPatchImage : kPictureImage, layout.offsetX, top % layout.cellHeight,
-                                   patch ? 1 : 0};
-    EncodeKitty(picture, firstRow, endRow, colours, placement, out);
+    const KittyPlacement placement{patch ? kPatchImage : kPictureImage, left % layout.cellWidth,
+                                   top % layout.cellHeight, patch ? 1 : 0};
+    EncodeKitty(source, firstRow, endRow, colours, placement, out);
 }
 
 void PixelWriter::Update(const platform::pc::VgaScreen& screen, const PixelLayout& layout, std::string& out) {
@@ -59,36 +84,28 @@ void PixelWriter::Update(const platform::pc::VgaScreen& screen, const PixelLayou
     const bool whole = !shownValid_ || colours != shownColours_ || picture.width != shown_.width ||
                        picture.height != shown_.height;
     if (whole) {
-        if (mode_ == GraphicsMode::kKitty && patchEnd_ > patchFirst_) out += KittyDelete(kPatchImage);
-        patchFirst_ = patchEnd_ = 0;
-        SendRows(picture, colours, layout, 0, picture.height, false, out);
+        if (mode_ == GraphicsMode::kKitty && patch_.height > 0) out += KittyDelete(kPatchImage);
+        patch_ = {};
+        SendPart(picture, colours, layout, {0, 0, picture.width, picture.height}, false, out);
     } else {
-        const std::size_t rowBytes = static_cast<std::size_t>(picture.width);
-        auto rowDiffers = [&](int y) {
-            const std::size_t at = static_cast<std::size_t>(y) * rowBytes;
-            return std::memcmp(&picture.pixels[at], &shown_.pixels[at], rowBytes) != 0;
-        };
-        int first = 0;
-        while (first < picture.height && !rowDiffers(first)) ++first;
-        if (first == picture.height) return;
-        int end = picture.height;
-        while (!rowDiffers(end - 1)) --end;
+        PicturePart changed = ChangedPart(shown_, picture);
+        if (changed.height == 0) return;
         if (mode_ == GraphicsMode::kSixel) {
-            // A sixel image starts on a cell's row: from there down, the rows
+            // A sixel image starts on a cell's corner: from there, the pixels
             // shown already are drawn again as they are.
-            first -= (layout.offsetY + first) % layout.cellHeight;
-            SendRows(picture, colours, layout, first, end, true, out);
+            const int left = changed.left - (layout.offsetX + changed.left) % layout.cellWidth;
+            const int top = changed.top - (layout.offsetY + changed.top) % layout.cellHeight;
+            changed = {left, top, changed.left + changed.width - left, changed.top + changed.height - top};
+            SendPart(picture, colours, layout, changed, true, out);
         } else {
             // One patch for every change since the whole picture: a new image
             // under the same id replaces the last one.
-            if (patchEnd_ > patchFirst_) {
-                first = std::min(first, patchFirst_);
-                end = std::max(end, patchEnd_);
+            if (patch_.height > 0) {
+                changed = Union(changed, patch_);
                 out += KittyDelete(kPatchImage);
             }
-            patchFirst_ = first;
-            patchEnd_ = end;
-            SendRows(picture, colours, layout, first, end, true, out);
+            patch_ = changed;
+            SendPart(picture, colours, layout, changed, true, out);
         }
     }
     shown_ = std::move(picture);

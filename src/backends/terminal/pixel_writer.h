@@ -1,6 +1,6 @@
 // The bytes that bring a terminal drawing pixels (sixel or the kitty graphics
 // protocol) from the picture it shows to the screen's: the whole picture after
-// a change of palette or layout, else only the rows that changed.
+// a change of palette or layout, else only the rectangle that changed.
 #pragma once
 
 #include <string>
@@ -33,16 +33,16 @@ public:
     void Forget() { shownValid_ = false; }
 
 private:
-    void SendRows(const IndexedPicture& picture, const PaletteColours& colours, const PixelLayout& layout,
-                  int firstRow, int endRow, bool patch, std::string& out) const;
+    void SendPart(const IndexedPicture& picture, const PaletteColours& colours, const PixelLayout& layout,
+                  const PicturePart& part, bool patch, std::string& out) const;
 
     GraphicsMode mode_;
     bool shownValid_ = false;
     IndexedPicture shown_;
     PaletteColours shownColours_{};
-    // The kitty patch: rows changed since the whole picture was sent, shown as
+    // The kitty patch: what changed since the whole picture was sent, shown as
     // one image over it; empty when there is none.
-    int patchFirst_ = 0, patchEnd_ = 0;
+    PicturePart patch_;
 };
 
 }  // namespace noctivor::backends::terminal

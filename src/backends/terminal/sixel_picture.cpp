@@ -9,6 +9,14 @@ namespace {
 
 constexpr int kBand = 6;
 constexpr char kNoPixels = '?';  // a sixel with no bit set
+// Blank columns within one colour's stretch that end it: a longer gap is
+// cheaper to leave to other colours than to skip over.
+constexpr int kGapThatSplits = 4;
+
+// Columns [start, end) of one colour in a band.
+struct Segment {
+    int colour = 0, start = 0, end = 0;
+};
 
 void AppendNumber(int value, std::string& out) {
     char digits[12];
@@ -83,6 +91,8 @@ void EncodeSixel(const IndexedPicture& picture, int firstRow, int endRow, const 
     std::vector<std::uint8_t> bits(static_cast<std::size_t>(registers * width));
     std::vector<int> counts(static_cast<std::size_t>(registers));
     std::vector<int> present;
+    std::vector<Segment> segments;
+    std::vector<bool> done;
     for (int top = firstRow; top < endRow; top += kBand) {
         const int rowsHere = std::min(kBand, endRow - top);
         std::fill(counts.begin(), counts.end(), 0);
@@ -106,27 +116,57 @@ void EncodeSixel(const IndexedPicture& picture, int firstRow, int endRow, const 
         const auto commonest = std::max_element(present.begin(), present.end(), [&](int a, int b) {
             return counts[static_cast<std::size_t>(a)] < counts[static_cast<std::size_t>(b)];
         });
-        std::iter_swap(present.begin(), commonest);
-        const char fullBand = static_cast<char>(kNoPixels + (1 << rowsHere) - 1);
         if (top > firstRow) out += '-';
-        for (std::size_t i = 0; i < present.size(); ++i) {
-            const int r = present[i];
-            if (i > 0) out += '$';
-            out += '#';
-            AppendNumber(r, out);
-            if (i == 0) {
-                AppendRun(fullBand, width, out);
-                continue;
-            }
+        out += '#';
+        AppendNumber(*commonest, out);
+        AppendRun(static_cast<char>(kNoPixels + (1 << rowsHere) - 1), width, out);
+        int current = *commonest;
+
+        // The others as segments, each a stretch of one colour's columns.
+        segments.clear();
+        for (const int r : present) {
+            if (r == *commonest) continue;
             const std::uint8_t* mine = &bits[static_cast<std::size_t>(r * width)];
-            int last = width;
-            while (last > 0 && mine[last - 1] == 0) --last;  // nothing to say after the last pixel
+            for (int x = 0; x < width;) {
+                if (mine[x] == 0) {
+                    ++x;
+                    continue;
+                }
+                Segment segment{r, x, x + 1};
+                for (++x; x < width && x - segment.end < kGapThatSplits; ++x) {
+                    if (mine[x] != 0) segment.end = x + 1;
+                }
+                segments.push_back(segment);
+            }
+        }
+        std::sort(segments.begin(), segments.end(),
+                  [](const Segment& a, const Segment& b) { return a.start < b.start; });
+        // Passes from the left edge, each taking every segment that starts
+        // where the last one taken ended or later: most colours follow each
+        // other along the band without going back to its start.
+        done.assign(segments.size(), false);
+        for (std::size_t left = segments.size(); left > 0;) {
+            out += '$';
             int x = 0;
-            while (x < last) {
-                int run = 1;
-                while (x + run < last && mine[x + run] == mine[x]) ++run;
-                AppendRun(static_cast<char>(kNoPixels + mine[x]), run, out);
-                x += run;
+            for (std::size_t i = 0; i < segments.size(); ++i) {
+                const Segment& segment = segments[i];
+                if (done[i] || segment.start < x) continue;
+                if (segment.start > x) AppendRun(kNoPixels, segment.start - x, out);
+                if (segment.colour != current) {
+                    out += '#';
+                    AppendNumber(segment.colour, out);
+                    current = segment.colour;
+                }
+                const std::uint8_t* mine = &bits[static_cast<std::size_t>(segment.colour * width)];
+                for (int at = segment.start; at < segment.end;) {
+                    int run = 1;
+                    while (at + run < segment.end && mine[at + run] == mine[at]) ++run;
+                    AppendRun(static_cast<char>(kNoPixels + mine[at]), run, out);
+                    at += run;
+                }
+                x = segment.end;
+                done[i] = true;
+                --left;
             }
         }
     }

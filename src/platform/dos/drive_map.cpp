@@ -11,14 +11,6 @@
 namespace noctivor::platform::dos {
 namespace {
 
-bool SameDosName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (UpperCode(CodeOf(a[i])) != UpperCode(CodeOf(b[i]))) return false;
-    }
-    return true;
-}
-
 // The spelling under which `name` exists in `directory`, or `name` itself.
 std::string ExistingSpelling(const std::string& directory, const std::string& name) {
     std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(directory.c_str()), closedir);
@@ -33,6 +25,14 @@ std::string ExistingSpelling(const std::string& directory, const std::string& na
 }
 
 }  // namespace
+
+bool SameDosName(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (UpperCode(CodeOf(a[i])) != UpperCode(CodeOf(b[i]))) return false;
+    }
+    return true;
+}
 
 std::optional<std::string> DriveMap::HostPath(const ByteString& dosName) const {
     std::string rest = dosName;
@@ -56,7 +56,13 @@ std::optional<std::string> DriveMap::HostPath(const ByteString& dosName) const {
     for (const std::string& name : parts) {
         if (name == "." ) continue;
         if (name == "..") return std::nullopt;  // never leave the drive's directory
-        const std::string spelling = ExistingSpelling(path, name);
+        std::string spelling = ExistingSpelling(path, name);
+        if (path == driveC_ && !namedFile_.empty() && SameDosName(name, namedFile_)) {
+            // The named file, when it is there or when no other spelling is.
+            struct stat info {};
+            if (lstat((path + '/' + namedFile_).c_str(), &info) == 0 || lstat((path + '/' + spelling).c_str(), &info) != 0)
+                spelling = namedFile_;
+        }
         path += '/';
         path += spelling;
     }

@@ -11,7 +11,11 @@ namespace noctivor::platform::dos {
 class DriveMap {
 public:
     // `driveC` is the host directory that stands for the root of drive C:.
-    explicit DriveMap(std::string driveC) : driveC_(std::move(driveC)) {}
+    // `namedFile` is a name in that directory which the user named: the file
+    // its DOS name means where it exists, whatever other spellings exist, and
+    // the name a new file gets where no spelling exists.
+    explicit DriveMap(std::string driveC, std::string namedFile = {})
+        : driveC_(std::move(driveC)), namedFile_(std::move(namedFile)) {}
 
     // The host path for a DOS path, or nothing for a drive that is not mapped.
     // DOS names ignore case: an existing entry whose name differs only in case
@@ -22,7 +26,11 @@ public:
 
 private:
     std::string driveC_;
+    std::string namedFile_;
 };
+
+// Whether two names are one to DOS, which ignores the case of letters.
+bool SameDosName(const std::string& a, const std::string& b);
 
 // The directory part of a host path ("." for a bare name) and the last name in it.
 std::string DirectoryOf(const std::string& path);

@@ -208,7 +208,7 @@ TEST(PixelLayoutTest, TheLargestWholeScaleThatFitsCentred) {
         // Pixels beyond the last whole cell do not count: 640 x 384 holds one scale.
         {80, 24, 645, 390, true, {8, 16, 320, 240, 20, 4, 0, 8, 1}},
         // Below 320 x 240: the 4:3 shape as large as it fits.
-        {40, 12, 320, 192, true, {8, 16, 256, 192, 4, 0, 0, 0, 0}},
+        {40, 12, 320, 192, true, {8, 16, 256, 192, 4, 0, 0, 0, 1}},
     };
     for (const Case& c : cases) {
         const PixelLayout got = LayOutPixels(c.columns, c.rows, c.pixelWidth, c.pixelHeight, c.offsets);
@@ -367,6 +367,126 @@ TEST_P(PixelWriterTest, AStarSendsItsRowsAndANewPaletteTheWhole) {
     if (mode == GraphicsMode::kKitty) {
         EXPECT_NE(out.find(KittyDelete(2)), std::string::npos);
     }
+}
+
+// The text area as a terminal shows it: each image the writer sends painted
+// where its cursor move and offsets put it. A kitty patch stands over the
+// picture and covers the patch it replaces, so painting it is what is seen.
+struct TextArea {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+    int widestImage = 0;  // of the last output drawn
+
+    void Draw(const std::string& out, const PixelLayout& layout, GraphicsMode mode) {
+        const std::regex move("\x1b\\[([0-9]+);([0-9]+)H");
+        std::vector<std::smatch> moves;
+        for (auto it = std::sregex_iterator(out.begin(), out.end(), move); it != std::sregex_iterator(); ++it) {
+            moves.push_back(*it);
+        }
+        widestImage = 0;
+        for (std::size_t i = 0; i < moves.size(); ++i) {
+            const std::size_t from = static_cast<std::size_t>(moves[i].position(0) + moves[i].length(0));
+            const std::size_t to = i + 1 < moves.size() ? static_cast<std::size_t>(moves[i + 1].position(0))
+                                                        : out.size();
+            const std::string image = out.substr(from, to - from);
+            int x = (std::stoi(moves[i][2]) - 1) * layout.cellWidth;
+            int y = (std::stoi(moves[i][1]) - 1) * layout.cellHeight;
+            if (mode == GraphicsMode::kSixel) {
+                const Decoded decoded = DecodeSixel(image);
+                Paint(x, y, decoded.width, decoded.height, [&](int at) { return decoded.pixels[at]; });
+            } else {
+                const KittyImage decoded = DecodeKitty(image);
+                x += decoded.keys.count("X") ? std::stoi(decoded.keys.at("X")) : 0;
+                y += decoded.keys.count("Y") ? std::stoi(decoded.keys.at("Y")) : 0;
+                Paint(x, y, std::stoi(decoded.keys.at("s")), std::stoi(decoded.keys.at("v")), [&](int at) {
+                    const std::size_t c = static_cast<std::size_t>(at) * 3;
+                    return (std::uint32_t{decoded.rgb[c]} << 16) | (std::uint32_t{decoded.rgb[c + 1]} << 8) |
+                           decoded.rgb[c + 2];
+                });
+            }
+        }
+    }
+
+    template <typename Colour>
+    void Paint(int x, int y, int w, int h, Colour colour) {
+        widestImage = std::max(widestImage, w);
+        for (int row = 0; row < h; ++row) {
+            for (int column = 0; column < w; ++column) {
+                ASSERT_LT(x + column, width);
+                ASSERT_LT(y + row, height);
+                const std::uint32_t c = colour(row * w + column);
+                if (c >> 24) continue;  // a sixel pixel left unpainted
+                pixels[static_cast<std::size_t>((y + row) * width + x + column)] = c;
+            }
+        }
+    }
+
+    // Pixels of the picture's place that do not show `screen`'s colours (within one step).
+    int Differing(const VgaScreen& screen, const PixelLayout& layout) const {
+        const IndexedPicture picture = ScaleIndexed(screen, layout.width, layout.height);
+        const PaletteColours colours = ColoursOf(screen);
+        const int left = layout.column * layout.cellWidth + layout.offsetX;
+        const int top = layout.row * layout.cellHeight + layout.offsetY;
+        int differing = 0;
+        for (int y = 0; y < layout.height; ++y) {
+            for (int x = 0; x < layout.width; ++x) {
+                const std::uint32_t want = colours[picture.At(x, y)];
+                const std::uint32_t got = pixels[static_cast<std::size_t>((top + y) * width + left + x)];
+                for (int shift : {0, 8, 16, 24}) {
+                    if (std::abs(static_cast<int>((want >> shift) & 0xFF) - static_cast<int>((got >> shift) & 0xFF)) >
+                        1) {
+                        ++differing;
+                        break;
+                    }
+                }
+            }
+        }
+        return differing;
+    }
+};
+
+TEST_P(PixelWriterTest, WhatIsSentShowsTheScreenAfterEveryChangeAndAStarOnlyNearIt) {
+    const GraphicsMode mode = GetParam();
+    VgaScreen screen;
+    PaintTestScreen(screen);
+    PixelWriter writer(mode);
+    const PixelLayout layout = LayOutPixels(100, 39, 1000, 780, mode == GraphicsMode::kKitty);
+    TextArea area{1000, 780, std::vector<std::uint32_t>(1000 * 780, 0xFF000000u)};
+    std::string out;
+    writer.Update(screen, layout, out);
+    area.Draw(out, layout, mode);
+    EXPECT_EQ(area.Differing(screen, layout), 0) << "the whole picture";
+
+    // Stars at two places of one row, then one on another row. A sixel image
+    // covers the star's text cell from the terminal cell it starts in; a kitty
+    // patch covers every change since the whole picture, to the pixel.
+    const int textCell = 8 * layout.factor;
+    const bool sixel = mode == GraphicsMode::kSixel;
+    const struct {
+        int row, column, widest;
+    } stars[] = {{14, 10, sixel ? textCell + layout.cellWidth - 1 : textCell},
+                 {14, 12, sixel ? textCell + layout.cellWidth - 1 : 3 * textCell},
+                 {17, 30, sixel ? textCell + layout.cellWidth - 1 : 0}};
+    for (const auto& star : stars) {
+        out.clear();
+        screen.MoveTextCursor(star.row, star.column);
+        screen.WriteText("*", false);
+        writer.Update(screen, layout, out);
+        area.Draw(out, layout, mode);
+        SCOPED_TRACE("a star at " + std::to_string(star.row) + "," + std::to_string(star.column));
+        EXPECT_EQ(area.Differing(screen, layout), 0);
+        if (star.widest > 0) {
+            EXPECT_LE(area.widestImage, star.widest);
+        }
+        EXPECT_LT(area.widestImage, layout.width);
+    }
+
+    out.clear();
+    screen.SetPaletteEntry(0, PackedColour::FromComponents(63, 0, 0));
+    writer.Update(screen, layout, out);
+    area.Draw(out, layout, mode);
+    EXPECT_EQ(area.widestImage, layout.width) << "a new palette: the whole picture";
+    EXPECT_EQ(area.Differing(screen, layout), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, PixelWriterTest, ::testing::Values(GraphicsMode::kSixel, GraphicsMode::kKitty));

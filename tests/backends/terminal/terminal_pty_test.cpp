@@ -176,6 +176,53 @@ TEST_F(PtyTest, AChangeOfSizeLaysTheScreenOutAgain) {
     screen.RestoreMode();
 }
 
+// In pixels, a change of size clears what was drawn and draws the whole
+// picture again at the scale the new text area holds.
+TEST_F(PtyTest, AChangeOfSizeDrawsThePictureAgainAtTheNewScale) {
+    struct Case {
+        GraphicsMode mode;
+        const char* header;  // how the image gives its size, before width and height
+        const char* separator;
+    };
+    for (const Case& c : {Case{GraphicsMode::kSixel, "\"1;1;", ";"}, Case{GraphicsMode::kKitty, "s=", ",v="}}) {
+        SCOPED_TRACE(c.header);
+        winsize size{};
+        size.ws_col = 80;
+        size.ws_row = 24;
+        size.ws_xpixel = 640;
+        size.ws_ypixel = 384;
+        ioctl(master_, TIOCSWINSZ, &size);
+        TerminalDevice device(slave_, slave_, false);
+        TerminalScreen screen(device, ColourMode::kTrueColour, {c.mode, {}}, false, "");
+        KeyDecoder decoder("xterm");
+        TerminalKeyboard keyboard(device, screen, decoder);
+        screen.EnterGraphicsMode();
+        keyboard.Poll();
+        const std::string first = Output();
+        EXPECT_NE(first.find("\x1b[?25l"), std::string::npos) << "the cursor hidden";
+        EXPECT_NE(first.find(std::string(c.header) + "320" + c.separator + "240"), std::string::npos);
+
+        size.ws_col = 160;
+        size.ws_row = 50;
+        size.ws_xpixel = 1280;
+        size.ws_ypixel = 800;
+        ioctl(master_, TIOCSWINSZ, &size);
+        raise(SIGWINCH);
+        keyboard.Poll();
+        const std::string again = Output();
+        const std::size_t cleared = again.find("\x1b[2J");
+        const std::size_t drawn = again.find(std::string(c.header) + "960" + c.separator + "720");
+        EXPECT_NE(cleared, std::string::npos);
+        EXPECT_NE(drawn, std::string::npos) << "three times in 1280 x 800";
+        EXPECT_LT(cleared, drawn);
+        if (c.mode == GraphicsMode::kKitty) {
+            EXPECT_LT(again.find("\x1b_Ga=d,d=A"), drawn) << "the old image deleted";
+        }
+        screen.RestoreMode();
+        Output();
+    }
+}
+
 TEST_F(PtyTest, AHangupEndsTheRunAsStoppedFromOutside) {
     TerminalDevice device(slave_, slave_, false);
     TerminalScreen screen(device, ColourMode::kPalette256, kCellsOnly, false, "");

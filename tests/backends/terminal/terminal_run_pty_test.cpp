@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -54,11 +55,15 @@ protected:
         if (slave_ >= 0) close(slave_);
     }
 
-    // The program on a fresh pty of the given size, in a process group of its own.
-    void Start(int columns = 80, int rows = 24) {
+    // The program on a fresh pty of the given size, in a process group of its
+    // own; `graphics`: NOCTIVOR_TERMINAL_GRAPHICS, when not empty.
+    void Start(int columns = 80, int rows = 24, int pixelWidth = 0, int pixelHeight = 0,
+               const std::string& graphics = "") {
         winsize size{};
         size.ws_col = static_cast<unsigned short>(columns);
         size.ws_row = static_cast<unsigned short>(rows);
+        size.ws_xpixel = static_cast<unsigned short>(pixelWidth);
+        size.ws_ypixel = static_cast<unsigned short>(pixelHeight);
         ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
         fcntl(master_, F_SETFD, FD_CLOEXEC);
         fcntl(slave_, F_SETFD, FD_CLOEXEC);
@@ -68,10 +73,11 @@ protected:
         posix_spawn_file_actions_adddup2(&actions, slave_, 0);
         posix_spawn_file_actions_adddup2(&actions, slave_, 1);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        pid_ = testing::Spawn({{"TERM", "xterm-256color"},
-                               {"NOCTIVOR_DISPLAY", "terminal"},
-                               {"NOCTIVOR_DRIVE_C", drive.path().string()}},
-                              actions, {}, true);
+        std::map<std::string, std::string> environment = {{"TERM", "xterm-256color"},
+                                                          {"NOCTIVOR_DISPLAY", "terminal"},
+                                                          {"NOCTIVOR_DRIVE_C", drive.path().string()}};
+        if (!graphics.empty()) environment["NOCTIVOR_TERMINAL_GRAPHICS"] = graphics;
+        pid_ = testing::Spawn(environment, actions, {}, true);
         posix_spawn_file_actions_destroy(&actions);
     }
     // Reads the terminal until `wanted` appears after what was read before.
@@ -230,6 +236,51 @@ TEST_F(TerminalRunTest, FatalSignalsGiveTheTerminalBackAndKeepTheirCause) {
     }
     EXPECT_EQ(testing::ReadFileBytes(drive.File("DUSKVEIL.CFG")),
               testing::ReadFileBytes(std::string(NOCTIVOR_SOURCE_DIR) + "/data/demo/DUSKVEIL.CFG"));
+}
+
+// In pixels, the picture goes with the terminal whenever it is given back
+// (stopped, or a fatal signal) and comes back whole at its size.
+TEST_F(TerminalRunTest, InPixelsThePictureGoesAtEveryGivingBackAndComesBackWhole) {
+    struct Case {
+        const char* graphics;
+        std::string wholePicture;  // the start of the whole 960 x 720 picture
+        std::string pictureGone;   // what takes every picture away
+    };
+    const Case cases[] = {{"kitty", "s=960,v=720", "\x1b_Ga=d,d=A,q=2\x1b\\"},
+                          {"sixel", "\"1;1;960;720", "\x1b[2J\x1b[?8452l"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.graphics);
+        Start(100, 39, 1000, 780, c.graphics);
+        ASSERT_TRUE(ReadUntil(c.wholePicture)) << "no picture in pixels";
+        ReadWhatIsThere();
+        TakeShown();
+
+        kill(pid_, SIGTSTP);
+        const auto stopped = Ended();
+        ASSERT_TRUE(stopped && WIFSTOPPED(*stopped)) << "not stopped by SIGTSTP";
+        ReadWhatIsThere();
+        const std::string givenBack = TakeShown();
+        ASSERT_NE(givenBack.find(c.pictureGone), std::string::npos) << "the picture stayed while stopped";
+        EXPECT_LT(givenBack.find(c.pictureGone), givenBack.rfind(kLeave));
+        EXPECT_TRUE(SameSettings(before_, Settings()));
+
+        kill(pid_, SIGCONT);
+        ASSERT_TRUE(ReadUntil(c.wholePicture)) << "the picture did not come back whole";
+        ReadWhatIsThere();
+        TakeShown();
+
+        kill(pid_, SIGQUIT);
+        const auto status = Ended();
+        ASSERT_TRUE(status.has_value());
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGQUIT);
+        const std::string end = TakeShown();
+        ASSERT_NE(end.find(c.pictureGone), std::string::npos) << "the picture stayed after a fatal signal";
+        EXPECT_LT(end.find(c.pictureGone), end.rfind(kLeave));
+        EXPECT_TRUE(SameSettings(before_, Settings()));
+        close(master_);
+        close(slave_);
+        master_ = slave_ = -1;
+    }
 }
 
 TEST_F(TerminalRunTest, KeysTypedOnAfterTheLastOneAreDiscardedUntilTheTypingPauses) {
