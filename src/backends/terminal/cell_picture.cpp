@@ -54,6 +54,23 @@ void Span(int index, int parts, int length, int& first, int& last) {
     first = std::min(first, last - 1);
 }
 
+// A palette colour packed for summing: red, green and blue each in a field of
+// 21 bits of one 64-bit integer, so that adding up a stretch of pixels is one
+// addition a pixel. A field holds the sum of 8224 pixels at 255; a stretch is
+// never longer than a pixel row (320).
+using PackedSum = std::uint64_t;
+constexpr int kFieldBits = 21;
+constexpr PackedSum kFieldMask = (PackedSum{1} << kFieldBits) - 1;
+
+std::array<PackedSum, 256> PackedColours(const std::array<Rgb, 256>& colours) {
+    std::array<PackedSum, 256> packed;
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        packed[i] = PackedSum(colours[i].red) << (2 * kFieldBits) | PackedSum(colours[i].green) << kFieldBits |
+                    PackedSum(colours[i].blue);
+    }
+    return packed;
+}
+
 void PaintPicture(const platform::pc::VgaScreen& screen, const CellLayout& layout, ColourMode mode,
                   const std::array<Rgb, 256>& colours, std::vector<TerminalCell>& cells) {
     // Attribute of every pixel as averaged: text shown as characters counts as its background.
@@ -69,26 +86,33 @@ void PaintPicture(const platform::pc::VgaScreen& screen, const CellLayout& layou
             }
         }
     }
+    const std::array<PackedSum, 256> packed = PackedColours(colours);
     const auto columns = static_cast<std::size_t>(layout.width);
     std::vector<int> xFirst(columns), xLast(columns);
     for (std::size_t i = 0; i < columns; ++i) Span(static_cast<int>(i), layout.width, kWidth, xFirst[i], xLast[i]);
+    struct Sum {
+        long red = 0, green = 0, blue = 0;
+    };
+    std::vector<Sum> sums(columns);
     for (int half = 0; half < 2 * layout.height; ++half) {
         int yFirst, yLast;
         Span(half, 2 * layout.height, kHeight, yFirst, yLast);
-        for (std::size_t i = 0; i < columns; ++i) {
-            long red = 0, green = 0, blue = 0, count = 0;
-            for (int y = yFirst; y < yLast; ++y) {
-                for (int x = xFirst[i]; x < xLast[i]; ++x) {
-                    const Rgb& colour = colours[attributes[static_cast<std::size_t>(y * kWidth + x)]];
-                    red += colour.red;
-                    green += colour.green;
-                    blue += colour.blue;
-                    ++count;
-                }
+        std::fill(sums.begin(), sums.end(), Sum{});
+        for (int y = yFirst; y < yLast; ++y) {
+            const std::uint8_t* line = attributes.data() + static_cast<std::size_t>(y * kWidth);
+            for (std::size_t i = 0; i < columns; ++i) {
+                PackedSum stretch = 0;
+                for (int x = xFirst[i]; x < xLast[i]; ++x) stretch += packed[line[x]];
+                sums[i].red += static_cast<long>(stretch >> (2 * kFieldBits));
+                sums[i].green += static_cast<long>(stretch >> kFieldBits & kFieldMask);
+                sums[i].blue += static_cast<long>(stretch & kFieldMask);
             }
-            const Rgb average{static_cast<int>((red + count / 2) / count),
-                              static_cast<int>((green + count / 2) / count),
-                              static_cast<int>((blue + count / 2) / count)};
+        }
+        for (std::size_t i = 0; i < columns; ++i) {
+            const long count = static_cast<long>(yLast - yFirst) * (xLast[i] - xFirst[i]);
+            const Rgb average{static_cast<int>((sums[i].red + count / 2) / count),
+                              static_cast<int>((sums[i].green + count / 2) / count),
+                              static_cast<int>((sums[i].blue + count / 2) / count)};
             TerminalCell& cell = cells[static_cast<std::size_t>(half / 2) * columns + i];
             cell.glyph = TerminalCell::kPicture;
             (half % 2 == 0 ? cell.upper : cell.lower) = Encode(average, mode);
