@@ -7,7 +7,7 @@
 #   real browser (Chromium, faketime for the native program's frozen clock).
 set -euo pipefail
 
-build_packages=(g++ cmake make pkg-config libpng-dev libsdl2-dev libtermkey-dev zlib1g-dev libgtest-dev libgmock-dev)
+build_packages=(g++ cmake make pkg-config libpng-dev libsdl2-dev libtermkey-dev libunibilium-dev zlib1g-dev libgtest-dev libgmock-dev)
 test_packages=(xvfb xdotool x11-apps imagemagick tmux man-db desktop-file-utils strace xterm kitty faketime)
 fuzz_packages=(clang-14 libclang-rt-14-dev)
 bench_packages=(chafa faketime libsixel-dev)

@@ -115,8 +115,13 @@ bool TerminalDevice::Acquire() {
     taken_ = true;
     platform::host::InstallUnlessIgnored(SIGWINCH, OnWindowChange, &g_previousWinch);
     g_resized = 0;
-    Write(std::string(kEnterSequence) + pictureEnter_);
+    SendEnterSequence();
     return true;
+}
+
+void TerminalDevice::SendEnterSequence() {
+    Write(std::string(kEnterSequence) + pictureEnter_);
+    freshlyCleared_ = !outputCut_ && !writeFailed_;
 }
 
 void TerminalDevice::GiveBack() {
@@ -163,7 +168,7 @@ bool TerminalDevice::ServeJobControl() {
         // Stopped by a signal that cannot be caught: the shell may have put its
         // own settings back and written over the screen.
         tcsetattr(inFd_, TCSANOW, &raw_);
-        Write(std::string(kEnterSequence) + pictureEnter_);
+        SendEnterSequence();
         return true;
     }
     return repaint;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "app/environment.h"
 
@@ -53,6 +54,9 @@ public:
     void SetPictureModes(std::string enter, std::string leave);
     // True once after each change of size.
     static bool TakeResized();
+    // True once after the screen was cleared in taking the terminal (at the
+    // start, or again after a stop), so that the first layout need not clear it again.
+    bool TakeFreshlyCleared() { return std::exchange(freshlyCleared_, false); }
 
     // Writes all of `bytes`, waiting for a terminal that is slow to take
     // them, but no longer once a stop signal or SIGTSTP has come.
@@ -66,6 +70,8 @@ public:
 
 private:
     bool Acquire();
+    // The alternate screen, cleared, and the picture mode's own bytes.
+    void SendEnterSequence();
     // CAN, the picture mode's leaving bytes, then the usual ones.
     std::string CutLeaveBytes() const;
     void Release(bool awaitTypingPause);
@@ -81,6 +87,7 @@ private:
     bool taken_ = false;
     bool writeFailed_ = false;
     bool outputCut_ = false;  // output stopped in the middle; the picture is not what was sent
+    bool freshlyCleared_ = false;
     std::string pictureEnter_, pictureLeave_;
     termios saved_{};
     termios raw_{};

@@ -130,7 +130,7 @@ TEST_F(PtyTest, TheAlternateScreenIsEnteredAndLeftWithTheCursorHiddenMeanwhile) 
 TEST_F(PtyTest, TheKeyboardShowsTheScreenThenGivesOneKeyAPoll) {
     TerminalDevice device(slave_, slave_, false);
     TerminalScreen screen(device, ColourMode::kPalette256, kCellsOnly, false, "");
-    KeyDecoder decoder("xterm");
+    KeyDecoder decoder{TerminfoEntry("xterm")};
     TerminalKeyboard keyboard(device, screen, decoder);
     screen.EnterGraphicsMode();
     screen.MoveTextCursor(11, 10);
@@ -154,11 +154,13 @@ TEST_F(PtyTest, TheKeyboardShowsTheScreenThenGivesOneKeyAPoll) {
 TEST_F(PtyTest, AChangeOfSizeLaysTheScreenOutAgain) {
     TerminalDevice device(slave_, slave_, false);
     TerminalScreen screen(device, ColourMode::kTrueColour, kCellsOnly, false, "");
-    KeyDecoder decoder("xterm");
+    KeyDecoder decoder{TerminfoEntry("xterm")};
     TerminalKeyboard keyboard(device, screen, decoder);
     screen.EnterGraphicsMode();
     PollWoken(keyboard);
-    EXPECT_NE(Output().find("This terminal is one row short"), std::string::npos);
+    const std::string first = Output();
+    EXPECT_NE(first.find("This terminal is one row short"), std::string::npos);
+    EXPECT_EQ(first.find("\x1b[2J"), first.rfind("\x1b[2J")) << "the screen is cleared once at the start";
     winsize size{};
     size.ws_col = 120;
     size.ws_row = 40;
@@ -194,10 +196,10 @@ TEST_F(PtyTest, AChangeOfSizeDrawsThePictureAgainAtTheNewScale) {
         ioctl(master_, TIOCSWINSZ, &size);
         TerminalDevice device(slave_, slave_, false);
         TerminalScreen screen(device, ColourMode::kTrueColour, {c.mode, {}}, false, "");
-        KeyDecoder decoder("xterm");
+        KeyDecoder decoder{TerminfoEntry("xterm")};
         TerminalKeyboard keyboard(device, screen, decoder);
         screen.EnterGraphicsMode();
-        keyboard.Poll();
+        PollWoken(keyboard);
         const std::string first = Output();
         EXPECT_NE(first.find("\x1b[?25l"), std::string::npos) << "the cursor hidden";
         EXPECT_NE(first.find(std::string(c.header) + "320" + c.separator + "240"), std::string::npos);
@@ -208,7 +210,7 @@ TEST_F(PtyTest, AChangeOfSizeDrawsThePictureAgainAtTheNewScale) {
         size.ws_ypixel = 800;
         ioctl(master_, TIOCSWINSZ, &size);
         raise(SIGWINCH);
-        keyboard.Poll();
+        PollWoken(keyboard);
         const std::string again = Output();
         const std::size_t cleared = again.find("\x1b[2J");
         const std::size_t drawn = again.find(std::string(c.header) + "960" + c.separator + "720");
@@ -226,7 +228,7 @@ TEST_F(PtyTest, AChangeOfSizeDrawsThePictureAgainAtTheNewScale) {
 TEST_F(PtyTest, AHangupEndsTheRunAsStoppedFromOutside) {
     TerminalDevice device(slave_, slave_, false);
     TerminalScreen screen(device, ColourMode::kPalette256, kCellsOnly, false, "");
-    KeyDecoder decoder("xterm");
+    KeyDecoder decoder{TerminfoEntry("xterm")};
     TerminalKeyboard keyboard(device, screen, decoder);
     screen.EnterGraphicsMode();
     PollWoken(keyboard);
@@ -261,7 +263,7 @@ TEST_F(PtyTest, ARefusedColourSettingEndsTheRunBeforeTheTerminalIsTaken) {
 TEST_F(PtyTest, TheQueriesAreAnsweredAndTheKeysTypedMeanwhileKept) {
     TerminalDevice device(slave_, slave_, false);
     TerminalScreen screen(device, ColourMode::kTrueColour, {}, false, "");
-    KeyDecoder decoder("xterm-kitty");
+    KeyDecoder decoder{TerminfoEntry("xterm-kitty")};
     TerminalKeyboard keyboard(device, screen, decoder);
     std::string asked;
     std::thread terminal([&] {
@@ -291,7 +293,7 @@ TEST_F(PtyTest, TheQueriesAreAnsweredAndTheKeysTypedMeanwhileKept) {
 TEST_F(PtyTest, WithoutAnAnswerTheCellsAreUsedAndALateAnswerIsNoKey) {
     TerminalDevice device(slave_, slave_, false);
     TerminalScreen screen(device, ColourMode::kTrueColour, {}, false, "");
-    KeyDecoder decoder("xterm");
+    KeyDecoder decoder{TerminfoEntry("xterm")};
     TerminalKeyboard keyboard(device, screen, decoder);
     const auto started = std::chrono::steady_clock::now();
     screen.EnterGraphicsMode();

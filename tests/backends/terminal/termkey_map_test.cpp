@@ -144,7 +144,7 @@ class KeyDecoderTest : public ::testing::TestWithParam<BytesCase> {};
 // The same bytes through libtermkey with xterm's terminfo entry, as the keyboard reads them.
 TEST_P(KeyDecoderTest, DecodesWhatXtermSends) {
     const BytesCase& c = GetParam();
-    KeyDecoder decoder("xterm");
+    KeyDecoder decoder{TerminfoEntry("xterm")};
     decoder.Push(c.bytes);
     std::vector<ByteString> keys = decoder.TakeKeys();
     if (decoder.HoldsPartialKey()) {
@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<BytesCase>& param) { return std::string(param.param.name); });
 
 TEST(KeyDecoderTest, HoldsAnEscapeUntilToldItStandsAlone) {
-    KeyDecoder decoder("xterm");
+    KeyDecoder decoder{TerminfoEntry("xterm")};
     decoder.Push("\x1b");
     EXPECT_TRUE(decoder.TakeKeys().empty());
     EXPECT_TRUE(decoder.HoldsPartialKey());
@@ -185,7 +185,7 @@ TEST(KeyDecoderTest, HoldsAnEscapeUntilToldItStandsAlone) {
 }
 
 TEST(KeyDecoderTest, DiscardForgetsKeysTypedAhead) {
-    KeyDecoder decoder("xterm");
+    KeyDecoder decoder{TerminfoEntry("xterm")};
     decoder.Push("abc\x1b");
     decoder.DiscardTypedAhead();
     EXPECT_FALSE(decoder.HoldsPartialKey());
