@@ -2,8 +2,7 @@
 # Makes the desktop icon from the program's own framed screen: a headless run
 # on a temporary copy of the demo password file, its first screenshot (the
 # verify prompt) shown in the PC's 4:3 shape, centred on a clear square.
-#   data/icons/hicolor/48x48/apps/noctivor.png
-#   data/icons/hicolor/256x256/apps/noctivor.png
+#   data/icons/hicolor/SIZExSIZE/apps/noctivor.png, SIZE 16 32 48 64 128 256
 # The colours are those of the run, so each making gives other ones.
 # Usage: scripts/make-icon.sh
 set -euo pipefail
@@ -28,7 +27,7 @@ env -u NOCTIVOR_PERMUTATION_TEXT NOCTIVOR_SCREENSHOTS="$work/shots" \
   "$build/src/noctivor" --display=headless -C "$work/drive" </dev/null || status=$?
 [ "$status" -eq 3 ] || { echo "make-icon: the run ended with status $status, not 3" >&2; exit 1; }
 
-for size in 48 256; do
+for size in 16 32 48 64 128 256; do
   out="$root/data/icons/hicolor/${size}x${size}/apps"
   mkdir -p "$out"
   # 320 x 200 pixels filled a 4:3 monitor: the picture is 4 wide for 3 high.

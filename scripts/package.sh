@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the project's debian/ directory with the
 # standard tools (dpkg-buildpackage, debhelper), in a copy of the tree so that
-# the repository stays clean, and checks it with lintian (no error, no
-# warning). The .deb goes to build/package/ (or $NOCTIVOR_PACKAGE_DIR); its
-# path is the last line printed.
+# the repository stays clean, and checks them with lintian (no error, no
+# warning). Two packages: noctivor, and noctivor-window with the window module
+# and SDL behind it. The .debs go to build/package/ (or $NOCTIVOR_PACKAGE_DIR);
+# their paths are the last two lines printed, the program's last.
 # Usage: scripts/package.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -28,17 +29,20 @@ tree="$work/noctivor-$version"
 mkdir -p "$tree"
 tar -C "$root" --exclude=./build --exclude=./demo --exclude=./.git -cf - . | tar -C "$tree" -xf -
 
-(cd "$tree" && DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" dpkg-buildpackage -b -us -uc) >"$work/build.log" 2>&1 || {
+(cd "$tree" && DEB_BUILD_OPTIONS="nocheck parallel=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" dpkg-buildpackage -b -us -uc) >"$work/build.log" 2>&1 || {
   tail -n 60 "$work/build.log" >&2
   echo "package: dpkg-buildpackage failed" >&2
   exit 1
 }
 arch=$(dpkg --print-architecture)
-deb="$out/noctivor_${version}_${arch}.deb"
-cp "$work/noctivor_${version}_${arch}.deb" "$deb"
+debs=()
+for package in noctivor-window noctivor; do
+  cp "$work/${package}_${version}_${arch}.deb" "$out/"
+  debs+=("$out/${package}_${version}_${arch}.deb")
+done
 
-lintian --info --fail-on error,warning "$deb" >&2 || {
+lintian --info --fail-on error,warning "${debs[@]}" >&2 || {
   echo "package: lintian found errors or warnings" >&2
   exit 1
 }
-echo "$deb"
+printf '%s\n' "${debs[@]}"

@@ -3,17 +3,17 @@
 # Usage: scripts/setup.sh [build|test|package|web|fuzz|bench]
 #   bench: the peers the terminal benchmark compares with (chafa, libsixel)
 #   and the fixed clock it runs them under (faketime).
-#   web: what the web page needs to build (Emscripten) and to be tested in a
+#   web: what the web page needs to build (Emscripten, terser) and to be tested in a
 #   real browser (Chromium, faketime for the native program's frozen clock).
 set -euo pipefail
 
 build_packages=(g++ cmake make pkg-config libpng-dev libsdl2-dev libtermkey-dev libunibilium-dev zlib1g-dev libgtest-dev libgmock-dev)
-test_packages=(xvfb xdotool x11-apps imagemagick tmux man-db desktop-file-utils strace xterm kitty faketime)
+test_packages=(xvfb xfonts-base xdotool x11-apps imagemagick tmux man-db desktop-file-utils shared-mime-info libglib2.0-bin strace xterm kitty faketime)
 fuzz_packages=(clang-14 libclang-rt-14-dev)
 bench_packages=(chafa faketime libsixel-dev)
 package_packages=(build-essential debhelper dpkg-dev fakeroot lintian man-db desktop-file-utils)
 
-web_packages=(cmake make emscripten chromium faketime)
+web_packages=(cmake make emscripten terser chromium faketime)
 
 case ${1:-build} in
   build) wanted=("${build_packages[@]}") ;;

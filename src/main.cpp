@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "backends/backends.h"
+#include "backends/window_module_loader.h"
 #include "dialogue/password_dialogue.h"
 #include "platform/dos/drive_map.h"
 #include "platform/dos/run_finish.h"
@@ -14,6 +15,7 @@
 #include "app/command_line.h"
 #include "app/display_choice.h"
 #include "app/environment.h"
+#include "app/note_box.h"
 #include "app/permutation_setting.h"
 #include "app/run_notes.h"
 #include "app/run_settings.h"
@@ -32,6 +34,24 @@ std::string PasswordFileHostPath(const app::BackendSettings& settings) {
         .value();
 }
 
+// A note or a refusal goes to standard error, and to a message box as well
+// for a window whose user does not see standard error.
+void Tell(const std::string& text, const app::NoteBoxCase& run, const app::Environment& environment) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    if (!app::ShowsNoteInMessageBox(run, environment)) return;
+    // A stop signal (a logout) closes the box; a refusal comes before they are caught.
+    platform::host::StopSignals::Install();
+    backends::ShowNoteInMessageBox(text, run.status != platform::services::ExitStatus::kTooManyWrongKeys);
+}
+
+// Refused before any display was taken: the box only where the window was
+// asked for by name, as the desktop entry does.
+int Refuse(const std::string& text, bool windowNamed, bool quiet, const app::Environment& environment) {
+    const auto status = platform::services::ExitStatus::kBadSetting;
+    Tell(text, {status, windowNamed, quiet}, environment);
+    return static_cast<int>(status);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -42,9 +62,12 @@ int main(int argc, char** argv) {
     platform::host::OpenMissingStandardDescriptors();
     const app::CommandLine line = app::ParseCommandLine({argv, argv + argc});
     switch (line.request) {
-        case app::CommandLine::Request::kRefused:
-            std::fprintf(stderr, "noctivor: %s\nTry 'noctivor --help'.\n", line.problem.c_str());
-            return static_cast<int>(platform::services::ExitStatus::kBadSetting);
+        case app::CommandLine::Request::kRefused: {
+            const app::Environment environment = app::ReadProcessEnvironment();
+            return Refuse("noctivor: " + line.problem + "\nTry 'noctivor --help'.",
+                          app::ChooseDisplay(line.display, environment).Names(app::DisplayKind::kWindow), line.quiet,
+                          environment);
+        }
         case app::CommandLine::Request::kHelp:
             std::fputs(app::HelpText().c_str(), stdout);
             return std::fflush(stdout) == 0 ? 0 : 1;
@@ -57,31 +80,24 @@ int main(int argc, char** argv) {
     const app::RunSettings run = app::SettingsForRun(line, app::ReadProcessEnvironment(),
                                                                app::HomeDirectoryFromUserDatabase);
     const app::Environment& environment = run.backend.environment;
+    const app::DisplayChoice& choice = run.backend.display;
+    const bool windowNamed = choice.Names(app::DisplayKind::kWindow);
     if (!run.problem.empty()) {
-        std::fprintf(stderr, "noctivor: %s\nTry 'noctivor --help'.\n", run.problem.c_str());
-        return static_cast<int>(platform::services::ExitStatus::kBadSetting);
+        return Refuse("noctivor: " + run.problem + "\nTry 'noctivor --help'.", windowNamed, run.quiet, environment);
     }
 
     // Settings are checked before the screen is taken.
     std::string permutationRefusal;
     const auto permutation =
         app::ReadPermutationText(environment.Get("NOCTIVOR_PERMUTATION_TEXT"), permutationRefusal);
-    if (!permutation) {
-        std::fprintf(stderr, "%s\n", permutationRefusal.c_str());
-        return static_cast<int>(platform::services::ExitStatus::kBadSetting);
-    }
+    if (!permutation) return Refuse(permutationRefusal, windowNamed, run.quiet, environment);
     const std::string passwordPath = PasswordFileHostPath(run.backend);
     if (line.create) {
         if (const auto refusal = app::FirstFileRefusal(passwordPath)) {
-            std::fprintf(stderr, "noctivor: %s\n", refusal->c_str());
-            return static_cast<int>(platform::services::ExitStatus::kBadSetting);
+            return Refuse("noctivor: " + *refusal, windowNamed, run.quiet, environment);
         }
     }
-    const app::DisplayChoice& choice = run.backend.display;
-    if (!choice.problem.empty()) {
-        std::fprintf(stderr, "noctivor: %s\n", choice.problem.c_str());
-        return static_cast<int>(platform::services::ExitStatus::kBadSetting);
-    }
+    if (!choice.problem.empty()) return Refuse("noctivor: " + choice.problem, false, run.quiet, environment);
 
     // Signals the parent ignored stay ignored; the others are caught before
     // the display is taken, so that every ending gives it back.
@@ -100,13 +116,14 @@ int main(int argc, char** argv) {
             else dialogue.Run();
         },
         &report.failure);
+    const bool shownInWindow = backend->ShowsWindow();
     backend.reset();  // the window closed, the terminal given back: now a note may follow
 
     if (!run.quiet) {
         report.passwordPath = PasswordFileHostPath(run.backend);  // spelt as the run left it
         report.headless = choice.candidates == std::vector<app::DisplayKind>{app::DisplayKind::kHeadless};
         if (const auto note = app::NoteAfterRun(report, app::LookAtFile)) {
-            std::fprintf(stderr, "%s\n", note->c_str());
+            Tell(*note, {report.status, shownInWindow, run.quiet}, environment);
         }
     }
     return static_cast<int>(report.status);

@@ -5,11 +5,14 @@
 #include <optional>
 #include <string>
 
-#include "backends/browser/browser_backend.h"
-#include "dialogue/password_dialogue.h"
-#include "platform/dos/run_finish.h"
 #include "app/environment.h"
 #include "app/permutation_setting.h"
+#include "app/run_notes.h"
+#include "backends/browser/browser_backend.h"
+#include "dialogue/password_dialogue.h"
+#include "platform/dos/drive_map.h"
+#include "platform/dos/run_finish.h"
+#include "store/password_store.h"
 
 using namespace noctivor;
 
@@ -17,12 +20,24 @@ namespace {
 
 constexpr const char* kDriveC = "/drive-c";
 
+// The note after the last run, as the native program writes it on standard error.
+std::string lastNote;
+
 // The text the native program prints when it refuses the setting; empty when
 // the text is accepted. An empty text stands for the shipped one.
 std::string RefusalOf(const std::string& text, std::optional<PermutationText>& permutation) {
     std::string refusal;
     permutation = app::ReadPermutationText(text.empty() ? std::nullopt : std::optional<std::string>(text), refusal);
     return refusal;
+}
+
+// The page's drive C: is no folder of the user's: a note names the file alone.
+std::string WithoutDriveFolder(std::string note) {
+    const std::string folder = std::string(kDriveC) + "/";
+    for (std::size_t at = note.find(folder); at != std::string::npos; at = note.find(folder, at)) {
+        note.erase(at, folder.size());
+    }
+    return note;
 }
 
 }  // namespace
@@ -38,23 +53,44 @@ const char* noctivor_check_permutation_text(const char* text) {
 }
 
 // One whole run on the canvas; the exit status of the native program.
-// `fixedClock` below 0 means the browser's own clock.
-int noctivor_run(const char* permutationText, double fixedClock) {
+// `fixedClock` below 0 means the browser's own clock. `firstFile` non-zero
+// asks only for a new password and saves a file that does not exist yet, as
+// the native --create.
+int noctivor_run(const char* permutationText, double fixedClock, int firstFile) {
+    lastNote.clear();
     std::optional<PermutationText> permutation;
     const std::string refusal = RefusalOf(permutationText, permutation);
     if (!refusal.empty()) {
         std::fprintf(stderr, "%s\n", refusal.c_str());
+        lastNote = refusal;
         return static_cast<int>(platform::services::ExitStatus::kBadSetting);
     }
-    const app::BackendSettings settings{app::Environment{}, kDriveC, {}};
-    const auto backend =
-        backends::MakeBrowserBackend(settings, fixedClock >= 0 ? std::optional(fixedClock) : std::nullopt);
-    platform::services::Services& services = backend->services();
-    const platform::services::ExitStatus status = platform::dos::RunAndFinish(services, [&] {
-        dialogue::PasswordDialogue dialogue(services, *permutation);
-        dialogue.Run();
-    });
-    return static_cast<int>(status);
+    const app::BackendSettings settings{app::Environment{}, kDriveC, {}, {}};
+    app::RunReport report;
+    {
+        const auto backend =
+            backends::MakeBrowserBackend(settings, fixedClock >= 0 ? std::optional(fixedClock) : std::nullopt);
+        platform::services::Services& services = backend->services();
+        report.status = platform::dos::RunAndFinish(
+            services,
+            [&] {
+                dialogue::PasswordDialogue dialogue(services, *permutation);
+                if (firstFile != 0) {
+                    dialogue.RunFirstPassword();
+                } else {
+                    dialogue.Run();
+                }
+            },
+            &report.failure);
+    }
+    report.passwordPath = platform::dos::DriveMap(kDriveC)
+                              .HostPath(store::kPasswordFileName)
+                              .value_or(std::string(kDriveC) + "/DUSKVEIL.CFG");
+    if (const auto note = app::NoteAfterRun(report, app::LookAtFile)) lastNote = WithoutDriveFolder(*note);
+    return static_cast<int>(report.status);
 }
+
+// The note after the last run ("noctivor: ..."), or "" when there is none.
+const char* noctivor_run_note() { return lastNote.c_str(); }
 
 }  // extern "C"

@@ -1,5 +1,6 @@
 // The page around the program: it chooses the password file, runs the
-// dialogue on the canvas, and offers the new file when the run has saved it.
+// dialogue on the canvas, tells a screen reader what the screen asks, and
+// offers the new file when the run has saved it.
 'use strict';
 
 (() => {
@@ -12,59 +13,62 @@
   const params = new URLSearchParams(location.search);
   const testClock = params.has('test-clock') ? Number(params.get('test-clock')) : -1;
 
-  const canvas = document.getElementById('screen');
+  const byId = (id) => document.getElementById(id);
+  const header = document.querySelector('header');
+  const screenBox = byId('screen-box');
+  const still = byId('still');
+  const canvas = byId('screen');
   const context = canvas.getContext('2d', { alpha: false });
-  const status = document.getElementById('status');
-  const fileInput = document.getElementById('password-file');
-  const openInPlace = document.getElementById('open-in-place');
-  const startAgain = document.getElementById('start-again');
-  const download = document.getElementById('download');
-  const savedInPlace = document.getElementById('saved-in-place');
-  const permutationField = document.getElementById('permutation-text');
-  const permutationProblem = document.getElementById('permutation-problem');
+  const keysField = byId('keys');
+  const cover = byId('cover');
+  const coverText = byId('cover-text');
+  const status = byId('status');
+  const spoken = byId('spoken');
+  const runNote = byId('run-note');
+  const fileInput = byId('password-file');
+  const openInPlace = byId('open-in-place');
+  const makeNew = byId('make-new');
+  const startAgain = byId('start-again');
+  const download = byId('download');
+  const saveAs = byId('save-as');
+  const savedInPlace = byId('saved-in-place');
+  const permutationField = byId('permutation-text');
+  const permutationProblem = byId('permutation-problem');
 
-  // The canvas keeps 320 x 200 pixels; it is shown 4:3, at whole factors where they fit.
-  function fitCanvas() {
-    const width = document.getElementById('screen-area').clientWidth - 16;
-    const height = window.innerHeight - 24;
+  // The screen keeps 320 x 200 pixels; it is shown 4:3, at whole factors where
+  // they fit below the heading with a line of room for the status.
+  function fitScreen() {
+    const width = byId('screen-area').clientWidth - 16;
+    const height = window.innerHeight - header.offsetHeight - 16 - 32;
     const factor = Math.floor(Math.min(width / 320, height / 240));
     let shownWidth, shownHeight;
     if (factor >= 1) {
       shownWidth = 320 * factor;
       shownHeight = 240 * factor;
     } else {
-      shownWidth = Math.max(4, Math.min(width, height * 4 / 3));
+      shownWidth = Math.max(4, Math.min(width, Math.max(height, 3) * 4 / 3));
       shownHeight = shownWidth * 3 / 4;
     }
-    canvas.style.width = shownWidth + 'px';
-    canvas.style.height = shownHeight + 'px';
+    screenBox.style.width = shownWidth + 'px';
+    screenBox.style.height = shownHeight + 'px';
   }
-  window.addEventListener('resize', fitCanvas);
-  fitCanvas();
+  window.addEventListener('resize', fitScreen);
+  fitScreen();
 
   let module = null;
   let running = null;  // the promise of the run going on
-  let source = null;   // { bytes, handle }: the file chosen, and where to save it back
+  let source = null;   // { bytes, handle, firstFile }: what the run starts from, and where to save it back
 
-  // Keys typed on the canvas while a run goes on, in order; the program takes
+  // Keys typed on the screen while a run goes on, in order; the program takes
   // them one wait at a time. Nothing polls: a wait is a promise that the next
-  // keydown resolves.
+  // key resolves.
   const keyQueue = [];
   let keyWaiter = null;
   let abandoning = false;
   let reportText = '';
 
-  canvas.addEventListener('keydown', (event) => {
-    if (!running || event.metaKey || event.isComposing) return;
-    event.preventDefault();
-    const key = {
-      key: event.key,
-      code: event.code,
-      shift: event.shiftKey,
-      ctrl: event.ctrlKey,
-      alt: event.altKey,
-      altGraph: event.getModifierState('AltGraph'),
-    };
+  function deliver(key) {
+    if (!running) return;
     if (keyWaiter) {
       const wake = keyWaiter;
       keyWaiter = null;
@@ -72,22 +76,109 @@
     } else {
       keyQueue.push(key);
     }
+  }
+
+  const kModifiers = new Set(['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'CapsLock', 'NumLock', 'ScrollLock', 'Fn']);
+  const plainKey = (key) => ({ key, code: '', shift: false, ctrl: false, alt: false, altGraph: false });
+
+  keysField.addEventListener('keydown', (event) => {
+    if (!running) return;
+    // Tab and Shift+Tab move on to the page's other controls: they are no
+    // keys of the dialogue. Phones' keyboards send their text as input events.
+    if (event.key === 'Tab' || event.metaKey || event.isComposing) return;
+    if (event.key === 'Unidentified' || event.key === 'Process' || event.keyCode === 229) return;
+    // A modifier alone gives the BIOS no key.
+    if (kModifiers.has(event.key)) return;
+    event.preventDefault();
+    deliver({
+      key: event.key,
+      code: event.code,
+      shift: event.shiftKey,
+      ctrl: event.ctrlKey,
+      alt: event.altKey,
+      altGraph: event.getModifierState('AltGraph'),
+    });
   });
+
+  // A phone's keyboard, handwriting, dictation and pasted text: the text as
+  // keys of its characters, deletion as Backspace, a new line as Enter.
+  function keysOfInput(inputType, data) {
+    if (inputType.startsWith('delete')) return [plainKey('Backspace')];
+    if (inputType === 'insertLineBreak' || inputType === 'insertParagraph') return [plainKey('Enter')];
+    return Array.from(data || '', (character) => plainKey(character === '\n' ? 'Enter' : character));
+  }
+  keysField.addEventListener('beforeinput', (event) => {
+    if (!event.cancelable) return;  // a composition: its text is taken from the field below
+    event.preventDefault();
+    if (running) keysOfInput(event.inputType, event.data).forEach(deliver);
+  });
+  keysField.addEventListener('input', () => {
+    const text = keysField.value;
+    keysField.value = '';
+    if (running) keysOfInput('insertText', text).forEach(deliver);
+  });
+
+  // Touching the screen gives the keys' field the focus, and a phone its keyboard.
+  canvas.addEventListener('click', () => { if (running) keysField.focus(); });
+
+  // What the screen asks, in words: the prompt when it is written, then after
+  // each key the count of characters taken (never the characters).
+  let prompt = '';
+  let promptFresh = false;
+  let taken = 0;
+  let keysDelivered = 0;
+
+  function asSentence(text) {
+    const words = text.trim().toLowerCase();
+    return words.charAt(0).toUpperCase() + words.slice(1);
+  }
+
+  function countWords(count) {
+    return count === 1 ? '1 character typed' : `${count} characters typed`;
+  }
+
+  function sayWhatTheScreenAsks() {
+    const words = promptFresh ? prompt : countWords(taken);
+    promptFresh = false;
+    spoken.textContent = words;
+    spoken.dataset.keys = String(keysDelivered);
+    canvas.setAttribute('aria-label', `noctivor's screen: ${prompt}, ${countWords(taken)}`);
+  }
+
+  // Leaving the page while the new password is being typed would lose the run.
+  function askBeforeLeaving(event) {
+    event.preventDefault();
+    event.returnValue = '';
+  }
+  let leavingGuarded = false;
+  function guardLeaving(on) {
+    if (on === leavingGuarded) return;
+    leavingGuarded = on;
+    if (on) window.addEventListener('beforeunload', askBeforeLeaving);
+    else window.removeEventListener('beforeunload', askBeforeLeaving);
+  }
 
   let painted = false;
   const noctivorPage = {
     paint(rgba) {
       context.putImageData(new ImageData(new Uint8ClampedArray(rgba), 320, 200), 0, 0);
+      canvas.hidden = false;
+      still.hidden = true;
       if (!painted) {
         painted = true;
-        // When the first picture reaches the screen, for the benchmark.
-        requestAnimationFrame(() => performance.mark('noctivor-first-frame'));
+        // When the dialogue's first picture reaches the screen, for the benchmark.
+        requestAnimationFrame(() => performance.mark('noctivor-dialogue-frame'));
       }
     },
     nextKeyEvent() {
       if (abandoning) return Promise.resolve(null);
-      if (keyQueue.length > 0) return Promise.resolve(keyQueue.shift());
-      return new Promise((resolve) => { keyWaiter = resolve; });
+      if (reportText === '') sayWhatTheScreenAsks();
+      const next = keyQueue.length > 0 ? Promise.resolve(keyQueue.shift())
+                                       : new Promise((resolve) => { keyWaiter = resolve; });
+      return next.then((key) => {
+        if (key) ++keysDelivered;
+        return key;
+      });
     },
     discardKeys() {
       keyQueue.length = 0;
@@ -95,6 +186,18 @@
     report(text) {
       if (reportText === '') setStatus('Fatal report: ' + firstLine(text) + ' (press a key on the screen)');
       reportText += text;
+    },
+    // The text the program writes on its screen: a prompt has letters, the
+    // slots are underscores, each key taken is a star.
+    text(text) {
+      if (/[A-Za-z]/.test(text)) {
+        prompt = asSentence(text);
+        promptFresh = true;
+        taken = 0;
+        guardLeaving(/\bnew\b/i.test(text));
+      } else if (text.includes('*')) {
+        ++taken;
+      }
     },
   };
 
@@ -140,10 +243,20 @@
     await running;
   }
 
+  let savedFile = null;
   function offerDownload(bytes) {
     if (download.href) URL.revokeObjectURL(download.href);
+    savedFile = bytes;
     download.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
     download.hidden = false;
+    saveAs.hidden = typeof window.showSaveFilePicker !== 'function';
+  }
+
+  async function writeInto(handle, bytes) {
+    // The browser writes a copy and puts it in place when it is closed.
+    const writable = await handle.createWritable();
+    await writable.write(bytes);
+    await writable.close();
   }
 
   async function saveInPlace(handle, bytes) {
@@ -152,67 +265,106 @@
           (await handle.requestPermission({ mode: 'readwrite' })) !== 'granted') {
         return 'write access was not granted; use the download';
       }
-      // The browser writes a copy and puts it in place when it is closed.
-      const writable = await handle.createWritable();
-      await writable.write(bytes);
-      await writable.close();
+      await writeInto(handle, bytes);
       return '';
     } catch (error) {
       return String(error && error.message ? error.message : error) + '; use the download';
     }
   }
 
+  // The screen shows that the run is over: the last picture dimmed, the end in words over it.
+  function showEnd(words) {
+    document.body.dataset.run = 'ended';
+    coverText.textContent = 'The run has ended: ' + words;
+    cover.hidden = false;
+    canvas.setAttribute('aria-label', `noctivor's screen, the run has ended: ${words}`);
+  }
+
   async function finish(exitStatus) {
+    const note = module.ccall('noctivor_run_note', 'string', [], []);
     if (exitStatus === 0) {
       const bytes = savedBytes();
       offerDownload(bytes);
-      let text = 'Saved: the new password is in the DUSKVEIL.CFG offered below.';
+      let text = source.firstFile
+        ? 'Saved: a new password file. Download it as DUSKVEIL.CFG and put it on drive C:, where the screen saver reads it.'
+        : 'Saved: the new password is in the new DUSKVEIL.CFG below. Put it in place of the old one on drive C:, ' +
+          'where the screen saver reads it, under the same name.';
       if (source.handle) {
         const problem = await saveInPlace(source.handle, bytes);
         if (problem) text += ' Not saved in place: ' + problem + '.';
-        else savedInPlace.hidden = false;
+        else {
+          savedInPlace.hidden = false;
+          text = 'Saved: the new password is written back into the DUSKVEIL.CFG you opened; nothing more to do.';
+        }
       }
       setStatus(text, 0);
+      showEnd('the new password is saved');
     } else if (exitStatus === 1) {
       setStatus('Fatal report: ' + firstLine(reportText), 1);
+      runNote.textContent = note;
+      runNote.hidden = note === '';
+      showEnd('it failed; nothing was changed');
     } else if (exitStatus === 2) {
-      setStatus('Five wrong keys: nothing was changed.', 2);
+      setStatus('Five wrong keys: nothing was changed. Start again to try once more.', 2);
+      showEnd('five wrong keys; nothing was changed');
     } else {
       setStatus('The run ended (status ' + exitStatus + '): nothing was changed.', exitStatus);
+      showEnd('nothing was changed');
     }
+    spoken.textContent = '';
+    (download.hidden ? startAgain : download).focus();
   }
 
   async function run() {
     await abandonRun();
     const refusal = checkPermutationText();
     download.hidden = true;
+    saveAs.hidden = true;
     savedInPlace.hidden = true;
+    runNote.hidden = true;
+    runNote.textContent = '';
     if (refusal) {
       setStatus(refusal, 5);
       return;
     }
-    if (source.handle) source.bytes = new Uint8Array(await (await source.handle.getFile()).arrayBuffer());
+    if (source.handle && !source.firstFile) {
+      source.bytes = new Uint8Array(await (await source.handle.getFile()).arrayBuffer());
+    }
     clearDriveC();
-    module.FS.writeFile(kDriveC + '/' + kFileName, source.bytes);
+    if (!source.firstFile) module.FS.writeFile(kDriveC + '/' + kFileName, source.bytes);
     keyQueue.length = 0;
     abandoning = false;
     reportText = '';
+    prompt = '';
+    taken = 0;
+    keysDelivered = 0;
+    spoken.textContent = '';
+    delete document.body.dataset.run;
+    cover.hidden = true;
     startAgain.disabled = false;
-    setStatus('Type on the screen: first the current password, then the new one (3 to 8 characters).');
-    canvas.focus();
-    const thisRun = module.ccall('noctivor_run', 'number', ['string', 'number'],
-                                 [permutationField.value, testClock], { async: true });
+    setStatus(source.firstFile
+      ? 'Type the new password on the screen: 3 to 8 characters, then Enter.'
+      : 'Type on the screen: first the current password, then the new one (3 to 8 characters) and Enter.');
+    const thisRun = module.ccall('noctivor_run', 'number', ['string', 'number', 'number'],
+                                 [permutationField.value, testClock, source.firstFile ? 1 : 0], { async: true });
     running = thisRun;
+    keysField.disabled = false;
+    keysField.focus();
     const exitStatus = await thisRun;
     running = null;
-    if (!abandoning) await finish(exitStatus);
+    guardLeaving(false);
+    if (!abandoning) {
+      keysField.disabled = true;
+      await finish(exitStatus);
+    }
   }
 
   fileInput.addEventListener('change', async () => {
     const file = fileInput.files[0];
     if (!file) return;
     performance.mark('noctivor-file-chosen');
-    source = { bytes: new Uint8Array(await file.arrayBuffer()), handle: null };
+    source = { bytes: new Uint8Array(await file.arrayBuffer()), handle: null, firstFile: false };
+    fileInput.value = '';  // the same file chosen again starts again
     await run();
   });
 
@@ -229,22 +381,65 @@
       } catch (error) {
         if (!handle) return;  // the picker was closed
       }
-      source = { bytes: null, handle };
+      source = { bytes: null, handle, firstFile: false };
       await run();
     });
   }
 
+  makeNew.addEventListener('click', () => {
+    source = { bytes: null, handle: null, firstFile: true };
+    run();
+  });
+
+  saveAs.addEventListener('click', async () => {
+    let handle;
+    try {
+      handle = await window.showSaveFilePicker({ suggestedName: kFileName });
+    } catch (error) {
+      return;  // the picker was closed
+    }
+    try {
+      await writeInto(handle, savedFile);
+      setStatus('Saved as ' + handle.name + '. Put it on drive C: as DUSKVEIL.CFG, where the screen saver reads it.', 0);
+    } catch (error) {
+      setStatus('Not saved (' + (error && error.message ? error.message : error) + '); use the download.', 0);
+    }
+  });
+
   startAgain.addEventListener('click', () => { if (source) run(); });
   permutationField.addEventListener('change', () => { if (module) checkPermutationText(); });
 
-  createNoctivor({ noctivorPage }).then((instance) => {
-    module = instance;
-    performance.mark('noctivor-ready');
-    fileInput.disabled = false;
-    setStatus("Choose your DUSKVEIL.CFG to change the screen saver's password.");
-    document.body.dataset.ready = 'true';
-  }, (error) => {
-    // A page opened from file:// cannot load its WebAssembly: it must be served.
+  // Offline after the first visit, and installable.
+  if ('serviceWorker' in navigator && location.protocol !== 'file:') {
+    window.addEventListener('load', () => {
+      navigator.serviceWorker.register('service-worker.js').catch(() => {});
+    });
+  }
+
+  function startModule() {
+    createNoctivor({ noctivorPage }).then((instance) => {
+      module = instance;
+      performance.mark('noctivor-ready');
+      fileInput.disabled = false;
+      openInPlace.disabled = false;
+      makeNew.disabled = false;
+      setStatus("Choose your DUSKVEIL.CFG to change the screen saver's password, or make a new password file.");
+      document.body.dataset.ready = 'true';
+    }, failedToStart);
+  }
+
+  // A page opened from file:// cannot load its WebAssembly: it must be served.
+  function failedToStart(error) {
     setStatus('The program could not be loaded (' + error + '). Serve this directory over HTTP.');
-  });
+  }
+
+  // The program's script (fetched already) is taken after the first frame,
+  // so that the screen and the choices show before it is compiled.
+  requestAnimationFrame(() => setTimeout(() => {
+    const script = document.createElement('script');
+    script.src = 'noctivor_web.js';
+    script.addEventListener('load', startModule);
+    script.addEventListener('error', () => failedToStart('noctivor_web.js did not load'));
+    document.body.append(script);
+  }));
 })();

@@ -11,6 +11,9 @@ class Backend {
 public:
     virtual ~Backend() = default;
     virtual platform::services::Services& services() = 0;
+    // The run is shown in a window on the desktop, whose user may never see
+    // standard error.
+    virtual bool ShowsWindow() const { return false; }
 };
 
 // Why a backend could not start, as it says it. The registry decides what

@@ -42,13 +42,6 @@ int LongOptionsStartingWith(const std::string& written) {
     return count;
 }
 
-CommandLine Refused(std::string problem) {
-    CommandLine refused;
-    refused.request = CommandLine::Request::kRefused;
-    refused.problem = std::move(problem);
-    return refused;
-}
-
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
@@ -60,6 +53,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     const int argc = static_cast<int>(copies.size());
 
     CommandLine line;
+    // A refused line keeps the options read before the mistake, so that a
+    // window asked for there can still show why.
+    const auto refuse = [&line](std::string problem) {
+        CommandLine refused = line;
+        refused.request = CommandLine::Request::kRefused;
+        refused.problem = std::move(problem);
+        return refused;
+    };
     bool help = false;
     bool version = false;
     optind = 0;  // 0 makes glibc start afresh, also after an earlier parse
@@ -74,9 +75,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             const bool endOfOptions = optind == before + 1 && copies[static_cast<std::size_t>(before)] == "--";
             for (int at = optind; at < (endOfOptions ? argc : optind + 1); ++at) {
                 const std::string& word = copies[static_cast<std::size_t>(at)];
-                if (word.empty()) return Refused("an empty PATH names no folder or file");
+                if (word.empty()) return refuse("an empty PATH names no folder or file");
                 if (line.path) {
-                    return Refused("a second PATH " + QuotedAlways(word) + " after " + QuotedAlways(*line.path) +
+                    return refuse("a second PATH " + QuotedAlways(word) + " after " + QuotedAlways(*line.path) +
                                    "; noctivor takes one folder or password file");
                 }
                 line.path = word;
@@ -96,7 +97,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         switch (code) {
             case 'C':
                 if (*optarg == '\0') {
-                    return Refused("option " + QuotedAlways(written) + " needs a directory, not an empty name");
+                    return refuse("option " + QuotedAlways(written) + " needs a directory, not an empty name");
                 }
                 line.driveC = optarg;
                 break;
@@ -105,7 +106,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                 bool known = false;
                 for (const char* name : kDisplayKinds) known = known || kind == name;
                 if (!known) {
-                    return Refused("option '--display' must be auto, window, terminal or headless, not " +
+                    return refuse("option '--display' must be auto, window, terminal or headless, not " +
                                    QuotedAlways(kind));
                 }
                 line.display = kind;
@@ -124,17 +125,17 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                 version = true;
                 break;
             case ':':
-                return Refused("option " + QuotedAlways(written) + " needs an argument");
+                return refuse("option " + QuotedAlways(written) + " needs an argument");
             default:  // '?'
-                if (isLong && optopt != 0) return Refused("option " + QuotedAlways(written) + " takes no argument");
+                if (isLong && optopt != 0) return refuse("option " + QuotedAlways(written) + " takes no argument");
                 if (isLong && LongOptionsStartingWith(written) > 1) {
-                    return Refused("option " + QuotedAlways(written) + " is ambiguous");
+                    return refuse("option " + QuotedAlways(written) + " is ambiguous");
                 }
-                return Refused("unknown option " + QuotedAlways(written));
+                return refuse("unknown option " + QuotedAlways(written));
         }
     }
     if (line.path && line.driveC) {
-        return Refused("PATH " + QuotedAlways(*line.path) + " and -C " + QuotedAlways(*line.driveC) +
+        return refuse("PATH " + QuotedAlways(*line.path) + " and -C " + QuotedAlways(*line.driveC) +
                        " both name drive C:; give one of them");
     }
     if (help) line.request = CommandLine::Request::kHelp;

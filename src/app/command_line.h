@@ -16,7 +16,8 @@ struct CommandLine {
     std::optional<std::string> display;  // --display KIND, checked to be a known kind
     bool quiet = false;                  // -q, --quiet
     bool create = false;                 // --create: the drive's first password file
-    // When refused: what is wrong, one line without the program's name.
+    // When refused: what is wrong, one line without the program's name; the
+    // options above are those read before the mistake.
     std::string problem;
 };
 

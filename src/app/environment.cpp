@@ -15,6 +15,7 @@ Environment ReadProcessEnvironment() {
     }
     environment.stdinIsTerminal = isatty(STDIN_FILENO) == 1;
     environment.stdoutIsTerminal = isatty(STDOUT_FILENO) == 1;
+    environment.stderrIsTerminal = isatty(STDERR_FILENO) == 1;
     return environment;
 }
 

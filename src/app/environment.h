@@ -12,6 +12,7 @@ struct Environment {
     std::map<std::string, std::string> variables;
     bool stdinIsTerminal = false;
     bool stdoutIsTerminal = false;
+    bool stderrIsTerminal = false;
 
     std::optional<std::string> Get(const std::string& name) const {
         const auto it = variables.find(name);

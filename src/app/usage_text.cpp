@@ -14,6 +14,7 @@ std::string HelpText() {
 Changes the password of the DUSKVEIL screen saver, kept scrambled in
 C:\DUSKVEIL.CFG: type the current password (a star for each correct key; five
 wrong keys end the run), then a new one of 3 to 8 characters and Enter.
+Ctrl-F9 leaves a run in a window or a terminal at once, changing nothing.
 
 PATH is the folder that stands for drive C:, as -C, or the password file in
 it (DUSKVEIL.CFG in any case), which means -C on its folder.
@@ -47,7 +48,7 @@ Exit status:
      output; the password file is as it was
   2  the fifth wrong key ended the run; nothing was changed
   3  headless key input ended while a key was awaited; nothing was changed
-  4  stopped from outside (window closed, SIGINT, SIGTERM, SIGHUP)
+  4  stopped from outside (Ctrl-F9, window closed, SIGINT, SIGTERM, SIGHUP)
   5  an option or a setting was refused before the screen was taken
 
 Example: the screen saver runs in an emulator with ~/dos/c mounted as drive C:

@@ -1,10 +1,18 @@
 #include "backends/window_module_loader.h"
 
 #include <dlfcn.h>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
+
+#include "backends/window/message_box.h"
 #include "backends/window/window_backend.h"
 #include "backends/window_module_check.h"
+#include "platform/host/stop_signals.h"
 #include "shared/quoted_text.h"
 
 namespace noctivor::backends {
@@ -22,6 +30,7 @@ std::string ProgramFolder() {
 }
 
 using StartEntry = app::Backend* (*)(const app::BackendSettings&, app::StartProblem&);
+using MessageBoxEntry = bool (*)(const char*, bool);
 
 // dlerror's words without the file name it begins with, which the note quotes itself.
 std::string LoadError(const std::string& path) {
@@ -33,7 +42,7 @@ std::string LoadError(const std::string& path) {
 
 // Loads the first module found that is whole and of this build; nothing, with
 // every reason, when none is.
-StartEntry LoadEntry(std::string& problems) {
+void* LoadModule(std::string& problems) {
     const auto refuse = [&problems](const std::string& path, const std::string& why) {
         problems += (problems.empty() ? "" : "; ") + Quoted(path) + ": " + why;
     };
@@ -56,9 +65,12 @@ StartEntry LoadEntry(std::string& problems) {
             continue;
         }
         const std::string why = WhyNotThisVersion(static_cast<const char*>(dlsym(module, kWindowModuleVersion)));
-        void* entry = why.empty() ? dlsym(module, kWindowModuleEntry) : nullptr;
-        if (entry != nullptr) return reinterpret_cast<StartEntry>(entry);
-        refuse(path, why.empty() ? std::string("no ") + kWindowModuleEntry : why);
+        const char* missing = nullptr;
+        for (const char* entry : {kWindowModuleEntry, kMessageBoxEntry}) {
+            if (missing == nullptr && dlsym(module, entry) == nullptr) missing = entry;
+        }
+        if (why.empty() && missing == nullptr) return module;
+        refuse(path, why.empty() ? std::string("no ") + missing : why);
         dlclose(module);
     }
     return nullptr;
@@ -73,11 +85,49 @@ std::vector<std::string> WindowModuleCandidates(const std::string& programFolder
 
 std::unique_ptr<app::Backend> TryStartWindowModule(const app::BackendSettings& settings, app::StartProblem& problem) {
     std::string problems;
-    const StartEntry start = LoadEntry(problems);
-    if (start != nullptr) return std::unique_ptr<app::Backend>(start(settings, problem));
+    if (void* module = LoadModule(problems)) {
+        const auto start = reinterpret_cast<StartEntry>(dlsym(module, kWindowModuleEntry));
+        return std::unique_ptr<app::Backend>(start(settings, problem));
+    }
     // Said once, in the note after the run, as every other reason for no display.
     problem.reason = "the window's module cannot be loaded (" + problems + ")";
     return nullptr;
+}
+
+bool ShowNoteInMessageBox(const std::string& note, bool failure) {
+    std::string problems;
+    void* module = LoadModule(problems);
+    if (module == nullptr) return false;
+    const auto show = reinterpret_cast<MessageBoxEntry>(dlsym(module, kMessageBoxEntry));
+    // SDL shows its X11 box from a process it forks and waits for, deaf to
+    // signals. The box gets a process group of its own, so that a stop signal
+    // to the program closes it, SDL's process and all.
+    const pid_t box = fork();
+    if (box < 0) return show(note.c_str(), failure);
+    if (box == 0) {
+        setpgid(0, 0);
+        for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
+        _exit(show(note.c_str(), failure) ? 0 : 1);
+    }
+    setpgid(box, box);  // in both, so that it holds before either goes on
+    const int ended = static_cast<int>(syscall(SYS_pidfd_open, box, 0));
+    int status = 0;
+    bool stopped = false;
+    for (;;) {
+        const pid_t waited = waitpid(box, &status, WNOHANG);
+        if (waited == box || (waited < 0 && errno != EINTR)) break;
+        if (!stopped && platform::host::StopSignals::Pending()) {
+            kill(-box, SIGTERM);
+            stopped = true;
+        }
+        platform::host::StopSignals::DrainWake();
+        // Once stopped, only the box's end is awaited; without a descriptor
+        // for that, look again now and then.
+        pollfd fds[2] = {{stopped ? -1 : platform::host::StopSignals::WakeDescriptor(), POLLIN, 0}, {ended, POLLIN, 0}};
+        poll(fds, 2, ended >= 0 ? -1 : 200);
+    }
+    if (ended >= 0) close(ended);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace noctivor::backends

@@ -21,4 +21,9 @@ std::vector<std::string> WindowModuleCandidates(const std::string& programFolder
 // every reason the loader met as the problem's whole reason.
 std::unique_ptr<app::Backend> TryStartWindowModule(const app::BackendSettings& settings, app::StartProblem& problem);
 
+// Shows `note` in SDL's message box through the module, loaded now if no
+// window was tried, and waits until the box is closed; false when the module
+// or the box cannot be had.
+bool ShowNoteInMessageBox(const std::string& note, bool failure);
+
 }  // namespace noctivor::backends

@@ -172,5 +172,18 @@ TEST(CommandLineTest, ParsingTwiceGivesTheSameAnswer) {
     EXPECT_EQ(ParseCommandLine({"noctivor", "/a"}).path, "/a") << "a PATH after a parse that stopped at one";
 }
 
+TEST(CommandLineTest, ARefusedLineKeepsTheOptionsReadBeforeTheMistake) {
+    // The launcher's --display=window comes first: a mistake after it still
+    // knows the window was asked for, and --quiet before it still counts.
+    const CommandLine after = ParseCommandLine({"noctivor", "--display=window", "-q", "--bogus", "--display=terminal"});
+    EXPECT_EQ(after.request, Request::kRefused);
+    EXPECT_EQ(after.display, "window");
+    EXPECT_TRUE(after.quiet);
+    const CommandLine before = ParseCommandLine({"noctivor", "--bogus", "--display=window", "-q"});
+    EXPECT_EQ(before.request, Request::kRefused);
+    EXPECT_EQ(before.display, std::nullopt);
+    EXPECT_FALSE(before.quiet);
+}
+
 }  // namespace
 }  // namespace noctivor::app

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# `cmake --install` into a temporary prefix: every file in its place, the
-# installed program runs on its own, the man page renders without a warning
-# and the desktop entry validates and names the installed icon.
+# `cmake --install --strip` into a temporary prefix: every file in its place,
+# the installed program runs on its own, the man page renders without a
+# warning, the desktop entry validates and names the installed icon, and the
+# shared MIME database built from the prefix gives DUSKVEIL.CFG its type.
 # Usage: bash install_test.sh /path/to/BUILD/src/noctivor   (exit 77: skipped)
 set -uo pipefail
 binary=$1
 build=$(cd "$(dirname "$binary")/.." && pwd)
 root=$(cd "$(dirname "$0")/../.." && pwd)
-for tool in man desktop-file-validate; do
+for tool in man desktop-file-validate update-desktop-database update-mime-database gio; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is missing (scripts/setup.sh test)"; exit 77; }
 done
 [ -f "$build/CMakeCache.txt" ] || { echo "FAIL: $build is not a CMake build tree"; exit 1; }
@@ -17,13 +18,19 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 prefix="$work/prefix"
 
-cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log"; fail "cmake --install failed"; }
-for file in bin/noctivor share/man/man1/noctivor.1 share/doc/noctivor/README.md share/doc/noctivor/faithfulness.md \
+cmake --install "$build" --prefix "$prefix" --strip >"$work/install.log" 2>&1 || { cat "$work/install.log"; fail "cmake --install failed"; }
+for file in bin/noctivor share/man/man1/noctivor.1 share/doc/noctivor/README.md share/doc/noctivor/docs/faithfulness.md share/doc/noctivor/docs/pictures/verify.png \
   share/doc/noctivor/LICENSE share/applications/noctivor.desktop share/icons/hicolor/48x48/apps/noctivor.png \
-  share/icons/hicolor/256x256/apps/noctivor.png; do
+  share/mime/packages/noctivor.xml; do
   [ -f "$prefix/$file" ] || fail "$file was not installed"
 done
 [ -x "$prefix/bin/noctivor" ] || fail "bin/noctivor is not executable"
+# Stripped: no symbol table left, only the dynamic symbols the window module binds to.
+LC_ALL=C readelf -S "$prefix/bin/noctivor" | grep -q '\.symtab' && fail "bin/noctivor was installed unstripped"
+for module in "$prefix"/lib*/noctivor/noctivor-window.so; do
+  [ -f "$module" ] || continue
+  LC_ALL=C readelf -S "$module" | grep -q '\.symtab' && fail "${module#"$prefix"/} was installed unstripped"
+done
 echo "every file installed under the prefix"
 
 # The installed program, away from the source tree: the version is the project's.
@@ -59,16 +66,38 @@ echo "man page found by man -w, renders without warnings, has every section"
 desktop="$prefix/share/applications/noctivor.desktop"
 desktop-file-validate "$desktop" >"$work/desktop.err" 2>&1 || fail "desktop-file-validate: $(cat "$work/desktop.err")"
 [ ! -s "$work/desktop.err" ] || fail "desktop-file-validate: $(cat "$work/desktop.err")"
-grep -qx 'Exec=noctivor --display=window' "$desktop" || fail "the desktop entry does not start the window"
+grep -qx 'Exec=noctivor --display=window %f' "$desktop" || fail "the desktop entry does not start the window on the file opened"
+grep -qx 'MimeType=application/x-duskveil-password;' "$desktop" || fail "the desktop entry declares no MIME type"
 icon=$(sed -n 's/^Icon=//p' "$desktop")
 png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ printf "%dx%d", $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8 }'; }
-for size in 48x48 256x256; do
+for size in 16x16 32x32 48x48 64x64 128x128 256x256; do
   file="$prefix/share/icons/hicolor/$size/apps/$icon.png"
   [ -f "$file" ] || fail "no $size icon named $icon"
   [ "$(head -c 8 "$file" | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ] || fail "$file is not a PNG"
   [ "$(png_size "$file")" = "$size" ] || fail "$file is $(png_size "$file"), not $size"
 done
-echo "desktop entry validates, starts the window, icon $icon installed at 48x48 and 256x256"
+echo "desktop entry validates, starts the window, icon $icon installed at six sizes"
+
+# The password file's type, in any case of its name, from the prefix's own
+# MIME database; and noctivor is the application registered for it.
+# As the package's triggers do: the MIME database, and the desktop entries' index by type.
+update-mime-database "$prefix/share/mime" >"$work/mime.log" 2>&1 || fail "update-mime-database: $(cat "$work/mime.log")"
+update-desktop-database "$prefix/share/applications" >"$work/desktop.log" 2>&1 ||
+  fail "update-desktop-database: $(cat "$work/desktop.log")"
+in_prefix() { env XDG_DATA_HOME="$work/no-user-data" XDG_DATA_DIRS="$prefix/share:/usr/share" PATH="$prefix/bin:$PATH" "$@"; }
+mkdir "$work/named"
+for name in DUSKVEIL.CFG duskveil.cfg DuskVeil.Cfg; do
+  cp "$root/data/demo/DUSKVEIL.CFG" "$work/named/$name.tmp" && mv "$work/named/$name.tmp" "$work/named/$name"
+  type=$(in_prefix gio info -a standard::content-type "$work/named/$name" | sed -n 's/^ *standard::content-type: //p')
+  [ "$type" = application/x-duskveil-password ] || fail "gio gives $name the type '$type'"
+  rm "$work/named/$name"
+done
+cp "$root/data/demo/DUSKVEIL.CFG" "$work/named/OTHER.CFG"
+type=$(in_prefix gio info -a standard::content-type "$work/named/OTHER.CFG" | sed -n 's/^ *standard::content-type: //p')
+[ "$type" != application/x-duskveil-password ] || fail "another .CFG file has the password file's type"
+in_prefix gio mime application/x-duskveil-password >"$work/mime-apps" 2>&1
+grep -qx $'\tnoctivor.desktop' "$work/mime-apps" || fail "noctivor is not registered for the type: $(cat "$work/mime-apps")"
+echo "DUSKVEIL.CFG, duskveil.cfg and DuskVeil.Cfg are application/x-duskveil-password, opened with noctivor.desktop"
 
 # The window module is installed where the installed program looks for it, and
 # the installed program opens its window with it on a display server.

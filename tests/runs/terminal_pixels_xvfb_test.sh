@@ -139,7 +139,8 @@ run_in() {  # $1: sixel or kitty
   fi
   terminal_pid=$!
   wait_for "$mode: the terminal did not start the run" test -s "$work/size"
-  window=$(xdotool search --name "^noctivor-$mode\$" 2>/dev/null | head -1)
+  # By the time it is looked for, the run may have given the window its own title.
+  window=$(xdotool search --name "^noctivor" 2>/dev/null | head -1)
   [ -n "$window" ] || fail "$mode: no terminal window"
   xdotool windowfocus "$window" 2>/dev/null
   lay_out "$mode"

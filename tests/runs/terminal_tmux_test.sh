@@ -2,7 +2,8 @@
 # The real program in tmux panes of 80 x 24 and 160 x 50, typed at with
 # send-keys and read back with capture-pane: the prompt as text, one star per
 # correct key, a whole password change saved, the fifth wrong key, the fatal
-# report over the screen and after it, a change of size, and stop signals.
+# report over the screen and after it, a change of size, stop signals and the
+# host key Ctrl-F9, and the pane's title while the run has it and after.
 # After every ending the pane's `stty -a` must be what it was before the run.
 # Usage: bash terminal_tmux_test.sh /path/to/noctivor   (exit 77: skipped)
 set -uo pipefail
@@ -172,6 +173,28 @@ for size in 80x24 160x50; do
   done
   echo "$size: SIGTERM, SIGHUP and SIGINT end the run with status 4, terminal restored"
 done
+
+# --- The title names drive C:'s folder and the host key while the run lasts,
+# and the pane's own title comes back after it; Ctrl-F9 in the new-password
+# phase ends the run as stopped from outside.
+pane_title() { tmx display-message -p -t "$run" '#{pane_title}'; }
+mkdir -p "$work/hostkey.drive"
+cp "$root/data/demo/DUSKVEIL.CFG" "$work/hostkey.drive/DUSKVEIL.CFG"
+run=hostkey
+tmx new-session -d -s "$run" -x 80 -y 24 \
+  "printf '\\033]2;%s\\033\\\\' 'the pane before'; bash '$work/pane.sh' '$work/$run' NOCTIVOR_DISPLAY=terminal NOCTIVOR_DRIVE_C='$work/$run.drive' '$binary'" ||
+  fail "no tmux session for $run"
+wait_for_text "ENTER CURRENT PASSWORD"
+[ "$(pane_title)" = "noctivor — C: is $work/$run.drive — Ctrl+F9 quits" ] || fail "the pane's title is \"$(pane_title)\""
+type_keys dusk
+wait_for_text "ENTER NEW PASSWORD"
+type_keys ab; wait_for_stars 2
+tmx send-keys -t "$run" C-F9
+wait_for_end 4
+file_untouched
+[ "$(pane_title)" = "the pane before" ] || fail "the pane's title after the run is \"$(pane_title)\""
+screen_text | grep -q '[▀▄█]' && fail "the picture stayed after Ctrl-F9"
+echo "Ctrl-F9 ends the run with status 4, terminal restored, the pane's title given back"
 
 # --- A change of size lays the screen out again, the stars kept.
 start_run resize 80 24

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real program in a real window on a virtual X server, typed at with
 # xdotool: a whole password change, the picture compared pixel for pixel with
-# the headless screenshot of the same screen, and stop signals mid-run.
+# the headless screenshot of the same screen, the title, the host key and stop
+# signals mid-run.
 # Usage: bash window_xvfb_test.sh /path/to/noctivor   (exit 77: skipped)
 set -uo pipefail
 binary=$1
@@ -32,6 +33,8 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(head -1 "$work/display")"
 unset WAYLAND_DISPLAY
 
+title_pattern='^noctivor .* C: is .* Ctrl[+]F9 quits'  # ASCII: xdotool's regular expressions may not take UTF-8
+
 fresh_drive() {  # a drive C: holding a password file whose password is DUSK
   rm -rf "$work/$1" && mkdir -p "$work/$1"
   cp "$root/data/demo/DUSKVEIL.CFG" "$work/$1/DUSKVEIL.CFG"
@@ -45,11 +48,14 @@ start_window_run() {  # $1: drive; the run's output goes to $work/$1.out
   run_pid=$!
   window=""
   for _ in $(seq 100); do
-    window=$(xdotool search --name '^noctivor$' 2>/dev/null | head -1)
+    window=$(xdotool search --name "$title_pattern" 2>/dev/null | head -1)
     [ -n "$window" ] && break
     sleep 0.05
   done
-  [ -n "$window" ] || fail "no window titled noctivor appeared: $(cat "$work/$1.err")"
+  [ -n "$window" ] || fail "no noctivor window appeared: $(cat "$work/$1.err")"
+  # The title names the folder that is drive C: and the way out.
+  [ "$(xdotool getwindowname "$window")" = "noctivor — C: is $work/$1 — Ctrl+F9 quits" ] ||
+    fail "the window's title is \"$(xdotool getwindowname "$window")\""
   sleep 0.1  # the screen is painted right after the window opens
 }
 
@@ -176,7 +182,22 @@ for signal in INT HUP; do
   finish_run
   [ "$status" = 4 ] || fail "SIG$signal ended the run with status $status, not 4"
   cmp -s "$work/signal/DUSKVEIL.CFG" "$root/data/demo/DUSKVEIL.CFG" || fail "SIG$signal touched the password file"
-  [ -z "$(xdotool search --name '^noctivor$' 2>/dev/null)" ] || fail "the window stayed open after SIG$signal"
+  [ -z "$(xdotool search --name "$title_pattern" 2>/dev/null)" ] || fail "the window stayed open after SIG$signal"
 done
 echo "SIGTERM, SIGINT and SIGHUP end the run with status 4"
+
+# --- Ctrl+F9, the host key, in the new-password phase: the run ends at once
+# as stopped from outside, the file untouched; F9 alone is a PC key as before.
+fresh_drive hostkey
+start_window_run hostkey
+place_window
+xdotool type --delay 60 "dusk"
+sleep 0.3
+xdotool type --delay 60 "ab"
+xdotool key --delay 60 F9 ctrl+F9
+finish_run
+[ "$status" = 4 ] || fail "Ctrl+F9 ended the run with status $status, not 4"
+cmp -s "$work/hostkey/DUSKVEIL.CFG" "$root/data/demo/DUSKVEIL.CFG" || fail "Ctrl+F9 touched the password file"
+[ -z "$(xdotool search --name "$title_pattern" 2>/dev/null)" ] || fail "the window stayed open after Ctrl+F9"
+echo "Ctrl+F9 ends the run with status 4, the file untouched"
 echo PASS

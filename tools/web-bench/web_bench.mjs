@@ -1,7 +1,8 @@
-// The web page's benchmark in headless Chromium: navigation to the first
-// painted frame of the dialogue against navigation to the first frame of a
-// blank page with one canvas (medians of many runs), and the CPU the tab takes
-// while a key is awaited. Run through scripts/bench.sh web.
+// The web page's benchmark in headless Chromium: navigation to the page's
+// first painted frame against navigation to the first frame of a blank page
+// with one canvas (medians of many runs, interleaved), the time to the
+// dialogue's first painting when a file is chosen at once, and the CPU the tab
+// takes while a key is awaited. Run through scripts/bench.sh web.
 import fs from 'node:fs';
 import path from 'node:path';
 
@@ -32,28 +33,19 @@ async function markTime(page, name) {
 }
 
 const ours = await serveSite();
-const peer = await serveSite(peerDir);
+const peerServer = await serveSite(peerDir);
 const browser = await launchChromium();
 
-const readyTimes = [];
-const chosenTimes = [];
-
-async function firstFrameTimes(origin, prepare, mark, setUp = async () => {}) {
-  const times = [];
-  for (let i = 0; i < runs; ++i) {
-    // A fresh context each time: nothing cached from the run before.
-    const context = await browser.newContext();
-    await setUp(context);
-    const page = await context.newPage();
-    await page.goto(origin + '/?test-clock=36000');
-    await prepare(page);
-    times.push(await markTime(page, mark));
-    if (mark === 'noctivor-first-frame') {
-      readyTimes.push(await markTime(page, 'noctivor-ready'));
-      chosenTimes.push(await markTime(page, 'noctivor-file-chosen'));
-    }
-    await context.close();
-  }
+// One navigation in a fresh context (nothing cached from the run before):
+// the time of each mark asked for.
+async function navigate(origin, marks, setUp = async () => {}) {
+  const context = await browser.newContext();
+  await setUp(context);
+  const page = await context.newPage();
+  await page.goto(origin + '/?test-clock=36000');
+  const times = {};
+  for (const mark of marks) times[mark] = await markTime(page, mark);
+  await context.close();
   return times;
 }
 
@@ -70,10 +62,22 @@ const chooseWhenReady = (bytes) => {
     input.dispatchEvent(new Event('change'));
   }).observe(document, { subtree: true, attributes: true, attributeFilter: ['data-ready'] });
 };
-const pageTimes = await firstFrameTimes(ours.origin, async () => {}, 'noctivor-first-frame', async (context) => {
-  await context.addInitScript(chooseWhenReady, Array.from(demoFile));
-});
-const peerTimes = await firstFrameTimes(peer.origin, async () => {}, 'first-frame');
+
+// Interleaved, so that a change in the machine's load falls on both alike:
+// the page opened as a person opens it (its first frame is the still picture
+// of the framed screen), the blank canvas page, and the page with a file
+// chosen the moment it can take one (to its dialogue's first painting).
+const kMarks = ['noctivor-first-frame', 'noctivor-ready', 'noctivor-file-chosen', 'noctivor-dialogue-frame'];
+const opened = [];
+const peerTimes = [];
+const withFile = [];
+for (let i = 0; i < runs; ++i) {
+  opened.push((await navigate(ours.origin, ['noctivor-first-frame']))['noctivor-first-frame']);
+  peerTimes.push((await navigate(peerServer.origin, ['first-frame']))['first-frame']);
+  withFile.push(await navigate(ours.origin, kMarks, async (context) => {
+    await context.addInitScript(chooseWhenReady, Array.from(demoFile));
+  }));
+}
 
 // CPU of the renderer processes while the page sits at the key prompt.
 async function idleCpu(origin, prepare) {
@@ -98,23 +102,27 @@ async function idleCpu(origin, prepare) {
 
 const pageIdle = await idleCpu(ours.origin, async (page) => {
   await page.waitForSelector('body[data-ready]');
+  // The first visit's caching for use offline is done before the quiet is measured.
+  await page.waitForFunction(async () => (await navigator.serviceWorker.ready) && navigator.serviceWorker.controller);
   await choosePasswordFile(page, demoFile);
 });
-const peerIdle = await idleCpu(peer.origin, async (page) => page.waitForSelector('body[data-ready]'));
+const peerIdle = await idleCpu(peerServer.origin, async (page) => page.waitForSelector('body[data-ready]'));
 
 await browser.close();
 await ours.close();
-await peer.close();
+await peerServer.close();
 
 const fmt = (ms) => ms.toFixed(1) + ' ms';
-// Where the page's time goes: loading and compiling the module, then the
-// file chosen, then the dialogue's first painting.
-const steps = pageTimes.map((total, i) => [readyTimes[i], chosenTimes[i] - readyTimes[i], total - chosenTimes[i]]);
-const medianStep = (k) => median(steps.map((step) => step[k]));
-console.log(`page, medians: module ready ${fmt(medianStep(0))}, file chosen ${fmt(medianStep(1))} later, ` +
-            `first frame ${fmt(medianStep(2))} after that`);
-console.log(`navigation to first painted frame, median of ${runs}: page ${fmt(median(pageTimes))}, ` +
-            `blank canvas ${fmt(median(peerTimes))}, ratio ${(median(pageTimes) / median(peerTimes)).toFixed(2)}`);
+const medianOf = (key) => median(withFile.map((times) => times[key]));
+const peer = median(peerTimes);
+console.log(`navigation to the first painted frame, median of ${runs}, interleaved: page ${fmt(median(opened))}, ` +
+            `blank canvas ${fmt(peer)}, ratio ${(median(opened) / peer).toFixed(2)}`);
+// Where the time to the dialogue's first painting goes: loading and compiling
+// the module, then the file chosen, then the painting.
+const dialogue = medianOf('noctivor-dialogue-frame');
+console.log(`with the file chosen when ready: first frame ${fmt(medianOf('noctivor-first-frame'))}, module ready ` +
+            `${fmt(medianOf('noctivor-ready'))}, dialogue's first painting ${fmt(dialogue)} ` +
+            `(ratio to the blank canvas ${(dialogue / peer).toFixed(2)})`);
 console.log(`idle at the key prompt for ${idleSeconds} s: renderer CPU ${pageIdle.rendererPercent.toFixed(2)} % of a core, ` +
             `main thread busy ${fmt(pageIdle.mainThreadMs)}; blank canvas page: ${peerIdle.rendererPercent.toFixed(2)} %, ` +
             `${fmt(peerIdle.mainThreadMs)}`);

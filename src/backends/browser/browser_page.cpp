@@ -33,6 +33,9 @@ EM_ASYNC_JS(void, noctivor_pause, (int milliseconds), {
 EM_JS(void, noctivor_show_report, (const char* bytes, int length), {
     Module.noctivorPage.report(String.fromCharCode.apply(null, HEAPU8.subarray(bytes, bytes + length)));
 });
+EM_JS(void, noctivor_show_text, (const char* bytes, int length), {
+    Module.noctivorPage.text(String.fromCharCode.apply(null, HEAPU8.subarray(bytes, bytes + length)));
+});
 // clang-format on
 
 }  // namespace
@@ -61,5 +64,7 @@ void PauseMilliseconds(int milliseconds) { noctivor_pause(milliseconds); }
 void ShowReportOnPage(const ByteString& text) {
     noctivor_show_report(text.data(), static_cast<int>(text.size()));
 }
+
+void ShowTextOnPage(const ByteString& text) { noctivor_show_text(text.data(), static_cast<int>(text.size())); }
 
 }  // namespace noctivor::backends::browser

@@ -28,4 +28,7 @@ void PauseMilliseconds(int milliseconds);
 // Hands report text to the page, for its status line.
 void ShowReportOnPage(const ByteString& text);
 
+// Hands text written on the screen (prompts, slots, echoes) to the page.
+void ShowTextOnPage(const ByteString& text);
+
 }  // namespace noctivor::backends::browser

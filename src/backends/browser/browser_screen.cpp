@@ -14,6 +14,11 @@ void BrowserScreen::RestoreMode() {
     platform::pc::VgaScreen::RestoreMode();
 }
 
+void BrowserScreen::WriteText(const ByteString& text, bool lineEnd) {
+    platform::pc::VgaScreen::WriteText(text, lineEnd);
+    ShowTextOnPage(text);
+}
+
 void BrowserScreen::ShowChanges() {
     if (!inGraphicsMode()) return;
     if (shownOnce_ && shownPixels_ == pixelVersion() && shownPalette_ == paletteVersion()) return;

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "backends/terminal/termkey_map.h"
+#include "platform/host/host_key.h"
 
 namespace noctivor::backends::terminal {
 
@@ -49,13 +50,17 @@ void KeyDecoder::Push(std::string_view bytes) {
     }
 }
 
-std::vector<ByteString> KeyDecoder::Drain(bool force) {
+std::vector<ByteString> KeyDecoder::Drain(bool force, bool obeyHostKey) {
     std::vector<ByteString> keys;
     for (;;) {
         TermKeyKey key;
         const TermKeyResult result = force ? termkey_getkey_force(termkey_, &key) : termkey_getkey(termkey_, &key);
         holding_ = result == TERMKEY_RES_AGAIN;
         if (result != TERMKEY_RES_KEY) break;
+        if (IsHostKey(key)) {
+            if (obeyHostKey) platform::host::EndRunByHostKey();
+            continue;
+        }
         if (auto pc = PcKeyOfTermKey(key)) keys.push_back(std::move(*pc));
     }
     return keys;
@@ -68,7 +73,7 @@ std::vector<ByteString> KeyDecoder::TakeHeldKeys() { return Drain(true); }
 int KeyDecoder::WaitMs() const { return termkey_get_waittime(termkey_); }
 
 void KeyDecoder::DiscardTypedAhead() {
-    Drain(true);
+    Drain(true, false);
     holding_ = false;
 }
 

@@ -25,18 +25,20 @@ public:
 
     void Push(std::string_view bytes);
     // Every key complete so far, in order; keys the BIOS would not deliver are
-    // left out. An Escape that may begin a sequence is held back (see below).
+    // left out, and the host key ends the run (kInterrupted). An Escape that
+    // may begin a sequence is held back (see below).
     std::vector<ByteString> TakeKeys();
     // When bytes are held back: after WaitMs() with nothing more they are keys
     // of their own (a lone Escape, Alt and a key), and TakeHeldKeys gives them.
     bool HoldsPartialKey() const { return holding_; }
     int WaitMs() const;
     std::vector<ByteString> TakeHeldKeys();
-    // Forgets everything pushed and not taken yet.
+    // Forgets everything pushed and not taken yet, a host key too: keys typed
+    // ahead are no request.
     void DiscardTypedAhead();
 
 private:
-    std::vector<ByteString> Drain(bool force);
+    std::vector<ByteString> Drain(bool force, bool obeyHostKey = true);
 
     TermKey* termkey_;
     bool holding_ = false;

@@ -7,7 +7,9 @@
 #include "backends/terminal/terminal_device.h"
 #include "backends/terminal/terminal_keyboard.h"
 #include "backends/terminal/terminal_screen.h"
+#include "backends/terminal/terminal_title.h"
 #include "backends/terminal/terminfo_entry.h"
+#include "app/run_title.h"
 
 namespace noctivor::backends {
 namespace {
@@ -59,8 +61,9 @@ std::unique_ptr<app::Backend> TryStartTerminalBackend(const app::BackendSettings
     const bool named = settings.display.Names(app::DisplayKind::kTerminal);
     auto device = terminal::TerminalDevice::Open(settings.environment, named);
     if (!device) return nullptr;
-    // Read once, for the colours and the keys, and let go once both have what they need.
+    // Read once, for the title, the colours and the keys, and let go once they have what they need.
     const terminal::TerminfoEntry entry(settings.environment.Get("TERM").value_or(""));
+    device->ShowTitle(terminal::TitleSequencesFor(settings.environment, entry, app::RunTitle(settings)));
     return std::make_unique<TerminalBackend>(
         settings, std::move(device), entry,
         terminal::ParseGraphicsSetting(settings.environment.Get("NOCTIVOR_TERMINAL_GRAPHICS")));

@@ -85,14 +85,22 @@ std::unique_ptr<TerminalDevice> TerminalDevice::Open(const app::Environment& env
     return std::make_unique<TerminalDevice>(fd, fd, true);
 }
 
+TerminalDevice::TerminalDevice(int inFd, int outFd, bool ownsFd) : inFd_(inFd), outFd_(outFd), ownsFd_(ownsFd) {}
+
+void TerminalDevice::ShowTitle(const TitleSequences& title) { title_ = title; }
+
 TerminalDevice::~TerminalDevice() {
     GiveBack();
     if (writeFd_ >= 0) close(writeFd_);
     if (ownsFd_) close(inFd_);
 }
 
+// The picture first, then the old title, so that the normal screen comes back last.
+std::string TerminalDevice::LeaveBytes() const { return pictureLeave_ + title_.giveBack + std::string(kLeaveSequence); }
+
 std::string TerminalDevice::CutLeaveBytes() const {
-    return std::string(kCutLeaveSequence.substr(0, 1)) + pictureLeave_ + std::string(kCutLeaveSequence.substr(1));
+    return std::string(kCutLeaveSequence.substr(0, 1)) + pictureLeave_ + title_.giveBack +
+           std::string(kCutLeaveSequence.substr(1));
 }
 
 bool TerminalDevice::Take() {
@@ -116,6 +124,7 @@ bool TerminalDevice::Acquire() {
     platform::host::InstallUnlessIgnored(SIGWINCH, OnWindowChange, &g_previousWinch);
     g_resized = 0;
     SendEnterSequence();
+    Write(title_.set);
     return true;
 }
 
@@ -138,8 +147,7 @@ void TerminalDevice::Release(bool awaitTypingPause) {
     } else {
         tcflush(inFd_, TCIFLUSH);
     }
-    const std::string leave = outputCut_ ? CutLeaveBytes() : pictureLeave_ + std::string(kLeaveSequence);
-    const bool delivered = !writeFailed_ && Send(leave, false);
+    const bool delivered = !writeFailed_ && Send(outputCut_ ? CutLeaveBytes() : LeaveBytes(), false);
     outputCut_ = false;
     sigaction(SIGWINCH, &g_previousWinch, nullptr);
     // After the output above has reached the terminal, as the settings were;

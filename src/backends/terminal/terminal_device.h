@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "app/environment.h"
+#include "backends/terminal/terminal_title.h"
 
 namespace noctivor::backends::terminal {
 
@@ -22,10 +23,14 @@ public:
     // Standard input and output when both are a terminal; else, when `forced`,
     // the controlling terminal. Nothing when neither can be had.
     static std::unique_ptr<TerminalDevice> Open(const app::Environment& environment, bool forced);
-    TerminalDevice(int inFd, int outFd, bool ownsFd) : inFd_(inFd), outFd_(outFd), ownsFd_(ownsFd) {}
+    TerminalDevice(int inFd, int outFd, bool ownsFd);
     ~TerminalDevice();
     TerminalDevice(const TerminalDevice&) = delete;
     TerminalDevice& operator=(const TerminalDevice&) = delete;
+
+    // The title shown while the terminal is taken and given back with it;
+    // before Take.
+    void ShowTitle(const TitleSequences& title);
 
     // Raw input (every key a byte, Ctrl-C, Ctrl-S and Ctrl-Z included, no
     // echo), the alternate screen, no cursor, no autowrap; SIGWINCH noticed,
@@ -72,7 +77,9 @@ private:
     bool Acquire();
     // The alternate screen, cleared, and the picture mode's own bytes.
     void SendEnterSequence();
-    // CAN, the picture mode's leaving bytes, then the usual ones.
+    // The picture mode's leaving bytes, the old title, then the usual ones;
+    // after output cut short, CAN first (a fatal signal's handler sends these).
+    std::string LeaveBytes() const;
     std::string CutLeaveBytes() const;
     void Release(bool awaitTypingPause);
     // Sends `bytes`; false when cut short. `untilRequest`: waits as long as
@@ -88,6 +95,7 @@ private:
     bool writeFailed_ = false;
     bool outputCut_ = false;  // output stopped in the middle; the picture is not what was sent
     bool freshlyCleared_ = false;
+    TitleSequences title_;
     std::string pictureEnter_, pictureLeave_;
     termios saved_{};
     termios raw_{};

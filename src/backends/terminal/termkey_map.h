@@ -14,4 +14,8 @@ namespace noctivor::backends::terminal {
 // which the keyboard then drops.
 std::optional<ByteString> PcKeyOfTermKey(const TermKeyKey& key);
 
+// Ctrl-F9, the host key: the keyboard ends the run on it instead of handing
+// it on. xterm-like terminals send it as F9 with Ctrl, or as F33.
+bool IsHostKey(const TermKeyKey& key);
+
 }  // namespace noctivor::backends::terminal

@@ -109,6 +109,10 @@ SdlKeyTranslator::Meaning SdlKeyTranslator::Translate(const SDL_Event& event) {
             meaning.toggleFullscreen = event.key.repeat == 0;
             return meaning;
         }
+        if (keysym.sym == SDLK_F9 && (keysym.mod & KMOD_CTRL) != 0 && (keysym.mod & (KMOD_ALT | KMOD_SHIFT)) == 0) {
+            meaning.hostKey = true;
+            return meaning;
+        }
         if (auto key = KeyOfPress(keysym)) meaning.keys.push_back(std::move(*key));
     } else if (event.type == SDL_TEXTINPUT && !textBlocked_) {
         meaning.keys = platform::pc::PcKeysOfText(event.text.text);

@@ -14,6 +14,7 @@ public:
     struct Meaning {
         std::vector<ByteString> keys;   // in the order they were typed; often none
         bool toggleFullscreen = false;  // Alt+Enter: the window's own key, never the program's
+        bool hostKey = false;           // Ctrl+F9: ends the run, never the program's
     };
 
     // Printable characters come from text input, so keyboard layouts work;

@@ -11,6 +11,7 @@
 #include "backends/window/window_presenter.h"
 #include "backends/window/window_screen.h"
 #include "app/display_choice.h"
+#include "app/run_title.h"
 
 namespace noctivor::backends {
 namespace {
@@ -21,6 +22,7 @@ class WindowBackend : public app::Backend {
 public:
     explicit WindowBackend(const app::BackendSettings& settings)
         : common_(settings),
+          presenter_(app::RunTitle(settings)),
           screen_(presenter_),
           events_(presenter_),
           keyboard_(screen_, events_),
@@ -33,6 +35,7 @@ public:
         return true;
     }
     platform::services::Services& services() override { return services_; }
+    bool ShowsWindow() const override { return true; }
 
 private:
     window::SdlVideo video_;  // first in, last out: the window closes before SDL stops

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include "platform/host/host_key.h"
 #include "platform/host/stop_signals.h"
 #include "platform/services/run_end.h"
 
@@ -26,6 +27,7 @@ void WindowEvents::Handle(const SDL_Event& event) {
             break;
     }
     SdlKeyTranslator::Meaning meaning = translator_.Translate(event);
+    if (meaning.hostKey) platform::host::EndRunByHostKey();
     if (meaning.toggleFullscreen) presenter_.ToggleFullscreen();
     for (ByteString& key : meaning.keys) keys_.push_back(std::move(key));
 }

@@ -17,8 +17,9 @@ public:
 
     // The next key, waiting up to `waitMs` in SDL when none is queued (a
     // negative `waitMs`: until an event comes) unless a wake-up event
-    // (StopSignalRelay::EventType) is queued; the empty string when none came. Ends the run (kInterrupted) when the window
-    // is closed or a stop signal has arrived.
+    // (StopSignalRelay::EventType) is queued; the empty string when none came.
+    // Ends the run (kInterrupted) when the window is closed, the host key is
+    // pressed or a stop signal has arrived.
     ByteString NextKey(int waitMs);
 
     // Drops every key typed so far, queued in SDL or here.

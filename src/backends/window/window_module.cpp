@@ -1,5 +1,6 @@
 // The entry of the window module (the shared object the program loads when a
 // window is to be tried).
+#include "backends/window/message_box.h"
 #include "backends/window/window_backend.h"
 
 #ifndef NOCTIVOR_VERSION
@@ -11,4 +12,8 @@ extern "C" const char noctivor_window_module_version[] = NOCTIVOR_VERSION;
 extern "C" noctivor::app::Backend* noctivor_start_window_backend(const noctivor::app::BackendSettings& settings,
                                                                  noctivor::app::StartProblem& problem) {
     return noctivor::backends::TryStartWindowBackend(settings, problem).release();
+}
+
+extern "C" bool noctivor_show_message_box(const char* text, bool failure) {
+    return noctivor::backends::window::ShowMessageBox(text, failure);
 }

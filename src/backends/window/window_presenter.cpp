@@ -62,7 +62,7 @@ bool WindowPresenter::Open(std::string& problem) {
     Close();
     int width, height;
     StartSize(width, height);
-    window_ = SDL_CreateWindow("noctivor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+    window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                SDL_WINDOW_RESIZABLE);
     if (window_ == nullptr) {
         problem = SDL_GetError();

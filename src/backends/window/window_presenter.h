@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/pc/monitor_picture.h"
@@ -36,12 +37,12 @@ inline constexpr std::size_t kMostSpans = 8;
 
 class WindowPresenter {
 public:
-    WindowPresenter() = default;
+    explicit WindowPresenter(std::string title = "noctivor") : title_(std::move(title)) {}
     ~WindowPresenter();
     WindowPresenter(const WindowPresenter&) = delete;
     WindowPresenter& operator=(const WindowPresenter&) = delete;
 
-    // Opens the window titled "noctivor"; false, with SDL's reason, when it cannot.
+    // Opens the window with its title; false, with SDL's reason, when it cannot.
     bool Open(std::string& problem);
     void Close();
     bool isOpen() const { return window_ != nullptr; }
@@ -69,6 +70,7 @@ private:
     // Rows of the picture into the framebuffer at the layout's place.
     void DrawRows(const platform::pc::VgaScreen& screen, SDL_Surface& target, platform::pc::RowRange rows);
 
+    std::string title_;
     SDL_Window* window_ = nullptr;
     SDL_Surface* shownSurface_ = nullptr;  // the framebuffer last drawn into; SDL owns it
     int shownWidth_ = 0, shownHeight_ = 0;

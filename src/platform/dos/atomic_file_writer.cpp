@@ -141,12 +141,14 @@ void AtomicFileWriter::RenameIntoPlace() {
     }
     if (AnyFileAtTheName()) FailWith(kAppearedMeanwhile, true, services::kPlaceClose);
     // The screen saver takes no lock: only the rename itself can refuse a
-    // file that came a moment ago. A file system that cannot say so gets the
-    // check above alone.
+    // file that came a moment ago. A file system that cannot say so, or a C
+    // library without renameat2 (the web page's), gets the check above alone.
+#ifdef RENAME_NOREPLACE
     if (renameat2(lock_.descriptor(), temporaryName_.c_str(), lock_.descriptor(), name_.c_str(), RENAME_NOREPLACE) == 0)
         return;
     if (errno == EEXIST) FailWith(kAppearedMeanwhile, true, services::kPlaceClose);
     if (errno != EINVAL && errno != ENOSYS) FailWith(errno, false, services::kPlaceClose);
+#endif
     if (renameat(lock_.descriptor(), temporaryName_.c_str(), lock_.descriptor(), name_.c_str()) != 0) {
         FailWith(errno, false, services::kPlaceClose);
     }

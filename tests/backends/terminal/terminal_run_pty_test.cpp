@@ -34,6 +34,8 @@ using testing::WaitWithin;
 constexpr std::string_view kEnter = "\x1b[?1049h";
 constexpr std::string_view kLeave = "\x1b[?1049l";
 constexpr std::string_view kCursorShown = "\x1b[?25h";
+constexpr std::string_view kTitlePushed = "\x1b[22;0t\x1b]2;noctivor \u2014 C: is ";
+constexpr std::string_view kTitleGivenBack = "\x1b[23;0t";
 
 bool SameSettings(const termios& a, const termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
@@ -170,11 +172,13 @@ TEST_F(TerminalRunTest, SigtstpGivesTheTerminalBackAndSigcontTakesItAgain) {
     ASSERT_NE(givenBack.rfind(kLeave), std::string::npos);
     EXPECT_EQ(givenBack.rfind(kLeave), givenBack.size() - kLeave.size()) << "the normal screen comes back last";
     EXPECT_NE(givenBack.find(kCursorShown), std::string::npos);
+    EXPECT_NE(givenBack.find(kTitleGivenBack), std::string::npos) << "stopped with our title";
 
     kill(pid_, SIGCONT);
     ASSERT_TRUE(ReadUntil("ENTER CURRENT PASSWORD")) << "nothing painted after SIGCONT";
     const std::string retaken = TakeShown();
     EXPECT_NE(retaken.find(kEnter), std::string::npos);
+    EXPECT_NE(retaken.find(kTitlePushed), std::string::npos) << "the title not set again after SIGCONT";
     EXPECT_EQ(Settings().c_lflag & (ICANON | ECHO | ISIG), 0u) << "the keys are not raw again";
     Type("sk");
     ASSERT_TRUE(ReadUntil("ENTER NEW PASSWORD")) << "the keys typed after SIGCONT were not taken";
@@ -195,7 +199,10 @@ TEST_F(TerminalRunTest, AfterAStopThatCannotBeCaughtTheRunTakesTheTerminalAgain)
     ASSERT_EQ(tcsetattr(slave_, TCSANOW, &before_), 0);
     kill(pid_, SIGCONT);
     ASSERT_TRUE(ReadUntil("ENTER CURRENT PASSWORD")) << "not painted again after SIGCONT";
-    EXPECT_NE(TakeShown().find(kEnter), std::string::npos);
+    const std::string retaken = TakeShown();
+    EXPECT_NE(retaken.find(kEnter), std::string::npos);
+    // The title was never given back: pushing it again would leave one of ours on the stack.
+    EXPECT_EQ(retaken.find("\x1b[22;0t"), std::string::npos);
     EXPECT_EQ(Settings().c_lflag & (ICANON | ECHO), 0u);
     kill(pid_, SIGTERM);
     const auto status = Ended();
@@ -229,6 +236,7 @@ TEST_F(TerminalRunTest, FatalSignalsGiveTheTerminalBackAndKeepTheirCause) {
         const std::string end = TakeShown();
         EXPECT_NE(end.rfind(kLeave), std::string::npos) << strsignal(signal) << ": the alternate screen stayed";
         EXPECT_NE(end.find(kCursorShown), std::string::npos) << strsignal(signal);
+        EXPECT_NE(end.find(kTitleGivenBack), std::string::npos) << strsignal(signal) << ": our title stayed";
         EXPECT_EQ(PendingInput(), 0) << strsignal(signal) << ": keys typed ahead were left";
         close(master_);
         close(slave_);
@@ -281,6 +289,31 @@ TEST_F(TerminalRunTest, InPixelsThePictureGoesAtEveryGivingBackAndComesBackWhole
         close(slave_);
         master_ = slave_ = -1;
     }
+}
+
+// Ctrl-F9 as xterm sends it, in the middle of the new password: the run ends as
+// stopped from outside, the file and the terminal as they were, the title back.
+TEST_F(TerminalRunTest, TheHostKeyEndsTheRunWithTheTerminalAndTheTitleGivenBack) {
+    Start();
+    ASSERT_TRUE(ReadUntil("ENTER CURRENT PASSWORD"));
+    const std::string taken = TakeShown();
+    const std::size_t title = taken.find(kTitlePushed);
+    ASSERT_NE(title, std::string::npos) << "no title";
+    EXPECT_NE(taken.find(drive.path().string() + " \u2014 Ctrl+F9 quits\x1b\\", title), std::string::npos);
+    Type("dusk");
+    ASSERT_TRUE(ReadUntil("ENTER NEW PASSWORD"));
+    Type("ab");
+    ASSERT_TRUE(ReadUntil("*"));
+    Type("\x1b[20;5~");
+    const auto status = Ended();
+    ASSERT_TRUE(status.has_value()) << "the host key did not end the run";
+    EXPECT_EQ(ExitCode(*status), 4);
+    EXPECT_TRUE(SameSettings(before_, Settings()));
+    const std::string end = TakeShown();
+    EXPECT_NE(end.find(kTitleGivenBack), std::string::npos) << "our title stayed";
+    EXPECT_EQ(end.rfind(kLeave), end.size() - kLeave.size()) << "the normal screen comes back last";
+    EXPECT_EQ(testing::ReadFileBytes(drive.File("DUSKVEIL.CFG")),
+              testing::ReadFileBytes(std::string(NOCTIVOR_SOURCE_DIR) + "/data/demo/DUSKVEIL.CFG"));
 }
 
 TEST_F(TerminalRunTest, KeysTypedOnAfterTheLastOneAreDiscardedUntilTheTypingPauses) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "backends/terminal/key_decoder.h"
+#include "platform/services/run_end.h"
 #include "support/key_bytes.h"
 
 namespace noctivor::backends::terminal {
@@ -132,6 +133,31 @@ TEST(TermKeyMapTest, DropsReportsThatAreNoKeys) {
     EXPECT_FALSE(PcKeyOfTermKey(unknown).has_value());
 }
 
+struct HostKeyCase {
+    const char* name;
+    TermKeyKey key;
+    bool isHostKey;
+};
+void PrintTo(const HostKeyCase& c, std::ostream* out) { *out << c.name; }
+
+class HostKeyTest : public ::testing::TestWithParam<HostKeyCase> {};
+
+TEST_P(HostKeyTest, OnlyCtrlF9IsTheHostKey) { EXPECT_EQ(IsHostKey(GetParam().key), GetParam().isHostKey); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, HostKeyTest,
+    ::testing::Values(HostKeyCase{"CtrlF9", Function(9, kCtrl), true},
+                      HostKeyCase{"F33AsXtermNumbersCtrlF9", Function(33), true},
+                      HostKeyCase{"F9", Function(9), false},
+                      HostKeyCase{"ShiftF9", Function(9, kShift), false},
+                      HostKeyCase{"CtrlShiftF9", Function(9, kCtrl | kShift), false},
+                      HostKeyCase{"CtrlAltF9", Function(9, kCtrl | kAlt), false},
+                      HostKeyCase{"CtrlF10", Function(10, kCtrl), false},
+                      HostKeyCase{"CtrlF33", Function(33, kCtrl), false},
+                      HostKeyCase{"CtrlICharacter", Character('i', kCtrl), false},
+                      HostKeyCase{"Symbol", Symbol(TERMKEY_SYM_ENTER, kCtrl), false}),
+    [](const ::testing::TestParamInfo<HostKeyCase>& param) { return std::string(param.param.name); });
+
 struct BytesCase {
     const char* name;
     std::string bytes;
@@ -182,6 +208,29 @@ TEST(KeyDecoderTest, HoldsAnEscapeUntilToldItStandsAlone) {
     EXPECT_GT(decoder.WaitMs(), 0);
     decoder.Push("[B");  // the rest of the sequence arrives in time
     EXPECT_EQ(decoder.TakeKeys(), std::vector<ByteString>{Ext(80)});
+}
+
+// Ctrl-F9 as xterm sends it ends the run as a stop from outside does; the keys
+// before it never reach the dialogue either.
+TEST(KeyDecoderTest, TheHostKeyEndsTheRunInsteadOfBeingAKey) {
+    for (const char* sequence : {"\x1b[20;5~", "ab\x1b[20;5~c"}) {
+        KeyDecoder decoder{TerminfoEntry("xterm")};
+        decoder.Push(sequence);
+        try {
+            decoder.TakeKeys();
+            ADD_FAILURE() << "no end of the run for " << ::testing::PrintToString(std::string(sequence));
+        } catch (const platform::services::RunEnded& ended) {
+            EXPECT_EQ(ended.status, platform::services::ExitStatus::kInterrupted);
+        }
+    }
+}
+
+TEST(KeyDecoderTest, AHostKeyTypedAheadIsDiscardedWithTheRest) {
+    KeyDecoder decoder{TerminfoEntry("xterm")};
+    decoder.Push("a\x1b[20;5~");
+    EXPECT_NO_THROW(decoder.DiscardTypedAhead());
+    decoder.Push("z");
+    EXPECT_EQ(decoder.TakeKeys(), std::vector<ByteString>{"z"});
 }
 
 TEST(KeyDecoderTest, DiscardForgetsKeysTypedAhead) {

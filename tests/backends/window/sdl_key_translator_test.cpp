@@ -118,6 +118,21 @@ TEST(KeyTextTest, AltEnterSwitchesFullScreenOnceAndIsNoKey) {
     EXPECT_TRUE(translator.Translate(KeyDownEvent(SDLK_KP_ENTER, KMOD_RALT)).toggleFullscreen);
 }
 
+TEST(KeyTextTest, CtrlF9IsTheHostKeyAndNoKey) {
+    SdlKeyTranslator translator;
+    for (Uint16 ctrl : {Uint16{KMOD_LCTRL}, Uint16{KMOD_RCTRL}, static_cast<Uint16>(KMOD_LCTRL | KMOD_NUM)}) {
+        const auto meaning = translator.Translate(KeyDownEvent(SDLK_F9, ctrl));
+        EXPECT_TRUE(meaning.hostKey) << ctrl;
+        EXPECT_TRUE(meaning.keys.empty());
+    }
+    // With another modifier, or without Ctrl, F9 is the PC's key as before.
+    EXPECT_FALSE(translator.Translate(KeyDownEvent(SDLK_F9)).hostKey);
+    EXPECT_EQ(translator.Translate(KeyDownEvent(SDLK_F9)).keys, std::vector<ByteString>{Ext(67)});
+    EXPECT_EQ(translator.Translate(KeyDownEvent(SDLK_F9, KMOD_LCTRL | KMOD_LALT)).hostKey, false);
+    EXPECT_EQ(translator.Translate(KeyDownEvent(SDLK_F9, KMOD_LCTRL | KMOD_LSHIFT)).hostKey, false);
+    EXPECT_FALSE(translator.Translate(KeyDownEvent(SDLK_F10, KMOD_LCTRL)).hostKey);
+}
+
 TEST(KeyTextTest, ReleasesAndOtherEventsAreNoKeys) {
     SdlKeyTranslator translator;
     SDL_Event release = KeyDownEvent(SDLK_RETURN);

@@ -6,7 +6,7 @@ import { after, before, describe, test } from 'node:test';
 
 import {
   canvasPixels, choosePasswordFile, demoFile, exitStatusOf, kFixedClockSeconds, launchChromium, openPage, readPngRgba,
-  runNative, serveSite,
+  runNative, serveSite, waitForKeysFocused,
 } from './support.mjs';
 
 let server;
@@ -129,7 +129,7 @@ describe('a whole change', () => {
       window.showOpenFilePicker = async () => [handle];
     }, Array.from(demoFile));
     await page.click('#open-in-place');
-    await page.waitForFunction(() => document.activeElement === document.getElementById('screen'));
+    await waitForKeysFocused(page);
     const downloaded = await downloadAfter(page, ['D', 'U', 'S', 'K', 'N', 'E', 'W', 'P', 'W', 'Enter']);
     await page.waitForSelector('#saved-in-place:not([hidden])');
     const inPlace = Buffer.from(await page.evaluate(async () => {
@@ -179,10 +179,16 @@ describe('runs that change nothing', () => {
     assert.ok([...changedRows].every((row) => row >= 8 && row < 40), [...changedRows].join(','));
     assert.ok(changedRows.has(8) && changedRows.has(32), [...changedRows].join(','));
 
-    await page.focus('#screen');
+    await page.focus('#keys');
     await page.keyboard.press('Space');
     assert.equal(await exitStatusOf(page), 1);
     assert.equal(await page.textContent('#status'), 'Fatal report: ' + message);
+    // The note the native program writes on standard error, naming the file
+    // alone where the native one names its folder.
+    const nativeNote = nativeRun.stderr.trim().replaceAll(nativeRun.drive + '/', '');
+    assert.match(nativeNote, /^noctivor: DUSKVEIL\.CFG: /);
+    assert.equal(await page.textContent('#run-note'), nativeNote);
+    assert.match(await page.textContent('#cover-text'), /run has ended/);
     assert.equal(await page.isVisible('#download'), false);
     await context.close();
   });
@@ -235,7 +241,7 @@ describe('the screen', () => {
     const first = await canvasPixels(page);
     await typeKeys(page, ['D', 'U', 'S', 'K', 'A']);
     await page.click('#start-again');
-    await page.waitForFunction(() => document.activeElement === document.getElementById('screen'));
+    await waitForKeysFocused(page);
     assert.equal(await page.getAttribute('#status', 'data-exit-status'), null);
     assert.deepEqual(await canvasPixels(page), first);
     const downloaded = await downloadAfter(page, ['D', 'U', 'S', 'K', 'N', 'E', 'W', 'P', 'W', 'Enter']);
@@ -248,18 +254,24 @@ describe('the screen', () => {
       const { page, context } = await open({ viewport });
       const shape = await page.evaluate(() => {
         const canvas = document.getElementById('screen');
-        const box = canvas.getBoundingClientRect();
+        const still = document.getElementById('still');
+        const box = document.getElementById('screen-box').getBoundingClientRect();
+        const stillBox = still.getBoundingClientRect();
         return { width: box.width, height: box.height, pixels: [canvas.width, canvas.height],
-                 rendering: getComputedStyle(canvas).imageRendering };
+                 below: document.querySelector('header').getBoundingClientRect().bottom,
+                 still: [still.naturalWidth, still.naturalHeight, stillBox.width, stillBox.height],
+                 rendering: [getComputedStyle(canvas).imageRendering, getComputedStyle(still).imageRendering] };
       });
       assert.deepEqual(shape.pixels, [320, 200]);
-      assert.equal(shape.rendering, 'pixelated');
+      // Before a file is chosen the still picture fills the screen's box.
+      assert.deepEqual(shape.still, [320, 200, shape.width, shape.height]);
+      assert.deepEqual(shape.rendering, ['pixelated', 'pixelated']);
       assert.ok(Math.abs(shape.width * 3 - shape.height * 4) < 4, `${shape.width} x ${shape.height}`);
       assert.ok(shape.width <= viewport.width);
       if (viewport.width >= 360 && viewport.height >= 300) {
         assert.equal(shape.width % 320, 0, 'a whole factor where one fits');
-        // The largest whole factor that fits.
-        assert.ok(shape.width + 320 > viewport.width - 16 || shape.height + 240 > viewport.height - 24);
+        // The largest whole factor that fits below the heading, with a line of room for the status.
+        assert.ok(shape.width + 320 > viewport.width - 16 || shape.height + 240 > viewport.height - shape.below - 48);
       }
       await context.close();
     });

@@ -25,12 +25,21 @@ const kFrozenTime = '2024-01-01 10:00:00';
 // The demo file, whose password is DUSK.
 export const demoFile = fs.readFileSync(path.join(sourceDir, 'data/demo/DUSKVEIL.CFG'));
 
-const kTypes = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
+const kTypes = {
+  '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm', '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
+};
 
 // Serves the built directory (or another), and nothing outside it, on 127.0.0.1.
+// `offline()` makes it refuse every request from then on, as a network that is gone.
 export async function serveSite(directory = site) {
+  let refusing = false;
   const root = fs.realpathSync(directory);
   const server = http.createServer((request, response) => {
+    if (refusing) {
+      request.socket.destroy();
+      return;
+    }
     const wanted = new URL(request.url, 'http://127.0.0.1').pathname;
     const file = path.join(root, wanted === '/' ? 'index.html' : path.normalize(wanted));
     if (!file.startsWith(root + path.sep)) {
@@ -47,7 +56,11 @@ export async function serveSite(directory = site) {
     });
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return { origin: `http://127.0.0.1:${server.address().port}`, close: () => new Promise((r) => server.close(r)) };
+  return {
+    origin: `http://127.0.0.1:${server.address().port}`,
+    offline: () => { refusing = true; },
+    close: () => new Promise((r) => { server.closeAllConnections?.(); server.close(r); }),
+  };
 }
 
 export const chromiumFlags = [
@@ -70,8 +83,12 @@ export function launchChromium() {
 }
 
 // A page of a fresh context that records every request it makes.
-export async function openPage(browser, origin, { query = `?test-clock=${kFixedClockSeconds}`, viewport } = {}) {
-  const context = await browser.newContext({ acceptDownloads: true, viewport: viewport || { width: 1280, height: 900 } });
+// `contextOptions` adds to the context's (a phone's screen and touch, say).
+export async function openPage(browser, origin,
+                               { query = `?test-clock=${kFixedClockSeconds}`, viewport, contextOptions = {} } = {}) {
+  const context = await browser.newContext({
+    acceptDownloads: true, viewport: viewport || { width: 1280, height: 900 }, ...contextOptions,
+  });
   const page = await context.newPage();
   const requests = [];
   page.on('request', (request) => requests.push(request.url()));
@@ -82,10 +99,14 @@ export async function openPage(browser, origin, { query = `?test-clock=${kFixedC
   return { page, context, requests, errors };
 }
 
-// Chooses a password file on the page; the run starts at once.
+// Chooses a password file on the page; the run starts at once, the screen's keys field focused.
 export async function choosePasswordFile(page, bytes, name = 'DUSKVEIL.CFG') {
   await page.setInputFiles('#password-file', { name, mimeType: 'application/octet-stream', buffer: Buffer.from(bytes) });
-  await page.waitForFunction(() => document.activeElement === document.getElementById('screen'));
+  await waitForKeysFocused(page);
+}
+
+export async function waitForKeysFocused(page) {
+  await page.waitForFunction(() => document.activeElement === document.getElementById('keys'));
 }
 
 export async function exitStatusOf(page) {
@@ -107,13 +128,14 @@ export function tempDir(prefix) {
 }
 
 // One native headless run on a drive C: holding `file`, under the frozen
-// clock: its status, standard output and error, the file it leaves and its
-// screenshots' paths.
-export function runNative(file, keys, { permutationText } = {}) {
+// clock: its status, standard output and error, its drive C:, the file it
+// leaves and its screenshots' paths.
+// With `create`, drive C: starts empty and the run makes the first file (--create).
+export function runNative(file, keys, { permutationText, create = false } = {}) {
   if (!native) throw new Error('NOCTIVOR_NATIVE names no native program');
   const drive = tempDir('drive');
   const shots = tempDir('shots');
-  fs.writeFileSync(path.join(drive, 'DUSKVEIL.CFG'), file);
+  if (!create) fs.writeFileSync(path.join(drive, 'DUSKVEIL.CFG'), file);
   const env = {
     PATH: process.env.PATH,
     TZ: 'UTC',
@@ -127,10 +149,11 @@ export function runNative(file, keys, { permutationText } = {}) {
     NOCTIVOR_SCREENSHOTS: shots,
   };
   if (permutationText !== undefined) env.NOCTIVOR_PERMUTATION_TEXT = permutationText;
-  const result = spawnSync('faketime', [kFrozenTime, native], { env, input: Buffer.from(keys, 'latin1'), timeout: 30000 });
+  const result = spawnSync('faketime', [kFrozenTime, native, ...(create ? ['--create'] : [])], { env, input: Buffer.from(keys, 'latin1'), timeout: 30000 });
   if (result.error) throw result.error;
   const shotNames = fs.readdirSync(shots).sort();
   return {
+    drive,
     status: result.status,
     stdout: result.stdout.toString('latin1'),
     stderr: result.stderr.toString('latin1'),
@@ -194,4 +217,26 @@ export function readPngRgba(file) {
     rgba[i * 4 + 3] = 255;
   }
   return { width, height, rgba };
+}
+
+// What axe-core finds wrong on the page as it stands: rule, impact and the
+// elements, one line each; empty when it finds nothing.
+const axeScript = path.join(modules, 'node_modules/axe-core/axe.min.js');
+export async function axeViolations(page) {
+  if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.addScriptTag({ path: axeScript });
+  const violations = await page.evaluate(async () => (await window.axe.run(document)).violations);
+  return violations.map((v) => `${v.id} (${v.impact}): ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+}
+
+// The page's words for a screen reader, once the program has taken `keys` keys.
+export async function spokenAfter(page, keys) {
+  await page.waitForSelector(`#spoken[data-keys="${keys}"]`, { timeout: 10000 });
+  return page.textContent('#spoken');
+}
+
+// Clicks the download and returns its bytes.
+export async function downloadedBytes(page) {
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
+  if (download.suggestedFilename() !== 'DUSKVEIL.CFG') throw new Error(`downloaded as ${download.suggestedFilename()}`);
+  return fs.readFileSync(await download.path());
 }

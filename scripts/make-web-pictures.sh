@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Makes the web page's pictures from real runs:
+#   web/first-screen.png           the still picture the page shows before a
+#                                  file is chosen: the first screen of a
+#                                  headless run on the demo file
+#   docs/pictures/web-page.png     the page at 1280 x 720 as it first opens
+#   docs/pictures/web-phone.png    the page as a phone shows it, mid-change
+#   docs/pictures/web-ended.png    the page after a whole change
+# Usage: scripts/make-web-pictures.sh [--still-only]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+"$root/scripts/setup.sh" test
+# shellcheck source=scripts/lib/build.sh
+source "$root/scripts/lib/build.sh"
+build="$root/build/demo"
+build_preset demo >/dev/null
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/drive" "$work/shots"
+cp "$root/data/demo/DUSKVEIL.CFG" "$work/drive/DUSKVEIL.CFG"
+# Input ends at the first key awaited (status 3): one shot of the prompt, one at the end.
+status=0
+env -u NOCTIVOR_PERMUTATION_TEXT NOCTIVOR_SCREENSHOTS="$work/shots" \
+  "$build/src/noctivor" --display=headless -C "$work/drive" </dev/null || status=$?
+[ "$status" -eq 3 ] || { echo "make-web-pictures: the run ended with status $status, not 3" >&2; exit 1; }
+cp "$work/shots/0001.png" "$root/web/first-screen.png"
+echo "$root/web/first-screen.png"
+[ "${1:-}" = --still-only ] && exit 0
+
+site=$("$root/scripts/build-web.sh" | tail -n 1)
+# shellcheck source=scripts/lib/playwright.sh
+source "$root/scripts/lib/playwright.sh"
+modules=$(install_playwright | tail -n 1)
+NOCTIVOR_SITE=$site NOCTIVOR_BROWSER_TEST_MODULES=$modules NOCTIVOR_PICTURES="$root/docs/pictures" \
+  node "$root/tools/web-pictures/make_web_pictures.mjs"

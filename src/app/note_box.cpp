@@ -1,0 +1,37 @@
+#include "app/note_box.h"
+
+#include <string>
+
+#include "app/display_choice.h"
+
+namespace noctivor::app {
+namespace {
+
+bool NamesADisplayServer(const std::string& drivers) {
+    std::size_t start = 0;
+    while (start <= drivers.size()) {
+        const std::size_t comma = drivers.find(',', start);
+        const std::string driver = drivers.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (driver == "x11" || driver == "wayland") return true;
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool ShowsNoteInMessageBox(const NoteBoxCase& run, const Environment& environment) {
+    using platform::services::ExitStatus;
+    if (run.quiet || !run.window || environment.stderrIsTerminal) return false;
+    // A save says so on standard error only; a stop from outside (Ctrl-F9,
+    // the window closed, a signal) was the user's own doing.
+    if (run.status != ExitStatus::kFatal && run.status != ExitStatus::kTooManyWrongKeys &&
+        run.status != ExitStatus::kBadSetting) {
+        return false;
+    }
+    // SDL's dummy and offscreen drivers (the tests') have no screen for a box.
+    return NamesADisplayServer(WindowVideoDrivers(environment));
+}
+
+}  // namespace noctivor::app
