@@ -235,6 +235,10 @@ echo "for the star echo, the rectangle of the picture the star changed."
 
 # The sixel encoder against libsixel's, handed the same palette, on the same first screen.
 echo
+if [ ! -x "$tools/sixel_encoders" ]; then
+  echo "no sixel encoders compared: libsixel was not found when build/bench was configured"
+  return 0
+fi
 format='%-10s %12s %10s %15s %13s\n'
 # shellcheck disable=SC2059
 printf "$format" picture "sixel bytes" "sixel ms" "libsixel bytes" "libsixel ms"

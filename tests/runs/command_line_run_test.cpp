@@ -51,7 +51,8 @@ TEST_F(CommandLineRunTest, HelpAndVersionGoToStandardOutputAndTakeNoScreen) {
     const std::string help = app::HelpText();
     for (const char* named : {"-C DIR", "--drive-c=DIR", "--display=", "-q", "--quiet", "--help", "--version",
                               "NOCTIVOR_DRIVE_C", "NOCTIVOR_DISPLAY", "NOCTIVOR_PERMUTATION_TEXT",
-                              "NOCTIVOR_SCREENSHOTS", "NOCTIVOR_TERMINAL_COLOURS", "NOCTIVOR_TERMINAL_GRAPHICS", "NOCTIVOR_SDL_VIDEODRIVER",
+                              "NOCTIVOR_SCREENSHOTS", "NOCTIVOR_TERMINAL_COLOURS", "NOCTIVOR_TERMINAL_GRAPHICS",
+                              "NOCTIVOR_SDL_VIDEODRIVER",
                               "noctivor -C ~/dos/c\n", "printf 'OLDnew1\\r'", "[PATH]", "--create",
                               "DUSKVEIL.CFG in any case", "noctivor --create ~/dos/c", "Ctrl-F9 leaves"}) {
         EXPECT_NE(help.find(named), std::string::npos) << "the help names " << named;

@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
     int separator = 5;
     while (separator < argc && std::strcmp(argv[separator], "--") != 0) ++separator;
     if (separator + 1 >= argc) {
-        std::fprintf(stderr, "usage: pty_frames COLUMNS ROWS PIXEL_WIDTH PIXEL_HEIGHT [KEYS...] -- PROGRAM [ARGS...]\n");
+        std::fprintf(stderr,
+                     "usage: pty_frames COLUMNS ROWS PIXEL_WIDTH PIXEL_HEIGHT [KEYS...] -- PROGRAM [ARGS...]\n");
         return 2;
     }
     winsize size{};

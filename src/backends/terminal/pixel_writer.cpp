@@ -45,7 +45,9 @@ PicturePart Union(const PicturePart& a, const PicturePart& b) {
 
 }  // namespace
 
-PaletteColours ColoursOf(const platform::pc::VgaScreen& screen) { return platform::pc::BuildColourLookup(screen.palette()); }
+PaletteColours ColoursOf(const platform::pc::VgaScreen& screen) {
+    return platform::pc::BuildColourLookup(screen.palette());
+}
 
 std::string PixelWriter::EnterBytes() const { return mode_ == GraphicsMode::kSixel ? "\x1b[?8452h" : ""; }
 
@@ -58,7 +60,7 @@ std::string PixelWriter::ClearBytes() const {
 }
 
 void PixelWriter::SendPart(const IndexedPicture& picture, const PaletteColours& colours, const PixelLayout& layout,
-                           const PicturePart& part, bool patch, std::string& out) const {
+                           const PicturePart& part, bool patch, std::string& out) {
     // A part starts at a cell plus an offset only the kitty protocol can give.
     const int left = layout.offsetX + part.left, top = layout.offsetY + part.top;
     MoveTo(layout.row + top / layout.cellHeight, layout.column + left / layout.cellWidth, out);
@@ -69,7 +71,7 @@ void PixelWriter::SendPart(const IndexedPicture& picture, const PaletteColours& 
     const int firstRow = fullRows ? part.top : 0;
     const int endRow = firstRow + part.height;
     if (mode_ == GraphicsMode::kSixel) {
-        EncodeSixel(source, firstRow, endRow, colours, out);
+        EncodeSixel(source, firstRow, endRow, colours, sixelRegisters_, out);
         return;
     }
     const KittyPlacement placement{patch ? kPatchImage : kPictureImage, left % layout.cellWidth,
@@ -86,6 +88,7 @@ void PixelWriter::Update(const platform::pc::VgaScreen& screen, const PixelLayou
     if (whole) {
         if (mode_ == GraphicsMode::kKitty && patch_.height > 0) out += KittyDelete(kPatchImage);
         patch_ = {};
+        sixelRegisters_.Clear();
         SendPart(picture, colours, layout, {0, 0, picture.width, picture.height}, false, out);
     } else {
         PicturePart changed = ChangedPart(shown_, picture);

@@ -8,6 +8,7 @@
 #include "backends/terminal/graphics_mode.h"
 #include "backends/terminal/indexed_picture.h"
 #include "backends/terminal/pixel_layout.h"
+#include "backends/terminal/sixel_picture.h"
 #include "platform/pc/vga_screen.h"
 
 namespace noctivor::backends::terminal {
@@ -34,12 +35,13 @@ public:
 
 private:
     void SendPart(const IndexedPicture& picture, const PaletteColours& colours, const PixelLayout& layout,
-                  const PicturePart& part, bool patch, std::string& out) const;
+                  const PicturePart& part, bool patch, std::string& out);
 
     GraphicsMode mode_;
     bool shownValid_ = false;
     IndexedPicture shown_;
     PaletteColours shownColours_{};
+    SixelRegisters sixelRegisters_;  // the registers of the palette shown
     // The kitty patch: what changed since the whole picture was sent, shown as
     // one image over it; empty when there is none.
     PicturePart patch_;

@@ -43,16 +43,30 @@ void AppendRun(char sixel, int count, std::string& out) {
 
 int SixelPercent(std::uint8_t level) { return (level * 100 + 127) / 255; }
 
+int SixelRegisters::For(std::uint32_t colour) {
+    const auto at = static_cast<std::size_t>(std::find(colours_.begin(), colours_.end(), colour) - colours_.begin());
+    if (at == colours_.size()) colours_.push_back(colour);
+    return static_cast<int>(at);
+}
+
 void EncodeSixel(const IndexedPicture& picture, int firstRow, int endRow, const PaletteColours& colours,
                  std::string& out) {
+    SixelRegisters registers;
+    EncodeSixel(picture, firstRow, endRow, colours, registers, out);
+}
+
+void EncodeSixel(const IndexedPicture& picture, int firstRow, int endRow, const PaletteColours& colours,
+                 SixelRegisters& numbers, std::string& out) {
     const int width = picture.width;
     firstRow = std::max(firstRow, 0);
     endRow = std::min(endRow, picture.height);
     if (width <= 0 || endRow <= firstRow) return;
 
-    // One register for each colour, however many attributes share it.
+    // One slot for each colour, however many attributes share it; each slot
+    // is sent as the register its colour has.
     std::array<int, 256> registerOf{};
     std::vector<std::uint32_t> registerColour;
+    std::vector<int> registerNumber;
     {
         std::array<bool, 256> used{};
         for (int y = firstRow; y < endRow; ++y) {
@@ -64,7 +78,10 @@ void EncodeSixel(const IndexedPicture& picture, int firstRow, int endRow, const 
             const std::uint32_t colour = colours[static_cast<std::size_t>(attribute)];
             const auto found = std::find(registerColour.begin(), registerColour.end(), colour);
             registerOf[static_cast<std::size_t>(attribute)] = static_cast<int>(found - registerColour.begin());
-            if (found == registerColour.end()) registerColour.push_back(colour);
+            if (found == registerColour.end()) {
+                registerColour.push_back(colour);
+                registerNumber.push_back(numbers.For(colour));
+            }
         }
     }
     const int registers = static_cast<int>(registerColour.size());
@@ -78,7 +95,7 @@ void EncodeSixel(const IndexedPicture& picture, int firstRow, int endRow, const 
     for (int r = 0; r < registers; ++r) {
         const std::uint32_t colour = registerColour[static_cast<std::size_t>(r)];
         out += '#';
-        AppendNumber(r, out);
+        AppendNumber(registerNumber[static_cast<std::size_t>(r)], out);
         out += ";2;";
         AppendNumber(SixelPercent(static_cast<std::uint8_t>(colour >> 16)), out);
         out += ';';
@@ -118,7 +135,7 @@ void EncodeSixel(const IndexedPicture& picture, int firstRow, int endRow, const 
         });
         if (top > firstRow) out += '-';
         out += '#';
-        AppendNumber(*commonest, out);
+        AppendNumber(registerNumber[static_cast<std::size_t>(*commonest)], out);
         AppendRun(static_cast<char>(kNoPixels + (1 << rowsHere) - 1), width, out);
         int current = *commonest;
 
@@ -154,7 +171,7 @@ void EncodeSixel(const IndexedPicture& picture, int firstRow, int endRow, const 
                 if (segment.start > x) AppendRun(kNoPixels, segment.start - x, out);
                 if (segment.colour != current) {
                     out += '#';
-                    AppendNumber(segment.colour, out);
+                    AppendNumber(registerNumber[static_cast<std::size_t>(segment.colour)], out);
                     current = segment.colour;
                 }
                 const std::uint8_t* mine = &bits[static_cast<std::size_t>(segment.colour * width)];

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "backends/terminal/indexed_picture.h"
 
@@ -14,9 +15,26 @@ namespace noctivor::backends::terminal {
 // value comes back nearest to the 8-bit `level`.
 int SixelPercent(std::uint8_t level);
 
+// The colour register each colour was given. Kept from one image to the next
+// while the palette stays, it gives a colour the same register in each: in a
+// terminal whose images share their registers (a VT340), an image defining its
+// registers then leaves the colours of those shown before as they were.
+class SixelRegisters {
+public:
+    // The register of `colour`: a new one the first time.
+    int For(std::uint32_t colour);
+    void Clear() { colours_.clear(); }
+
+private:
+    std::vector<std::uint32_t> colours_;  // by register
+};
+
 // Appends to `out` the image of rows [firstRow, endRow) of `picture`, drawn at
 // the cursor, pixels square, every pixel painted. Registers are defined for
 // the colours of those rows only (a terminal may give each image its own).
+void EncodeSixel(const IndexedPicture& picture, int firstRow, int endRow, const PaletteColours& colours,
+                 SixelRegisters& registers, std::string& out);
+// The same with registers of its own.
 void EncodeSixel(const IndexedPicture& picture, int firstRow, int endRow, const PaletteColours& colours,
                  std::string& out);
 

@@ -85,22 +85,25 @@ std::unique_ptr<TerminalDevice> TerminalDevice::Open(const app::Environment& env
     return std::make_unique<TerminalDevice>(fd, fd, true);
 }
 
-TerminalDevice::TerminalDevice(int inFd, int outFd, bool ownsFd) : inFd_(inFd), outFd_(outFd), ownsFd_(ownsFd) {}
+TerminalDevice::TerminalDevice(int inFd, int outFd, bool ownsFd)
+    : inFd_(inFd), outFd_(outFd), ownsFd_(ownsFd), leave_(kLeaveSequence), cutLeave_(kCutLeaveSequence) {}
 
-void TerminalDevice::ShowTitle(const TitleSequences& title) { title_ = title; }
+void TerminalDevice::ShowTitle(const TitleSequences& title) {
+    title_ = title;
+    ComposeLeaveBytes();
+}
+
+void TerminalDevice::ComposeLeaveBytes() {
+    // The picture and the old title first, so that the normal screen comes back last.
+    leave_ = pictureLeave_ + title_.giveBack + std::string(kLeaveSequence);
+    cutLeave_ = std::string(kCutLeaveSequence.substr(0, 1)) + pictureLeave_ + title_.giveBack +
+                std::string(kLeaveSequence);
+}
 
 TerminalDevice::~TerminalDevice() {
     GiveBack();
     if (writeFd_ >= 0) close(writeFd_);
     if (ownsFd_) close(inFd_);
-}
-
-// The picture first, then the old title, so that the normal screen comes back last.
-std::string TerminalDevice::LeaveBytes() const { return pictureLeave_ + title_.giveBack + std::string(kLeaveSequence); }
-
-std::string TerminalDevice::CutLeaveBytes() const {
-    return std::string(kCutLeaveSequence.substr(0, 1)) + pictureLeave_ + title_.giveBack +
-           std::string(kCutLeaveSequence.substr(1));
 }
 
 bool TerminalDevice::Take() {
@@ -115,7 +118,7 @@ bool TerminalDevice::Take() {
 bool TerminalDevice::Acquire() {
     raw_ = RawFrom(saved_);
     // Armed before the settings change, so that no moment is left uncovered.
-    platform::host::FatalSignals::Arm(inFd_, saved_, writeFd_ >= 0 ? writeFd_ : outFd_, CutLeaveBytes());
+    platform::host::FatalSignals::Arm(inFd_, saved_, writeFd_ >= 0 ? writeFd_ : outFd_, cutLeave_);
     if (tcsetattr(inFd_, TCSANOW, &raw_) != 0) {
         platform::host::FatalSignals::Disarm();
         return false;
@@ -147,7 +150,7 @@ void TerminalDevice::Release(bool awaitTypingPause) {
     } else {
         tcflush(inFd_, TCIFLUSH);
     }
-    const bool delivered = !writeFailed_ && Send(outputCut_ ? CutLeaveBytes() : LeaveBytes(), false);
+    const bool delivered = !writeFailed_ && Send(outputCut_ ? cutLeave_ : leave_, false);
     outputCut_ = false;
     sigaction(SIGWINCH, &g_previousWinch, nullptr);
     // After the output above has reached the terminal, as the settings were;
@@ -206,8 +209,9 @@ void TerminalDevice::PixelSize(int& width, int& height) const {
 void TerminalDevice::SetPictureModes(std::string enter, std::string leave) {
     pictureEnter_ = std::move(enter);
     pictureLeave_ = std::move(leave);
+    ComposeLeaveBytes();
     if (!taken_) return;
-    platform::host::FatalSignals::Arm(inFd_, saved_, writeFd_ >= 0 ? writeFd_ : outFd_, CutLeaveBytes());
+    platform::host::FatalSignals::Arm(inFd_, saved_, writeFd_ >= 0 ? writeFd_ : outFd_, cutLeave_);
     Write(pictureEnter_);
 }
 

@@ -77,10 +77,8 @@ private:
     bool Acquire();
     // The alternate screen, cleared, and the picture mode's own bytes.
     void SendEnterSequence();
-    // The picture mode's leaving bytes, the old title, then the usual ones;
-    // after output cut short, CAN first (a fatal signal's handler sends these).
-    std::string LeaveBytes() const;
-    std::string CutLeaveBytes() const;
+    // leave_ and cutLeave_ from the picture mode's and the title's bytes.
+    void ComposeLeaveBytes();
     void Release(bool awaitTypingPause);
     // Sends `bytes`; false when cut short. `untilRequest`: waits as long as
     // needed unless a stop or SIGTSTP comes; else gives up after a moment.
@@ -97,6 +95,9 @@ private:
     bool freshlyCleared_ = false;
     TitleSequences title_;
     std::string pictureEnter_, pictureLeave_;
+    // What gives the terminal back, the picture and the old title included; a
+    // fatal signal's handler sends the second.
+    std::string leave_, cutLeave_;
     termios saved_{};
     termios raw_{};
     std::chrono::steady_clock::time_point lastKey_{};

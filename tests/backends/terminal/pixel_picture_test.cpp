@@ -489,6 +489,46 @@ TEST_P(PixelWriterTest, WhatIsSentShowsTheScreenAfterEveryChangeAndAStarOnlyNear
     EXPECT_EQ(area.Differing(screen, layout), 0);
 }
 
+// The register definitions (`#N;2;R;G;B`) of a sixel output, by register.
+std::map<int, std::string> SixelDefinitions(const std::string& out) {
+    std::map<int, std::string> definitions;
+    const std::regex definition("#([0-9]+);2;([0-9]+;[0-9]+;[0-9]+)");
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), definition); it != std::sregex_iterator(); ++it) {
+        definitions[std::stoi((*it)[1])] = (*it)[2];
+    }
+    return definitions;
+}
+
+// A terminal whose sixel images share their registers (a VT340) recolours
+// what it shows when a register is defined anew: within one palette, a
+// register keeps its colour from image to image.
+TEST(SixelRegistersTest, AColourKeepsItsRegisterWhileThePaletteStays) {
+    VgaScreen screen;
+    PaintTestScreen(screen);
+    PixelWriter writer(GraphicsMode::kSixel);
+    const PixelLayout layout = LayOutPixels(100, 39, 1000, 780, false);
+    std::string out;
+    writer.Update(screen, layout, out);
+    std::map<int, std::string> known = SixelDefinitions(out);
+    // Stars of a colour the picture did not hold yet, in two places, the second
+    // somewhere else whose colours are numbered otherwise in an image of its own.
+    screen.SetPaletteEntry(15, PackedColour::FromComponents(1, 62, 3));
+    for (const auto& [row, column] : std::vector<std::pair<int, int>>{{14, 10}, {3, 2}}) {
+        screen.MoveTextCursor(row, column);
+        screen.WriteText("*", false);
+        out.clear();
+        writer.Update(screen, layout, out);
+        if (row == 14) known = SixelDefinitions(out);  // the new palette: the whole picture, registers afresh
+        for (const auto& [number, colour] : SixelDefinitions(out)) {
+            const auto before = known.find(number);
+            if (before != known.end()) {
+                EXPECT_EQ(colour, before->second) << "register " << number << " redefined";
+            }
+            known[number] = colour;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, PixelWriterTest, ::testing::Values(GraphicsMode::kSixel, GraphicsMode::kKitty));
 
 }  // namespace
