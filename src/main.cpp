@@ -116,12 +116,14 @@ int main(int argc, char** argv) {
             else dialogue.Run();
         },
         &report.failure);
+    report.warnings = services.files.Warnings();
     const bool shownInWindow = backend->ShowsWindow();
     backend.reset();  // the window closed, the terminal given back: now a note may follow
 
     if (!run.quiet) {
         report.passwordPath = PasswordFileHostPath(run.backend);  // spelt as the run left it
         report.headless = choice.candidates == std::vector<app::DisplayKind>{app::DisplayKind::kHeadless};
+        for (const std::string& warning : app::WarningNotesAfterRun(report)) std::fprintf(stderr, "%s\n", warning.c_str());
         if (const auto note = app::NoteAfterRun(report, app::LookAtFile)) {
             Tell(*note, {report.status, shownInWindow, run.quiet}, environment);
         }

@@ -148,4 +148,29 @@ std::optional<std::string> NoteAfterRun(const RunReport& report,
     return "noctivor: " + note;
 }
 
+std::vector<std::string> WarningNotesAfterRun(const RunReport& report) {
+    using Kind = platform::services::FileWarning::Kind;
+    std::vector<std::string> notes;
+    for (const platform::services::FileWarning& warning : report.warnings) {
+        std::string what;
+        switch (warning.kind) {
+            case Kind::kNotDurable:
+                what = "the new password was saved, but the disk reported an error while making it durable";
+                break;
+            case Kind::kModeNotKept:
+                what = "saved, but its mode could not be kept: the file system keeps no permissions";
+                break;
+            case Kind::kOwnerNotKept:
+                what = "saved, but its owner could not be kept";
+                break;
+            case Kind::kAttributesNotKept:
+                what = "saved, but its extended attributes (the ACL among them) could not all be kept";
+                break;
+        }
+        notes.push_back("noctivor: " + Quoted(warning.hostPath) + ": " + what + " (" + std::strerror(warning.error) +
+                        ")");
+    }
+    return notes;
+}
+
 }  // namespace noctivor::app

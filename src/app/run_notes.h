@@ -6,7 +6,9 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/services/file_service.h"
 #include "platform/services/run_end.h"
 
 namespace noctivor::app {
@@ -29,10 +31,15 @@ struct RunReport {
     std::optional<platform::services::FatalError> failure;
     std::string passwordPath;  // the host file that C:\DUSKVEIL.CFG stood for
     bool headless = false;     // scripts read the status; only failures get a note
+    std::vector<platform::services::FileWarning> warnings;  // of saves that went through
 };
 
 // The note without its line end, or nothing.
 std::optional<std::string> NoteAfterRun(const RunReport& report,
                                         const std::function<FileFacts(const std::string&)>& lookAt);
+
+// A line for each thing a save went through despite, without line ends;
+// headless runs get them too, since the status alone cannot say them.
+std::vector<std::string> WarningNotesAfterRun(const RunReport& report);
 
 }  // namespace noctivor::app

@@ -207,6 +207,38 @@ TEST(RunNotesQuotingTest, EveryPathIsQuotedInEveryKindOfNote) {
     }
 }
 
+TEST(WarningNotesTest, SayWhatTheSaveWentThroughDespiteOfTheQuotedFile) {
+    using Kind = platform::services::FileWarning::Kind;
+    const std::string hostile = "/media/card/\x1b[2Jx/DUSKVEIL.CFG";
+    const std::string quoted = "'/media/card/'$'\\033''[2Jx/DUSKVEIL.CFG'";
+    struct Case {
+        Kind kind;
+        int error;
+        std::string note;
+    } cases[] = {
+        {Kind::kNotDurable, EIO,
+         "noctivor: " + quoted +
+             ": the new password was saved, but the disk reported an error while making it durable (Input/output "
+             "error)"},
+        {Kind::kModeNotKept, ENOSYS,
+         "noctivor: " + quoted +
+             ": saved, but its mode could not be kept: the file system keeps no permissions (Function not "
+             "implemented)"},
+        {Kind::kOwnerNotKept, EINVAL, "noctivor: " + quoted + ": saved, but its owner could not be kept (Invalid argument)"},
+        {Kind::kAttributesNotKept, EACCES,
+         "noctivor: " + quoted +
+             ": saved, but its extended attributes (the ACL among them) could not all be kept (Permission denied)"},
+    };
+    RunReport report;
+    report.status = ExitStatus::kSaved;
+    report.headless = true;  // the status cannot say these, so headless runs get them too
+    for (const Case& c : cases) report.warnings.push_back({c.kind, hostile, c.error});
+    const std::vector<std::string> notes = WarningNotesAfterRun(report);
+    ASSERT_EQ(notes.size(), std::size(cases));
+    for (std::size_t i = 0; i < notes.size(); ++i) EXPECT_EQ(notes[i], cases[i].note);
+    EXPECT_TRUE(WarningNotesAfterRun(RunReport{}).empty());
+}
+
 TEST(LookAtFileTest, TellsAReadOnlyFileFromAFolderThatCannotBeWritten) {
     const std::string folder = ::testing::TempDir() + "noctivor-look-at-file";
     (void)std::system(("rm -rf '" + folder + "' && mkdir '" + folder + "'").c_str());

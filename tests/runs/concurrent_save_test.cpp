@@ -46,7 +46,7 @@ void Pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::millisec
 
 TEST_F(ConcurrentSaveTest, TwoRunsHeldAtEachStepOfTheSave) {
     // The first run's keys go in, and once it is held where the row says, the
-    // second run's keys. flock calls of a save: 1 lock the directory, 2 lock
+    // second run's keys. flock calls of a save: 1 lock the lock file, 2 lock
     // its own temporary file, 3 unlock, 4 lock again for the rename, 5 unlock.
     struct Overlap {
         const char* what;
@@ -97,11 +97,39 @@ TEST_F(ConcurrentSaveTest, TenRunsAtOnceGiveOneSaveAndNineRefusals) {
             winners.push_back(i);
         } else {
             EXPECT_EQ(status, 1) << "run " << i;
-            EXPECT_TRUE(std::regex_match(runs[static_cast<std::size_t>(i)]->Output(), kDenied)) << "run " << i;
+            EXPECT_TRUE(std::regex_match(runs[static_cast<std::size_t>(i)]->Output(), kDenied))
+                << "run " << i << ": " << runs[static_cast<std::size_t>(i)]->Output() << runs[static_cast<std::size_t>(i)]->Errors();
         }
     }
     ASSERT_EQ(winners.size(), 1u);
     EXPECT_EQ(StoredPassword(), "RUN" + std::string(1, 'A' + winners[0]));
+    EXPECT_EQ(Entries(), std::set<std::string>{"DUSKVEIL.CFG"});
+}
+
+TEST_F(ConcurrentSaveTest, ARunThatOpensTheLockFileAsTheHolderRemovesItTakesTheNextOne) {
+    // The first holds the lock around its rename; the second opens the lock
+    // file meanwhile and is held right after the open, at its first look at
+    // the file it opened, until the first has removed that file and let go.
+    // It must take a lock file of its own, and then find the file changed,
+    // not refuse the removed one as a stranger's.
+    if (!testing::PathScopeWorks()) GTEST_SKIP() << "strace -P cannot follow a non-dumpable run's descriptors";
+    testing::TempDir record;
+    const testing::TraceScope onTheLock{{drive.File(".DUSKVEIL.CFG.noctivor.lock")}, record.File("trace")};
+    TracedRun first(drive.path().string(), {"renameat:delay_enter=800000"});
+    TracedRun second(drive.path().string(), {"newfstatat:delay_enter=1500000:when=1"}, {}, std::nullopt, onTheLock);
+    ASSERT_TRUE(first.WaitsForKeys() && second.WaitsForKeys());
+    first.Type("ABCFIRST\r");
+    Pause(300);
+    second.Type("ABCSECOND\r");
+    EXPECT_EQ(first.Wait(), 0);
+    EXPECT_EQ(second.Wait(), 1);
+    // The second was held where it should be: its look at an opened lock file.
+    EXPECT_NE(testing::ReadFileBytes(onTheLock.recordTo).find(" newfstatat("), std::string::npos);
+    EXPECT_NE(testing::ReadFileBytes(onTheLock.recordTo).find("(DELAYED)"), std::string::npos);
+    EXPECT_TRUE(std::regex_match(second.Output(), kDenied)) << second.Output() << second.Errors();
+    EXPECT_NE(second.Errors().find("changed by someone else since this run read it"), std::string::npos)
+        << second.Errors();
+    EXPECT_EQ(StoredPassword(), "FIRST");
     EXPECT_EQ(Entries(), std::set<std::string>{"DUSKVEIL.CFG"});
 }
 

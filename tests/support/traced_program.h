@@ -13,6 +13,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -27,15 +29,38 @@ inline bool StraceWorks() {
     return std::system("strace -qq -o /dev/null true >/dev/null 2>&1") == 0;
 }
 
+// Whether strace -P can follow the descriptors of a run: it reads them in
+// /proc, which the program, non-dumpable, keeps from every user but root.
+inline bool PathScopeWorks() { return geteuid() == 0; }
+
+// Which calls strace records and tampers with, and where its record goes.
+struct TraceScope {
+    // With paths, only the calls on them (a name, or a descriptor that leads
+    // there) are recorded, injected into and counted by when=N: strace -P.
+    std::vector<std::string> paths;
+    std::string recordTo = "/dev/null";
+};
+
 class TracedRun {
 public:
     // `injections` are strace -e inject=... values, e.g. "renameat:delay_enter=800000".
-    // `arguments` follow the program's name.
+    // `arguments` follow the program's name. With `user`, the run (strace
+    // too) is that user's, with the group of the same number and no others
+    // (setpriv becomes strace in the same process).
     TracedRun(const std::string& driveC, const std::vector<std::string>& injections,
-              const std::vector<std::string>& arguments = {}) {
+              const std::vector<std::string>& arguments = {}, std::optional<uid_t> user = std::nullopt,
+              const TraceScope& scope = {}) {
         int keys[2];
         if (pipe2(keys, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-        std::vector<std::string> args = {"strace", "-f", "-qq", "-o", "/dev/null"};
+        std::vector<std::string> args;
+        if (user) {
+            const std::string id = std::to_string(*user);
+            args = {"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"};
+            // The run writes its screenshots as that user.
+            if (chown(shots_.path().c_str(), *user, *user) != 0) throw std::runtime_error("cannot give the run its folder");
+        }
+        args.insert(args.end(), {"strace", "-f", "-qq", "-o", scope.recordTo});
+        for (const std::string& path : scope.paths) args.insert(args.end(), {"-P", path});
         for (const std::string& injection : injections) {
             args.push_back("-e");
             args.push_back("inject=" + injection);
@@ -63,7 +88,7 @@ public:
                                          0600);
         posix_spawn_file_actions_addopen(&actions, 2, output_.File("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0600);
-        const int spawned = posix_spawnp(&pid_, "strace", &actions, nullptr, argv.data(), envp.data());
+        const int spawned = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         close(keys[0]);
         keys_ = keys[1];
@@ -108,5 +133,15 @@ private:
     pid_t pid_ = -1;
     int keys_ = -1;
 };
+
+// How many calls of `call` strace's record holds.
+inline int CallsIn(const std::string& record, const std::string& call) {
+    std::istringstream lines(record);
+    int count = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(" " + call + "(") != std::string::npos) ++count;
+    }
+    return count;
+}
 
 }  // namespace noctivor::testing

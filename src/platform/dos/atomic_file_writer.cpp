@@ -2,18 +2,22 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <vector>
 
 #include "platform/dos/dos_errors.h"
 #include "platform/dos/drive_map.h"
+#include "platform/dos/lock_holder.h"
 #include "platform/dos/save_temporaries.h"
 #include "platform/dos/unique_descriptor.h"
 #include "platform/host/stop_signals.h"
 #include "platform/host/stopping_io.h"
 #include "platform/services/failure_places.h"
 #include "platform/services/run_end.h"
+#include "shared/quoted_text.h"
 #include "shared/wiped_bytes.h"
 
 namespace noctivor::platform::dos {
@@ -24,6 +28,12 @@ namespace {
 constexpr int kChangedMeanwhile = EBUSY;
 // The errno given for a first file that found one already there.
 constexpr int kAppearedMeanwhile = EEXIST;
+
+// How a file system without Unix permissions (FAT, exFAT, some network
+// shares) refuses chmod and chown; cp and editors go on after these too.
+bool KeepsNoPermissions(int error) {
+    return error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP || error == EPERM;
+}
 
 bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
@@ -88,30 +98,85 @@ void AtomicFileWriter::Create() {
         }
     }
 
-    if (const int error = lock_.Open(DirectoryOf(target_)); error != 0)
+    if (const int error = lock_.Open(DirectoryOf(target_), name_); error != 0)
         FailWith(error, targetExisted_, services::kPlaceOpenWrite);
     CheckTheDirectoryIsTheLoadedOne();
+    struct stat fresh {};
     {
         // Under the lock, so that clearing the files of runs that are gone
         // never meets a file that a live run has created but not yet locked.
         const LockHeld held(lock_);
-        if (const int error = lock_.Lock(); error != 0) FailWith(error, targetExisted_, services::kPlaceOpenWrite);
-        ClearAbandonedTemporaries(lock_.descriptor(), name_);
+        if (const int error = lock_.Lock(); error != 0) FailToLock(error, services::kPlaceOpenWrite);
         fd_ = CreateTemporary(lock_.descriptor(), name_, temporaryName_);
         if (fd_ < 0) FailWith(errno, targetExisted_, services::kPlaceOpenWrite);
+        temporaryExists_ = true;
+        if (fstat(fd_, &fresh) != 0) FailWith(errno, targetExisted_, services::kPlaceOpenWrite);
+        // A leftover has the mode a temporary file is made with here, or
+        // the one a save gives it before the rename.
+        std::vector<mode_t> temporaryModes = {0600, fresh.st_mode};
+        if (targetExisted_) temporaryModes.push_back(info.st_mode);
+        ClearAbandonedTemporaries(lock_.descriptor(), name_, temporaryModes, temporaryName_);
     }
-    temporaryExists_ = true;
     if (targetExisted_) {
-        // The replacement keeps the old file's permissions (and owner, where allowed).
-        if (fchmod(fd_, info.st_mode & 07777) != 0) FailWith(errno, true, services::kPlaceOpenWrite);
-        if (fchown(fd_, info.st_uid, info.st_gid) != 0) {
-            // Only root may give a file away; anyone else keeps the file as their own.
-        }
+        KeepTheOldFilesOwnerAndMode(info, fresh);
+        KeepTheOldFilesAttributes();
     } else if (fchmod(fd_, 0600) != 0) {
         // A new file is the owner's alone whatever the umask: a umask that took
         // the owner's write bit would make it read-only to the next save.
-        FailWith(errno, false, services::kPlaceOpenWrite);
+        if (!KeepsNoPermissions(errno)) FailWith(errno, false, services::kPlaceOpenWrite);
+        Warn(services::FileWarning::Kind::kModeNotKept, errno);
     }
+}
+
+void AtomicFileWriter::KeepTheOldFilesOwnerAndMode(const struct stat& old, const struct stat& fresh) {
+    // The owner first: a change of owner may clear the set-id bits the mode brings back.
+    if ((old.st_uid != fresh.st_uid || old.st_gid != fresh.st_gid) && fchown(fd_, old.st_uid, old.st_gid) != 0) {
+        // Only root may give a file away; anyone else keeps the file as their own.
+        if (geteuid() == 0 || errno != EPERM) Warn(services::FileWarning::Kind::kOwnerNotKept, errno);
+    }
+    if (fchmod(fd_, old.st_mode & 07777) != 0) {
+        if (!KeepsNoPermissions(errno)) FailWith(errno, true, services::kPlaceOpenWrite);
+        Warn(services::FileWarning::Kind::kModeNotKept, errno);
+    }
+}
+
+void AtomicFileWriter::KeepTheOldFilesAttributes() {
+    // The ACL is one of them (system.posix_acl_access). Read from the name
+    // the save replaces, not following a link that stands there now.
+    std::vector<char> names;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const ssize_t size = llistxattr(target_.c_str(), nullptr, 0);
+        if (size >= 0) names.resize(static_cast<std::size_t>(size));
+        const ssize_t listed = size < 0 ? -1 : size == 0 ? 0 : llistxattr(target_.c_str(), names.data(), names.size());
+        if (listed >= 0) {
+            names.resize(static_cast<std::size_t>(listed));
+            break;
+        }
+        if (errno == ENOTSUP || errno == ENOSYS) return;  // a file system without them
+        if (errno != ERANGE || attempt == 2) {
+            Warn(services::FileWarning::Kind::kAttributesNotKept, errno);
+            return;
+        }
+    }
+    int failed = 0;
+    for (std::size_t at = 0; at < names.size();) {
+        const std::string name(names.data() + at);
+        at += name.size() + 1;
+        std::vector<char> value;
+        ssize_t length = lgetxattr(target_.c_str(), name.c_str(), nullptr, 0);
+        if (length > 0) {
+            value.resize(static_cast<std::size_t>(length));
+            length = lgetxattr(target_.c_str(), name.c_str(), value.data(), value.size());
+        }
+        if (length < 0 || fsetxattr(fd_, name.c_str(), value.data(), static_cast<std::size_t>(length), 0) != 0) {
+            if (errno != ENOTSUP && failed == 0) failed = errno;
+        }
+    }
+    if (failed != 0) Warn(services::FileWarning::Kind::kAttributesNotKept, failed);
+}
+
+void AtomicFileWriter::Warn(services::FileWarning::Kind kind, int error) {
+    warnings_.push_back({kind, target_, error});
 }
 
 void AtomicFileWriter::CheckTheDirectoryIsTheLoadedOne() {
@@ -194,12 +259,33 @@ void AtomicFileWriter::FailWith(int error, bool fileExists, std::uint16_t place)
         reason = "changed by someone else since this run read it; nothing was saved, run noctivor again";
     } else if (error == kAppearedMeanwhile) {
         reason = "came into being while this run made a first one; nothing was saved";
-    } else if (error == EWOULDBLOCK) {
-        reason = "another run is saving it; nothing was saved, try again";
     }
     const std::string& named = reason.empty() ? target_ : path_;
     services::Fail(DosMessageForErrno(error, FileAccess::kSaving, fileExists), place,
                    {named, error, std::move(reason)});
+}
+
+void AtomicFileWriter::FailToLock(int error, std::uint16_t place) {
+    std::string reason;
+    if (error == EWOULDBLOCK) {
+        const std::optional<LockHolder> holder = lock_.holder();
+        if (holder && holder->uid != geteuid()) {
+            // Only a writer of the file can hold its lock: someone who may change it anyway.
+            reason = "a program of user " + UserName(holder->uid) + " (process " + std::to_string(holder->pid) +
+                     ") holds it locked; nothing was saved, try again once it is done";
+        } else {
+            reason = "another run is saving it; nothing was saved, try again";
+        }
+    } else if (error == EPERM) {
+        const SaveLock::Stranger& stranger = lock_.stranger();
+        reason = "the lock file " + QuotedAlways(SaveLock::LockFileNameFor(name_)) + " beside it " +
+                 (stranger.plainFile ? "belongs to user " + UserName(stranger.owner) : std::string("is not a plain file")) +
+                 "; nothing was saved, remove it if no save is under way";
+    }
+    if (reason.empty()) FailWith(error, targetExisted_, place);
+    Abandon();
+    services::Fail(DosMessageForErrno(error, FileAccess::kSaving, targetExisted_), place,
+                   {path_, error, std::move(reason)});
 }
 
 void AtomicFileWriter::Commit() {
@@ -217,12 +303,9 @@ void AtomicFileWriter::Commit() {
     // Up to here the old file stands: a stop now ends the run with nothing changed.
     host::StopSignals::EndRunIfPending();
     const LockHeld held(lock_);
-    if (const int error = lock_.Lock(); error != 0) FailWith(error, true, services::kPlaceClose);
-    // Closed under the lock: until then its own flock marks the temporary
-    // file as held, and from then on no other run may clear it.
-    const int fd = fd_;
-    fd_ = -1;
-    if (close(fd) != 0) FailWith(errno, true, services::kPlaceClose);
+    if (const int error = lock_.Lock(); error != 0) FailToLock(error, services::kPlaceClose);
+    // The temporary file stays open through the rename: its own flock marks
+    // it as held, so that no other run clears it first.
     if (loaded_ && !StillTheLoadedFile()) FailWith(kChangedMeanwhile, true, services::kPlaceClose);
     RenameIntoPlace();
     temporaryExists_ = false;
@@ -232,8 +315,13 @@ void AtomicFileWriter::Commit() {
         now.st_ino != ours.st_ino) {
         FailWith(kChangedMeanwhile, true, services::kPlaceClose);
     }
+    // Saved: the new bytes are on the disk under the name. What fails from
+    // here on is said, but cannot make the old file come back.
+    const int fd = fd_;
+    fd_ = -1;
+    if (close(fd) != 0) Warn(services::FileWarning::Kind::kNotDurable, errno);
     // Make the rename itself durable.
-    if (fsync(lock_.descriptor()) != 0 && errno != EINVAL) FailWith(errno, true, services::kPlaceClose);
+    if (fsync(lock_.descriptor()) != 0 && errno != EINVAL) Warn(services::FileWarning::Kind::kNotDurable, errno);
 }
 
 }  // namespace noctivor::platform::dos

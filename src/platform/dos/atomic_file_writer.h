@@ -1,17 +1,20 @@
 // Replaces a file so that it is never lost and no run is told it saved when
 // it did not: the new bytes go to a temporary file of this run's own beside
 // the target, flushed to the disk, and are renamed over the old name while
-// the directory is locked against other saves. A file that changed since this
-// run read it is left as it is. Any failure leaves the file as it was and no
-// temporary file of this run behind.
+// the file is locked against other saves. A file that changed since this run
+// read it is left as it is. Any failure before the rename leaves the file as
+// it was and no temporary file of this run behind; once the rename is done
+// the save stands, and what failed after it is a warning.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "platform/dos/directory_lock.h"
 #include "platform/dos/loaded_file.h"
+#include "platform/dos/save_lock.h"
+#include "platform/services/file_service.h"
 #include "shared/byte_string.h"
 
 namespace noctivor::platform::dos {
@@ -39,9 +42,17 @@ public:
     void Commit();
     void Abandon();
 
+    // What the save went through despite: a mode, owner or attributes that
+    // could not be kept, an error after the rename.
+    const std::vector<services::FileWarning>& warnings() const { return warnings_; }
+
 private:
     [[noreturn]] void FailWith(int error, bool fileExists, std::uint16_t place);
+    [[noreturn]] void FailToLock(int error, std::uint16_t place);
     void Create();
+    void KeepTheOldFilesOwnerAndMode(const struct stat& old, const struct stat& fresh);
+    void KeepTheOldFilesAttributes();
+    void Warn(services::FileWarning::Kind kind, int error);
     void CheckTheDirectoryIsTheLoadedOne();
     bool StillTheLoadedFile() const;
     bool AnyFileAtTheName() const;
@@ -52,12 +63,13 @@ private:
     std::string name_;    // of the target, in the locked directory
     std::optional<LoadedFile> loaded_;
     bool mustBeAbsent_ = false;
-    DirectoryLock lock_;
+    SaveLock lock_;
     std::string temporaryName_;
     bool temporaryExists_ = false;
     ByteString buffer_;
     int fd_ = -1;
     bool targetExisted_ = false;
+    std::vector<services::FileWarning> warnings_;
 };
 
 }  // namespace noctivor::platform::dos

@@ -172,6 +172,8 @@ void DosFiles::Close(int number) {
         // A file this run wrote is not what it read: a later save replaces it unchecked.
         loaded_.erase(file->key);
         file->writer->Commit();
+        const auto& warnings = file->writer->warnings();
+        warnings_.insert(warnings_.end(), warnings.begin(), warnings.end());
     } else {
         // A later save of the same file checks it against what is recorded here.
         loaded_[file->key] = file->loaded;

@@ -6,6 +6,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/dos/drive_map.h"
 #include "platform/dos/loaded_file.h"
@@ -27,6 +28,7 @@ public:
     void Close(int number) override;
     void CloseAll() override;
     void AbandonAll() override;
+    std::vector<services::FileWarning> Warnings() const override { return warnings_; }
 
 private:
     struct OpenFile;
@@ -35,6 +37,7 @@ private:
     DriveMap drives_;
     std::map<ByteString, LoadedFile> loaded_;  // by the DOS name in capitals
     std::array<std::unique_ptr<OpenFile>, kMaxFiles + 1> files_;
+    std::vector<services::FileWarning> warnings_;
 };
 
 }  // namespace noctivor::platform::dos

@@ -1,6 +1,9 @@
 // Sequential text files by number, as the DOS run-time library offered them.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "shared/byte_string.h"
 #include "shared/int16.h"
 
@@ -10,6 +13,20 @@ namespace noctivor::platform::services {
 // first password file of a drive. The save is refused ("Permission denied")
 // if the file is there when it is opened or appears before it is closed.
 enum class FileMode { kInput, kOutput, kCreateNew };
+
+// Something the host said about a file that was saved all the same, for a
+// note after the run.
+struct FileWarning {
+    enum class Kind {
+        kNotDurable,     // the bytes are in place, but the disk failed to make it certain
+        kModeNotKept,    // the file system keeps no permissions
+        kOwnerNotKept,   // the file system would not give the file its owner back
+        kAttributesNotKept,  // extended attributes or the ACL could not be copied
+    };
+    Kind kind;
+    std::string hostPath;
+    int error = 0;  // the errno of the failing call
+};
 
 class FileService {
 public:
@@ -28,6 +45,8 @@ public:
     // The end after a failure: files being written are dropped rather than
     // half-committed, so the previous file stays whole.
     virtual void AbandonAll() = 0;
+    // What the saves of this run went through despite, oldest first.
+    virtual std::vector<FileWarning> Warnings() const { return {}; }
 };
 
 }  // namespace noctivor::platform::services

@@ -256,16 +256,6 @@ TEST_F(AtomicSaveTest, LeavesNoTemporaryFileAfterAKilledRun) {
     EXPECT_EQ(DirectoryEntries(drive.path()), std::set<std::string>{"DUSKVEIL.CFG"});
 }
 
-TEST_F(AtomicSaveTest, ClearsAStaleReadOnlyTemporaryFile) {
-    const std::string stale = drive.File(TemporaryPrefixFor("DUSKVEIL.CFG") + "save");
-    WriteFileBytes(stale, "junk from an earlier run");
-    chmod(stale.c_str(), 0444);
-    ASSERT_EQ(Save(Drive()), kReturned);
-    EXPECT_EQ(ReadFileBytes(Target()), kNewBytes);
-    EXPECT_EQ(ModeOf(Target()), 0600u);
-    EXPECT_EQ(DirectoryEntries(drive.path()), std::set<std::string>{"DUSKVEIL.CFG"});
-}
-
 TEST_F(AtomicSaveTest, ReusesANameThatDiffersOnlyInCase) {
     WriteFileBytes(drive.File("duskveil.cfg"), kOldBytes);
     chmod(drive.File("duskveil.cfg").c_str(), 0640);

@@ -1,16 +1,23 @@
 // The lock and the temporary files of saves: a save waits a moment for a lock
-// another run holds and then gives up with "Permission denied"; each run has
-// its own temporary file, so a name taken by anything (a directory, a file)
-// never blocks a save; a temporary file a live run holds is never removed,
-// one whose run is gone is cleared.
+// another run holds and then gives up with "Permission denied"; whoever may
+// only read the folder or the file cannot hold it, and a lock file that is not
+// this user's own is refused; each run has its own temporary file, so a name
+// taken by anything (a directory, a file) never blocks a save; a temporary
+// file a live run holds is never removed, one whose run is gone is cleared,
+// and nothing that is not plainly this user's leftover is touched.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <functional>
+#include <optional>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -18,9 +25,11 @@
 
 #include "save_fixture.h"
 
-#include "platform/dos/directory_lock.h"
+#include "platform/dos/lock_holder.h"
+#include "platform/dos/save_lock.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/save_temporaries.h"
+#include "support/child_process.h"
 #include "support/fatal_failure.h"
 #include "support/test_support.h"
 
@@ -33,11 +42,14 @@ using testing::ReadFileBytes;
 using testing::WriteFileBytes;
 
 const std::string kPrefix = TemporaryPrefixFor("DUSKVEIL.CFG");
+const std::string kLockFile = SaveLock::LockFileNameFor("DUSKVEIL.CFG");
+constexpr uid_t kStranger = 4242;  // a user no test runs as
 
 // Another open of a path holding flock(2) on it, as another run would.
 class HeldLock {
 public:
-    explicit HeldLock(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    explicit HeldLock(const std::string& path, int flags = O_RDONLY)
+        : fd_(open(path.c_str(), flags | O_CLOEXEC, 0600)) {
         locked_ = fd_ >= 0 && flock(fd_, LOCK_EX | LOCK_NB) == 0;
     }
     ~HeldLock() {
@@ -62,18 +74,147 @@ protected:
 
 TEST_F(SaveLockTest, GivesUpAfterAShortWaitWhileAnotherRunHoldsTheLock) {
     {
-        const HeldLock other(Drive());
+        const HeldLock other(drive.File(kLockFile), O_WRONLY | O_CREAT);
         ASSERT_TRUE(other.locked());
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(Save(Drive()), "Permission denied");
         const auto waited = std::chrono::steady_clock::now() - start;
-        EXPECT_GE(waited, std::chrono::milliseconds(DirectoryLock::kWaitMilliseconds));
+        EXPECT_GE(waited, std::chrono::milliseconds(SaveLock::kWaitMilliseconds));
         EXPECT_EQ(ReadFileBytes(Target()), kOldBytes);
-        EXPECT_EQ(DirectoryEntries(drive.path()), std::set<std::string>{"DUSKVEIL.CFG"});
+        EXPECT_EQ(DirectoryEntries(drive.path()), (std::set<std::string>{"DUSKVEIL.CFG", kLockFile}));
     }
-    // Once the other run is gone, the lock goes with it.
+    // Once the other run is gone, the lock goes with it, and so does the
+    // lock file it left.
     EXPECT_EQ(Save(Drive()), kReturned);
     EXPECT_EQ(ReadFileBytes(Target()), kNewBytes);
+    EXPECT_EQ(DirectoryEntries(drive.path()), std::set<std::string>{"DUSKVEIL.CFG"});
+}
+
+// Holds flock(2) on each path, opened for reading as the user "nobody", for as
+// long as it lives: what anyone who may read the folder and the file can do.
+class LockedByAReader {
+public:
+    explicit LockedByAReader(const std::vector<std::string>& paths) {
+        int ready[2], done[2];
+        if (pipe(ready) != 0 || pipe(done) != 0) return;
+        child_ = fork();
+        if (child_ == 0) {
+            close(ready[0]);
+            close(done[1]);
+            char held = '1';
+            if (setgroups(0, nullptr) != 0 || setgid(testing::kNobody) != 0 || setuid(testing::kNobody) != 0) held = '0';
+            for (const std::string& path : paths) {
+                const int fd = open(path.c_str(), O_RDONLY);
+                if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) held = '0';
+            }
+            if (write(ready[1], &held, 1) != 1) _exit(1);
+            char end;
+            while (read(done[0], &end, 1) > 0) {
+            }
+            _exit(0);
+        }
+        close(ready[1]);
+        close(done[0]);
+        done_ = done[1];
+        char held = '0';
+        locked_ = read(ready[0], &held, 1) == 1 && held == '1';
+        close(ready[0]);
+    }
+    ~LockedByAReader() {
+        if (done_ >= 0) close(done_);
+        if (child_ > 0) waitpid(child_, nullptr, 0);
+    }
+    LockedByAReader(const LockedByAReader&) = delete;
+    LockedByAReader& operator=(const LockedByAReader&) = delete;
+    bool locked() const { return locked_; }
+
+private:
+    pid_t child_ = -1;
+    int done_ = -1;
+    bool locked_ = false;
+};
+
+TEST_F(SaveLockTest, NoOneWhoMayOnlyReadTheFolderOrTheFileCanStopASave) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to hold locks as another user";
+    chmod(Drive().c_str(), 0755);  // the default folder's mode
+    chmod(Target().c_str(), 0644);
+    const LockedByAReader neighbour({Drive(), Target()});
+    ASSERT_TRUE(neighbour.locked());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Save(Drive()), kReturned);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(SaveLock::kWaitMilliseconds));
+    EXPECT_EQ(ReadFileBytes(Target()), kNewBytes);
+    EXPECT_EQ(DirectoryEntries(drive.path()), std::set<std::string>{"DUSKVEIL.CFG"});
+}
+
+TEST_F(SaveLockTest, RefusesALockFileThatIsNotThisUsersOwn) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to make files of another user";
+    const std::string lockFile = drive.File(kLockFile);
+    struct Planted {
+        const char* what;
+        std::function<void()> plant;
+    } planted[] = {
+        {"another user's file", [&] {
+             WriteFileBytes(lockFile, "");
+             ASSERT_EQ(chown(lockFile.c_str(), kStranger, kStranger), 0);
+         }},
+        {"a hard link to the password file", [&] { ASSERT_EQ(link(Target().c_str(), lockFile.c_str()), 0); }},
+        {"a symbolic link", [&] { fs::create_symlink("DUSKVEIL.CFG", lockFile); }},
+        {"a directory", [&] { fs::create_directory(lockFile); }},
+    };
+    for (const Planted& plant : planted) {
+        plant.plant();
+        DosFiles files{DriveMap(Drive())};
+        const auto refused = testing::FailureOf([&] {
+            files.Open(1, kName, platform::services::FileMode::kOutput);
+            files.WriteLine(1, "55");
+            files.Close(1);
+        });
+        ASSERT_TRUE(refused.has_value()) << plant.what;
+        EXPECT_EQ(refused->message, "Path/File access error") << plant.what;
+        ASSERT_TRUE(refused->detail.has_value()) << plant.what;
+        EXPECT_NE(refused->detail->reason.find("the lock file '" + kLockFile + "' beside it"), std::string::npos)
+            << plant.what << ": " << refused->detail->reason;
+        EXPECT_EQ(ReadFileBytes(Target()), kOldBytes) << plant.what;
+        EXPECT_TRUE(fs::exists(fs::symlink_status(lockFile))) << plant.what << " was removed";
+        EXPECT_EQ(DirectoryEntries(drive.path()), (std::set<std::string>{"DUSKVEIL.CFG", kLockFile})) << plant.what;
+        fs::remove(lockFile);
+    }
+    // The note names the owner.
+    WriteFileBytes(lockFile, "");
+    ASSERT_EQ(chown(lockFile.c_str(), kStranger, kStranger), 0);
+    DosFiles files{DriveMap(Drive())};
+    const auto refused = testing::FailureOf([&] { files.Open(1, kName, platform::services::FileMode::kOutput); });
+    ASSERT_TRUE(refused && refused->detail);
+    EXPECT_NE(refused->detail->reason.find("belongs to user uid 4242"), std::string::npos) << refused->detail->reason;
+}
+
+TEST_F(SaveLockTest, SaysWhoseProgramHoldsTheLock) {
+    struct stat lockFile {};
+    const HeldLock other(drive.File(kLockFile), O_WRONLY | O_CREAT);
+    ASSERT_TRUE(other.locked());
+    ASSERT_EQ(stat(drive.File(kLockFile).c_str(), &lockFile), 0);
+    char where[64];
+    std::snprintf(where, sizeof where, "%02x:%02x:%llu", major(lockFile.st_dev), minor(lockFile.st_dev),
+                  static_cast<unsigned long long>(lockFile.st_ino));
+    const std::string lock = std::string(where) + " 0 EOF\n";
+    // The kernel's own table names this process, which is left out.
+    EXPECT_EQ(FlockHolderOf(lockFile), std::nullopt);
+    struct Table {
+        std::string text;
+        std::optional<pid_t> holder;
+    } tables[] = {
+        {"1: POSIX  ADVISORY  WRITE 77 00:01:5 0 EOF\n2: FLOCK  ADVISORY  WRITE 4343 " + lock, 4343},
+        {"1: POSIX  ADVISORY  WRITE 4343 " + lock, std::nullopt},          // not a flock
+        {"1: FLOCK  ADVISORY  WRITE 4343 00:01:5 0 EOF\n", std::nullopt},  // another file
+        {"1: FLOCK  ADVISORY  WRITE " + std::to_string(getpid()) + " " + lock +
+             "1: -> FLOCK  ADVISORY  WRITE 4444 " + lock,
+         std::nullopt},  // this process, and one waiting
+        {"garbage\n\n1: FLOCK\n", std::nullopt},
+    };
+    for (const Table& table : tables) EXPECT_EQ(FlockHolderIn(table.text, lockFile), table.holder) << table.text;
+    EXPECT_EQ(UserName(0), "root");
+    EXPECT_EQ(UserName(kStranger), "uid 4242");
 }
 
 TEST_F(SaveLockTest, SavesWhateverSquatsOnTemporaryNames) {
@@ -103,10 +244,12 @@ TEST_F(SaveLockTest, SavesWhateverSquatsOnTemporaryNames) {
 TEST_F(SaveLockTest, ClearsOnlyTheTemporaryFilesOfRunsThatAreGone) {
     const std::string held = drive.File(kPrefix + "4242-0");
     const std::string abandoned = drive.File(kPrefix + "4343-0");
-    const std::string readOnly = drive.File(kPrefix + "4444-7");
+    const std::string renamedSoon = drive.File(kPrefix + "4444-7");  // killed after taking the file's mode
     const std::string unrelated = drive.File(".DUSKVEIL.CFG.other");
-    for (const std::string& path : {held, abandoned, readOnly, unrelated}) WriteFileBytes(path, "partial");
-    chmod(readOnly.c_str(), 0444);
+    for (const std::string& path : {held, abandoned, renamedSoon, unrelated}) WriteFileBytes(path, "partial");
+    chmod(Target().c_str(), 0640);
+    for (const std::string& path : {held, abandoned, unrelated}) chmod(path.c_str(), 0600);
+    chmod(renamedSoon.c_str(), 0640);
 
     const HeldLock liveRun(held);
     ASSERT_TRUE(liveRun.locked());
@@ -115,6 +258,42 @@ TEST_F(SaveLockTest, ClearsOnlyTheTemporaryFilesOfRunsThatAreGone) {
     EXPECT_EQ(DirectoryEntries(drive.path()), (std::set<std::string>{"DUSKVEIL.CFG", fs::path(held).filename().string(),
                                                               fs::path(unrelated).filename().string()}));
     EXPECT_EQ(ReadFileBytes(held), "partial");
+}
+
+TEST_F(SaveLockTest, LeavesAloneWhatIsNotPlainlyThisUsersLeftover) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to make files of another user";
+    const std::string keepMe = drive.File("keep-me");  // another name of a hard-linked leftover
+    struct Leftover {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        bool cleared;
+    } leftovers[] = {
+        {"this user's, as created", [](const std::string& path) { chmod(path.c_str(), 0600); }, true},
+        {"another user's", [](const std::string& path) { ASSERT_EQ(chown(path.c_str(), kStranger, kStranger), 0); },
+         false},
+        {"another user's, of this user's group",
+         [](const std::string& path) { ASSERT_EQ(chown(path.c_str(), kStranger, getegid()), 0); }, false},
+        {"hard-linked", [&](const std::string& path) { ASSERT_EQ(link(path.c_str(), keepMe.c_str()), 0); }, false},
+        {"read-only", [](const std::string& path) { chmod(path.c_str(), 0444); }, false},
+        {"readable by all", [](const std::string& path) { chmod(path.c_str(), 0644); }, false},
+        {"set-uid", [](const std::string& path) { chmod(path.c_str(), 04600); }, false},
+    };
+    for (const Leftover& leftover : leftovers) {
+        const std::string path = drive.File(kPrefix + "4343-0");
+        WriteFileBytes(path, "somebody's bytes");
+        leftover.make(path);
+        WriteFileBytes(Target(), kOldBytes);
+        chmod(Target().c_str(), 0600);
+
+        ASSERT_EQ(Save(Drive()), kReturned) << leftover.what;
+        EXPECT_EQ(ReadFileBytes(Target()), kNewBytes) << leftover.what;
+        EXPECT_EQ(fs::exists(path), !leftover.cleared) << leftover.what;
+        if (!leftover.cleared) {
+            EXPECT_EQ(ReadFileBytes(path), "somebody's bytes") << leftover.what;
+        }
+        fs::remove(path);
+        fs::remove(keepMe);
+    }
 }
 
 TEST_F(SaveLockTest, LeavesTheTemporaryFileOfALiveSaveInPlace) {
