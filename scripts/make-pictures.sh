@@ -1,76 +1,33 @@
 #!/usr/bin/env bash
-# Makes the README's pictures in docs/pictures/ from real headless runs of
-# noctivor on a temporary drive C: holding the demo password file (DUSK):
-#   verify.png        the verify screen after three correct keys
-#   new-password.png  the new-password screen after two characters
-#   paintings.png     paintings of several runs, tiled
-#   paintings.gif     the same paintings one after another
-# Every painting is arranged from the clock's whole second, so the runs are a
-# second apart and each picture set differs from the last.
-# Usage: scripts/make-pictures.sh [number of runs for the paintings, default 4]
+# Makes the pictures that come from real runs of noctivor: the README's, the
+# desktop icon's and the web page's. Each run arranges its colours from the
+# clock, so every making gives other ones.
+# Usage: scripts/make-pictures.sh readme|icons|web|all [OPTIONS]
+#   readme [RUNS]         docs/pictures/: the verify and new-password screens,
+#                         the paintings of RUNS runs (default 4), tiled and animated
+#   icons                 data/icons/hicolor/SIZExSIZE/apps/noctivor.png, 16 to 256
+#   web [--still-only]    web/first-screen.png, and the page's pictures in
+#                         docs/pictures/ from runs in Chromium
+#   all                   each of them in turn
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-runs=${1:-4}
-
+usage="usage: scripts/make-pictures.sh readme|icons|web|all [OPTIONS]"
+which=${1:?$usage}
+shift
 "$root/scripts/setup.sh" test
-# Debian's ImageMagick by its full path: another `convert` may come first in PATH.
-convert=/usr/bin/convert
-montage=/usr/bin/montage
-for tool in "$convert" "$montage"; do
-  [ -x "$tool" ] || { echo "make-pictures: $tool is missing (Debian package imagemagick)" >&2; exit 1; }
-done
-
 # shellcheck source=scripts/lib/build.sh
 source "$root/scripts/lib/build.sh"
-build="$root/build/demo"
-build_preset demo >/dev/null
-program="$build/src/noctivor"
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-out="$root/docs/pictures"
-mkdir -p "$out"
-
-# One headless run: a fresh drive C:, the given keys on standard input, the
-# screenshots (one before every key awaited, one at the end) in $work/run-NAME.
-run() {
-  local name=$1 keys=$2 want=$3 status=0
-  mkdir -p "$work/drive-$name" "$work/run-$name"
-  cp "$root/data/demo/DUSKVEIL.CFG" "$work/drive-$name/DUSKVEIL.CFG"
-  printf '%b' "$keys" | env -u NOCTIVOR_PERMUTATION_TEXT NOCTIVOR_DISPLAY=headless \
-    NOCTIVOR_DRIVE_C="$work/drive-$name" NOCTIVOR_SCREENSHOTS="$work/run-$name" "$program" || status=$?
-  if [ "$status" -ne "$want" ]; then
-    echo "make-pictures: run $name ended with status $status, not $want" >&2
-    exit 1
-  fi
+# Each piece in a subshell of its own: its variables, traps and clean-up stay there.
+pictures() {
+  local piece=$1
+  shift
+  # shellcheck disable=SC1090
+  (source "$root/scripts/lib/pictures-$piece.sh" "$@")
 }
 
-# Three times the size, each VGA pixel a square block, no smoothing.
-enlarge() { "$convert" "$1" -filter point -resize 300% -strip "$2"; }
-
-# DUSK, then NOC and Enter: a whole run that saves the new password.
-# Shot 4 stands before the fourth key (three stars), shot 7 before the third
-# new character (two stars).
-run screens 'DUSKNOC\r' 0
-enlarge "$work/run-screens/0004.png" "$out/verify.png"
-enlarge "$work/run-screens/0007.png" "$out/new-password.png"
-
-# Each run paints twice: the verify screen (shot 1) and, after DUSK, the
-# new-password screen (shot 5); then its input ends (status 3).
-firsts=()
-seconds=()
-for ((i = 1; i <= runs; i++)); do
-  sleep 1
-  run "paint$i" 'DUSK' 3
-  firsts+=("$work/run-paint$i/0001.png")
-  seconds+=("$work/run-paint$i/0005.png")
-done
-
-# One column a run: its first painting above its second.
-"$montage" "${firsts[@]}" "${seconds[@]}" -tile "${runs}x2" -geometry +6+6 -background '#202020' -strip \
-  "$out/paintings.png"
-frames=()
-for ((i = 0; i < runs; i++)); do frames+=("${firsts[i]}" "${seconds[i]}"); done
-"$convert" -delay 120 -loop 0 "${frames[@]}" -filter point -resize 200% -strip "$out/paintings.gif"
-
-ls -l "$out"
+case $which in
+  readme | icons | web) pictures "$which" "$@" ;;
+  all) for piece in readme icons web; do pictures "$piece"; done ;;
+  *) echo "$usage" >&2; exit 2 ;;
+esac

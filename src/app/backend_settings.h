@@ -2,9 +2,8 @@
 
 #include <string>
 
+#include "platform/dos/console_clock_random.h"
 #include "platform/dos/dos_files.h"
-#include "platform/dos/seeded_random.h"
-#include "platform/dos/system_clock.h"
 #include "app/display_choice.h"
 #include "app/environment.h"
 

@@ -1,4 +1,5 @@
-// Starting the backend that shows the run, with an ordered fallback.
+// Starting the backend that shows the run, with an ordered fallback: the one
+// place that knows every backend, and the stand-in when none can start.
 #pragma once
 
 #include <memory>
@@ -16,7 +17,8 @@ std::unique_ptr<app::Backend> TryStartBackend(app::DisplayKind kind, const app::
                                               app::StartProblem& problem);
 
 // The first candidate of the settings' display choice that starts, else the
-// one place that falls back to a backend whose mode cannot be entered.
+// stand-in whose graphics mode cannot be entered ("Illegal function call", as
+// on a PC without a VGA), which says why there is no display.
 std::unique_ptr<app::Backend> StartBackend(const app::BackendSettings& settings);
 
 }  // namespace noctivor::backends

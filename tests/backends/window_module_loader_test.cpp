@@ -15,6 +15,7 @@
 #include <fstream>
 #include <thread>
 
+#include "support/process_wait.h"
 #include "support/program_driver.h"
 #include "support/test_support.h"
 
@@ -83,12 +84,11 @@ protected:
 bool WaitsInAWindow(const std::string& binary, const std::string& drive, const std::string& output) {
     HeldProgram run({{"NOCTIVOR_DISPLAY", "window"}, {"NOCTIVOR_SDL_VIDEODRIVER", "dummy"}, {"NOCTIVOR_DRIVE_C", drive}},
                     output, binary);
-    bool loaded = false;
-    for (int wait = 0; wait < 500 && !loaded; ++wait) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        loaded = IsMapped(run.pid(), "libSDL2") && IsMapped(run.pid(), "noctivor-window.so");
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const bool loaded = WaitUntil(
+        [&] { return IsMapped(run.pid(), "libSDL2") && IsMapped(run.pid(), "noctivor-window.so"); },
+        std::chrono::seconds(5));
+    // Then the run goes to sleep in the window's wait for a key.
+    WaitUntilAsleepIn("/proc/" + std::to_string(run.pid()), "", std::chrono::seconds(10));
     const int status = run.Stop(SIGTERM);
     return loaded && status == 4 && ReadFileBytes(output).empty();
 }

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <set>
 #include <string>
-#include <thread>
 
 #include "support/program_driver.h"
 #include "support/test_support.h"
@@ -67,18 +66,6 @@ TEST_F(FirstPasswordRunTest, IsRefusedBeforeTheScreenIsTakenWhereAFileIsThere) {
     EXPECT_FALSE(ScreenTaken());
 }
 
-// True once the traced program stands stopped at the entry of `call`, as a
-// delay injected there holds it.
-bool HeldAt(const TracedRun& run, long call) {
-    const std::string wanted = std::to_string(call) + " ";
-    for (int wait = 0; wait < 2000; ++wait) {
-        const pid_t pid = run.ProgramPid();
-        if (pid > 0 && ReadFileBytes("/proc/" + std::to_string(pid) + "/syscall").rfind(wanted, 0) == 0) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
-}
-
 TEST_F(FirstPasswordRunTest, AFileThatAppearsBeforeTheSaveIsLeftAsItIs) {
     if (!StraceWorks()) GTEST_SKIP() << "strace is missing or may not trace here";
     const std::string target = drive.File("DUSKVEIL.CFG");
@@ -102,7 +89,7 @@ TEST_F(FirstPasswordRunTest, AFileThatAppearsBeforeTheSaveIsLeftAsItIs) {
         EXPECT_FALSE(fs::exists(target)) << moment.what;
         if (moment.heldAt != 0) {
             run.Type("new1\r");
-            ASSERT_TRUE(HeldAt(run, moment.heldAt)) << moment.what;
+            ASSERT_TRUE(run.HeldAt(moment.heldAt)) << moment.what;
             WriteFileBytes(target, kOtherFile);
         } else {
             WriteFileBytes(target, kOtherFile);

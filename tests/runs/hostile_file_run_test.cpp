@@ -13,8 +13,8 @@
 #include <filesystem>
 #include <set>
 #include <string>
-#include <thread>
 
+#include "support/process_wait.h"
 #include "support/program_driver.h"
 #include "support/test_support.h"
 #include "support/traced_program.h"
@@ -50,7 +50,16 @@ TEST_F(HostileFileRunTest, AStopSignalEndsTheReadOfAHugeFileAtOnce) {
     ASSERT_EQ(stat(Target().c_str(), &before), 0);
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         testing::HeldProgram program(Environment(), output.File("out"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));  // well into the read
+        // Well into the read, past its first megabyte. Where the program's
+        // descriptors are hidden from this user the signal goes at once, and
+        // shows only that it ends the run.
+        EXPECT_TRUE(testing::WaitUntil(
+            [&] {
+                return !testing::DescriptorsVisible(program.pid()) ||
+                       testing::OffsetInFile(program.pid(), Target()).value_or(0) > (1 << 20);
+            },
+            std::chrono::seconds(10)))
+            << strsignal(signal) << ": the run never read the file";
         const auto sent = std::chrono::steady_clock::now();
         const int status = program.Stop(signal);
         const auto took = std::chrono::steady_clock::now() - sent;

@@ -117,7 +117,11 @@ if command -v Xvfb >/dev/null; then
     "$prefix/bin/noctivor" -C "$work/c" --display=window </dev/null >"$work/window.out" 2>"$work/window.err") &
   run=$!
   # The window's run waits for keys until it is stopped from outside: status 4.
-  sleep 1.5
+  # Stopped once it has loaded the installed module and sleeps, waiting.
+  for _ in $(seq 200); do
+    grep -q noctivor-window.so "/proc/$run/maps" 2>/dev/null && [ "$(awk '{print $3}' "/proc/$run/stat")" = S ] && break
+    sleep 0.05
+  done
   kill -TERM "$run" 2>/dev/null
   status=0
   wait "$run" || status=$?

@@ -61,7 +61,11 @@ window_of_run() {  # waits for the run's window, gives it the keyboard, sets $wi
   done
   [ -n "$window" ] || fail "no noctivor window appeared"
   xdotool windowfocus --sync "$window" 2>/dev/null
-  sleep 0.3  # painted, and polling for keys
+  # Painted, and asleep in its poll for keys.
+  for _ in $(seq 100); do
+    [ "$(awk '{print $3}' "/proc/$run_pid/stat" 2>/dev/null)" = S ] && grep -q poll "/proc/$run_pid/wchan" 2>/dev/null && break
+    sleep 0.05
+  done
 }
 
 # Waits for the box and the run still waiting behind it, closes the box with

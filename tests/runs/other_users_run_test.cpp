@@ -8,6 +8,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,7 +16,6 @@
 #include <filesystem>
 #include <set>
 #include <string>
-#include <thread>
 
 #include "platform/dos/save_temporaries.h"
 #include "support/child_process.h"
@@ -104,7 +104,7 @@ TEST_F(OtherUsersRunTest, RootsRunNamesTheUserWhoseRunHoldsTheLock) {
     TracedRun owners(drive.path().string(), {"renameat:delay_enter=3000000"}, {}, kNobody);
     ASSERT_TRUE(owners.WaitsForKeys());
     owners.Type("ABCOWNER\r");
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    ASSERT_TRUE(owners.HeldAt(SYS_renameat)) << owners.Errors();
     const pid_t holder = owners.ProgramPid();
 
     const auto roots = testing::RunProgram(Environment(), "ABCROOT\r");
@@ -131,7 +131,7 @@ TEST_F(OtherUsersRunTest, AKilledRunsLeftoverIsClearedOnlyByItsOwnUser) {
         TracedRun killed(drive.path().string(), {"fsync:delay_enter=5000000:when=1"}, {}, kNobody);
         ASSERT_TRUE(killed.WaitsForKeys());
         killed.Type("ABCKILLED\r");
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ASSERT_TRUE(killed.HeldAt(SYS_fsync)) << killed.Errors();
         killedPid = killed.ProgramPid();
         ASSERT_GT(killedPid, 0);
         kill(killedPid, SIGKILL);

@@ -131,16 +131,16 @@ run_in() {  # $1: sixel or kitty
   rm -f "$work/status" "$work/size" "$work/stty.before" "$work/stty.after" "$work/run.err"
   if [ "$mode" = sixel ]; then
     xterm -ti vt340 -xrm 'XTerm*numColorRegisters: 256' -xrm 'XTerm*maxGraphicSize: 1280x1024' \
-      -fn fixed -b 0 -bg black -fg white -geometry 160x60+0+0 -title noctivor-sixel -e bash "$work/run.sh" &
+      -fn fixed -b 0 -bg black -fg white -geometry 160x60+0+0 -name noctivor-sixel -e bash "$work/run.sh" &
   else
     LIBGL_ALWAYS_SOFTWARE=1 kitty --config NONE -o remember_window_size=no -o initial_window_width=1000 \
       -o initial_window_height=780 -o window_padding_width=0 -o background=#000000 -o cursor_blink_interval=0 \
-      --title noctivor-kitty bash "$work/run.sh" >/dev/null 2>&1 &
+      --name noctivor-kitty bash "$work/run.sh" >/dev/null 2>&1 &
   fi
   terminal_pid=$!
   wait_for "$mode: the terminal did not start the run" test -s "$work/size"
-  # By the time it is looked for, the run may have given the window its own title.
-  window=$(xdotool search --name "^noctivor" 2>/dev/null | head -1)
+  # Found by the instance name of its class: the program sets the window's title.
+  window=$(xdotool search --classname "^noctivor-$mode\$" 2>/dev/null | head -1)
   [ -n "$window" ] || fail "$mode: no terminal window"
   xdotool windowfocus "$window" 2>/dev/null
   lay_out "$mode"

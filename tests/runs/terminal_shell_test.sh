@@ -60,6 +60,7 @@ program_pid() { ps -o pid= --ppid "$(pane_flag pane_pid)" | tr -d ' ' | head -n 
 state_of() { awk '{print $3}' "/proc/$1/stat" 2>/dev/null; }
 is_stopped() { [ "$(state_of "$1")" = T ]; }
 has_ended() { ! kill -0 "$1" 2>/dev/null; }
+shell_in_front() { [ "$(pane_flag pane_current_command)" = "$shell" ]; }
 normal_screen() { [ "$(pane_flag alternate_on)" = 0 ] && [ "$(pane_flag cursor_flag)" = 1 ]; }
 alternate_screen() { [ "$(pane_flag alternate_on)" = 1 ] && [ "$(pane_flag cursor_flag)" = 0 ]; }
 same_settings() {  # $1 $2: two `stty -a` files of the same pane
@@ -149,6 +150,7 @@ for shell in dash bash; do
   run_program "$shell-typing"
   type_keys "dusk"
   wait_for_text "ENTER NEW PASSWORD"
+  # The pauses are what is tested: shorter than the typing pause, they hold the terminal.
   type_keys "ABCDEFGHssword"
   sleep 0.2
   type_keys "word; touch leaked-$shell"
@@ -156,7 +158,7 @@ for shell in dash bash; do
   tmx send-keys -t "$pane" Enter
   wait_until "the run did not end at the eighth character" has_ended "$pid"
   wait_until "no normal screen after the run" normal_screen
-  sleep 0.3
+  wait_until "the shell did not take the terminal back" shell_in_front
   shell_command "echo \$? >$pane.status; stty -a >$pane.after"
   [ -e "$work/leaked-$shell" ] && fail "keys typed on reached the shell and ran"
   # The program's own note after the run ("new password saved ...") holds the word too.

@@ -152,9 +152,7 @@ for size in 80x24 160x50; do
   sleep 0.5  # the report's reading pause drops keys typed before it ends
   type_keys "q"
   wait_for_end 1
-  sleep 0.1
-  screen_text | grep -qF "File not found in module NOCTIVOR at address 1F3A:0120" ||
-    fail "the report is not on the normal screen after the run"
+  wait_for_text "File not found in module NOCTIVOR at address 1F3A:0120"  # the report, on the normal screen
   # The note names the host file, below the report.
   note="noctivor: $work/$run.drive/DUSKVEIL.CFG: No such file or directory; noctivor looked in $work/$run.drive: use -C DIR if drive C: is another folder, or --create to make a first password file if the screen saver has none yet"
   pane_after_run | grep -A1 -F "1F3A:0120" | tail -n 1 | grep -qxF "$note" ||

@@ -84,13 +84,20 @@ headless_screens() {  # $1: a name; the verify prompt goes to $1.png, the same w
 
 same_picture() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = 0 ]; }
 
-# Fails unless the window shows the headless picture $1 scaled 5 x 6, pixel for pixel.
+# Waits until the window shows the headless picture $1 scaled 5 x 6, pixel for
+# pixel, and fails when it has not within 10 s.
 expect_window_shows() {
-  import -window root "$work/window.png"
   convert "$1" -scale 500%x600% "PNG24:$work/expected.png"
-  differing=$(compare -metric AE "$work/expected.png" "$work/window.png" "$work/diff.png" 2>&1)
-  [ "$differing" = 0 ] || { cp "$work/window.png" /tmp/noctivor-window-failed.png;
-    fail "$2: $differing of 1920000 window pixels differ from the headless screen (see /tmp/noctivor-window-failed.png)"; }
+  local until=$((SECONDS + 10))
+  while :; do
+    import -window root "$work/window.png"
+    differing=$(compare -metric AE "$work/expected.png" "$work/window.png" "$work/diff.png" 2>&1)
+    [ "$differing" = 0 ] && return 0
+    [ "$SECONDS" -lt "$until" ] || break
+    sleep 0.1
+  done
+  cp "$work/window.png" /tmp/noctivor-window-failed.png
+  fail "$2: $differing of 1920000 window pixels differ from the headless screen (see /tmp/noctivor-window-failed.png)"
 }
 
 # --- The picture. Every painting draws its colours from the clock's whole
@@ -117,7 +124,6 @@ for attempt in $(seq 10); do
   fi
   expect_window_shows "$work/before.png" "the first screen"
   xdotool type --delay 60 "du"
-  sleep 0.3
   expect_window_shows "$work/before-stars.png" "the screen with two stars"
   kill -TERM "$run_pid"
   finish_run

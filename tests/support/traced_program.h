@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "support/process_wait.h"
 #include "support/program_driver.h"
 #include "support/test_support.h"
 
@@ -116,6 +117,17 @@ public:
         const std::string children = "/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) + "/children";
         std::string text = ReadFileBytes(children);
         return text.empty() ? -1 : static_cast<pid_t>(std::stol(text));
+    }
+    // True once the program stands stopped at the entry of `call` (a SYS_
+    // number), as a delay injected there holds it; false after 10 s.
+    bool HeldAt(long call) const {
+        const std::string wanted = std::to_string(call) + " ";
+        return WaitUntil(
+            [&] {
+                const pid_t pid = ProgramPid();
+                return pid > 0 && ReadFileBytes("/proc/" + std::to_string(pid) + "/syscall").rfind(wanted, 0) == 0;
+            },
+            std::chrono::seconds(10));
     }
     // The exit status (128 + signal when killed by one).
     int Wait() {

@@ -1,7 +1,7 @@
 // Makes the web page's pictures in docs/pictures/ from real runs of the built
 // page in Debian's Chromium: the page as it first opens at 1280 x 720, the
 // page on a phone (390 x 844, touch) while the new password is typed, and the
-// page after a whole change. Run through scripts/make-web-pictures.sh.
+// page after a whole change. Run through scripts/make-pictures.sh web.
 import assert from 'node:assert/strict';
 import path from 'node:path';
 
@@ -10,7 +10,7 @@ import {
 } from '../../tests/runs/browser/support.mjs';
 
 const out = process.env.NOCTIVOR_PICTURES;
-if (!out) throw new Error('run through scripts/make-web-pictures.sh (NOCTIVOR_PICTURES)');
+if (!out) throw new Error('run through scripts/make-pictures.sh web (NOCTIVOR_PICTURES)');
 
 const server = await serveSite();
 const browser = await launchChromium();

@@ -3,12 +3,24 @@
 #include "backends/browser/browser_console.h"
 #include "backends/browser/browser_keyboard.h"
 #include "backends/browser/browser_screen.h"
-#include "backends/browser/fixed_clock.h"
+#include "platform/services/clock.h"
 
 namespace noctivor::backends {
 namespace {
 
 using namespace browser;
+
+// A clock that always reads the same time of day. For tests only: with the
+// same reading as a native run under a frozen clock, the random source is
+// re-seeded alike and the page paints the very same colours.
+class FixedClock : public platform::services::Clock {
+public:
+    explicit FixedClock(double secondsSinceMidnight) : seconds_(secondsSinceMidnight) {}
+    double SecondsSinceMidnight() override { return seconds_; }
+
+private:
+    double seconds_;
+};
 
 class BrowserBackend : public app::Backend {
 public:
@@ -29,7 +41,7 @@ public:
 
 private:
     app::CommonServices common_;
-    browser::FixedClock fixedClock_;
+    FixedClock fixedClock_;
     browser::BrowserScreen screen_;
     browser::BrowserKeyboard keyboard_;
     browser::BrowserConsole console_;

@@ -7,7 +7,7 @@
 
 #include "backends/headless/png_writer.h"
 #include "backends/headless/stdin_keyboard.h"
-#include "platform/dos/stdout_console.h"
+#include "platform/dos/console_clock_random.h"
 #include "platform/pc/vga_screen.h"
 
 namespace noctivor::backends {

@@ -141,6 +141,11 @@ void AtomicFileWriter::KeepTheOldFilesOwnerAndMode(const struct stat& old, const
 }
 
 void AtomicFileWriter::KeepTheOldFilesAttributes() {
+#ifdef __EMSCRIPTEN__
+    // The web page's files live in memory, which keeps no extended
+    // attributes (its C library declares the calls but has none of them).
+    return;
+#else
     // The ACL is one of them (system.posix_acl_access). Read from the name
     // the save replaces, not following a link that stands there now.
     std::vector<char> names;
@@ -173,6 +178,7 @@ void AtomicFileWriter::KeepTheOldFilesAttributes() {
         }
     }
     if (failed != 0) Warn(services::FileWarning::Kind::kAttributesNotKept, failed);
+#endif
 }
 
 void AtomicFileWriter::Warn(services::FileWarning::Kind kind, int error) {

@@ -17,10 +17,10 @@
 #include <regex>
 #include <set>
 #include <string>
-#include <thread>
 
 #include "store/store_fixture.h"
 #include "support/png_reader.h"
+#include "support/process_wait.h"
 #include "support/program_driver.h"
 #include "support/test_support.h"
 
@@ -313,8 +313,11 @@ TEST_F(HeadlessRunTest, WaitsForAKeyAfterTheReportWhenRunOnAConsole) {
         "\nFile not found in module NOCTIVOR at address [0-9A-F]{4}:[0-9A-F]{4}\n\nHit any key to return to system";
     EXPECT_TRUE(std::regex_match(shown, std::regex(report))) << ::testing::PrintToString(shown);
 
-    // Well past the pause, the keys typed ahead have not ended the wait.
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    // Past the pause the run waits for a key with no timeout: the keys typed
+    // ahead were dropped, not taken for the answer (which would end the run
+    // after a last, timed wait for keys typed on).
+    EXPECT_TRUE(testing::WaitUntilWaitingWithoutTimeout(pid, std::chrono::seconds(10)))
+        << "the run did not wait for a fresh key";
     int status = 0;
     EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the run did not wait for a fresh key";
 

@@ -4,49 +4,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
-#include <memory>
-#include <vector>
+#include <stdexcept>
+#include <string>
 
+#include "support/png_reader.h"
 #include "support/test_support.h"
 
 namespace noctivor::testing {
 namespace {
 
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> pixels;  // palette indices, row by row
-    std::array<png_color, 256> palette{};
-    int Pixel(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
-};
-
-// Reads an 8-bit indexed PNG as it is stored: indices and palette untouched.
-Picture ReadIndexedPng(const std::string& path) {
-    Picture picture;
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!file) throw std::runtime_error("cannot open " + path);
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        throw std::runtime_error("libpng could not read " + path);
+// A screenshot as the file stores it, refused unless it is an 8-bit indexed
+// picture of 256 colours: the attributes and the palette, untouched.
+PngPicture ReadIndexedPng(const std::string& path) {
+    PngPicture picture = ReadPng(path);
+    if (!picture.problem.empty()) throw std::runtime_error(picture.problem);
+    if (picture.colourType != PNG_COLOR_TYPE_PALETTE || picture.bitDepth != 8 || picture.palette.size() != 256) {
+        throw std::runtime_error(path + " is not an indexed picture of 256 colours");
     }
-    png_init_io(png, file.get());
-    png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-    const bool indexed = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE && png_get_bit_depth(png, info) == 8;
-    picture.width = static_cast<int>(png_get_image_width(png, info));
-    picture.height = static_cast<int>(png_get_image_height(png, info));
-    png_colorp colours = nullptr;
-    int count = 0;
-    png_get_PLTE(png, info, &colours, &count);
-    std::copy(colours, colours + std::min(count, 256), picture.palette.begin());
-    png_bytepp rows = png_get_rows(png, info);
-    for (int y = 0; y < picture.height; ++y) {
-        picture.pixels.insert(picture.pixels.end(), rows[y], rows[y] + picture.width);
-    }
-    png_destroy_read_struct(&png, &info, nullptr);
-    if (!indexed || count != 256) throw std::runtime_error(path + " is not an indexed picture of 256 colours");
     return picture;
 }
 
@@ -58,10 +33,10 @@ int FrameAttribute(int x, int y) {
 // The pixels of text rows 11 and 14, columns 10 to 31: where prompts and echoes stand.
 bool InTextCells(int x, int y) { return x >= 72 && x < 256 && ((y >= 80 && y < 88) || (y >= 104 && y < 112)); }
 
-bool SameRows(const Picture& a, const Picture& b, int top, int bottom) {
+bool SameRows(const PngPicture& a, const PngPicture& b, int top, int bottom) {
     for (int y = top; y < bottom; ++y) {
         for (int x = 0; x < 320; ++x) {
-            if (a.Pixel(x, y) != b.Pixel(x, y)) return false;
+            if (a.At(x, y) != b.At(x, y)) return false;
         }
     }
     return true;
@@ -77,19 +52,19 @@ protected:
                               {"NOCTIVOR_SCREENSHOTS", shots_.File("shots")}},
                              keys);
     }
-    Picture Shot(int number) const {
+    PngPicture Shot(int number) const {
         char name[16];
         std::snprintf(name, sizeof name, "%04d.png", number);
         return ReadIndexedPng((shots_.path() / "shots" / name).string());
     }
     // Frame pixels everywhere, the text colour only where text stands.
-    static void ExpectFramedScreen(const Picture& shot, const std::string& which) {
-        ASSERT_EQ(shot.width, 320);
-        ASSERT_EQ(shot.height, 200);
+    static void ExpectFramedScreen(const PngPicture& shot, const std::string& which) {
+        ASSERT_EQ(shot.width, 320u);
+        ASSERT_EQ(shot.height, 200u);
         int wrong = 0, text = 0;
         for (int y = 0; y < 200; ++y) {
             for (int x = 0; x < 320; ++x) {
-                const int pixel = shot.Pixel(x, y);
+                const int pixel = shot.At(x, y);
                 if (pixel == 15 && InTextCells(x, y)) {
                     ++text;
                 } else if (pixel != FrameAttribute(x, y) && ++wrong <= 5) {
@@ -100,13 +75,12 @@ protected:
         EXPECT_EQ(wrong, 0) << which;
         EXPECT_GT(text, 0) << which << " shows no prompt";
         // Panel and text: one family, dark (20 of 63, 81 of 255) and brightest.
-        const png_color panel = shot.palette[0], ink = shot.palette[15];
-        const int panelChannels[] = {panel.red, panel.green, panel.blue};
-        const int inkChannels[] = {ink.red, ink.green, ink.blue};
+        const auto& panelChannels = shot.palette[0];
+        const auto& inkChannels = shot.palette[15];
         bool any = false;
-        for (int c = 0; c < 3; ++c) {
+        for (std::size_t c = 0; c < 3; ++c) {
             EXPECT_TRUE((inkChannels[c] == 255 && panelChannels[c] == 81) || (inkChannels[c] == 0 && panelChannels[c] == 0))
-                << which << ": channel " << c << " holds " << inkChannels[c] << " and " << panelChannels[c];
+                << which << ": channel " << c << " holds " << int{inkChannels[c]} << " and " << int{panelChannels[c]};
             any |= inkChannels[c] == 255;
         }
         EXPECT_TRUE(any) << which;
@@ -121,7 +95,7 @@ TEST_F(HeadlessScreenshotsTest, BothPromptsStandOnAFinishedFrameTheSecondInNewCo
     Run("DUSKAB");  // the input ends while the third new character is awaited
     EXPECT_EQ(result_.status, 3) << result_.err;
 
-    const Picture verify = Shot(1), stars = Shot(4), fresh = Shot(5), typed = Shot(7);
+    const PngPicture verify = Shot(1), stars = Shot(4), fresh = Shot(5), typed = Shot(7);
     ExpectFramedScreen(verify, "the verify screen");
     ExpectFramedScreen(stars, "the verify screen with three stars");
     ExpectFramedScreen(fresh, "the new-password screen");
@@ -143,9 +117,8 @@ TEST_F(HeadlessScreenshotsTest, BothPromptsStandOnAFinishedFrameTheSecondInNewCo
     }
     bool recoloured = false;
     for (int entry = 101; entry <= 240; ++entry) {
-        const png_color a = stars.palette[static_cast<std::size_t>(entry)];
-        const png_color b = fresh.palette[static_cast<std::size_t>(entry)];
-        recoloured |= a.red != b.red || a.green != b.green || a.blue != b.blue;
+        const auto index = static_cast<std::size_t>(entry);
+        recoloured |= stars.palette[index] != fresh.palette[index];
     }
     EXPECT_TRUE(recoloured) << "the ramps keep their places after the second painting";
 }

@@ -135,9 +135,11 @@ TEST_F(StreamsAndSignalsTest, SignalsTheParentIgnoredStayIgnored) {
         close(keys_[0]);
         keys_[0] = -1;
         TypeKeys("AB");
-        std::this_thread::sleep_for(200ms);
+        ASSERT_TRUE(testing::WaitUntilAsleepInPoll(pid, 10s)) << strsignal(signal) << ": the run never waited for a key";
         kill(pid, signal);
-        std::this_thread::sleep_for(200ms);
+        // An ignored signal is dropped as it is sent; one the run caught would
+        // stay pending until it woke the run, which would then end.
+        EXPECT_TRUE(testing::WaitUntilAsleepInPoll(pid, 10s)) << strsignal(signal) << " woke the run";
         EXPECT_FALSE(WaitWithin(pid, 1ms, true).has_value()) << strsignal(signal) << " ended the run";
         // The run goes on: the last key and a new password are taken and saved.
         TypeKeys("CNEW\r");
@@ -158,7 +160,7 @@ TEST_F(StreamsAndSignalsTest, AFatalSignalEndsTheRunWithItsOwnCause) {
         close(keys_[0]);
         keys_[0] = -1;
         TypeKeys("AB");
-        std::this_thread::sleep_for(200ms);
+        ASSERT_TRUE(testing::WaitUntilAsleepInPoll(pid, 10s)) << strsignal(signal) << ": the run never waited for a key";
         kill(pid, signal);
         const auto status = WaitWithin(pid, 10s);
         ASSERT_TRUE(status.has_value()) << strsignal(signal);

@@ -148,7 +148,7 @@ protected:
 TEST_F(TerminalRunTest, OutputNobodyReadsDoesNotOutlastSigterm) {
     // A first picture far larger than the pty holds: the program blocks in its output.
     Start(300, 100);
-    std::this_thread::sleep_for(700ms);
+    ASSERT_TRUE(testing::WaitUntilAsleepInPoll(pid_, 10s)) << "the run never waited for the terminal";
     EXPECT_FALSE(WaitWithin(pid_, 1ms, true).has_value()) << "the run ended before it was stopped";
     kill(pid_, SIGTERM);
     const auto status = WaitWithin(pid_, 3s);
@@ -322,6 +322,7 @@ TEST_F(TerminalRunTest, KeysTypedOnAfterTheLastOneAreDiscardedUntilTheTypingPaus
     Type("dusk");
     ASSERT_TRUE(ReadUntil("ENTER NEW PASSWORD"));
     Type("ABCDEFGHssword");  // the eighth character ends the run
+    // The pauses are what is tested: shorter than the typing pause, they hold the terminal.
     std::this_thread::sleep_for(250ms);
     EXPECT_FALSE(WaitWithin(pid_, 1ms, true).has_value()) << "given back while the user was typing";
     Type("; rm -rf x");
@@ -395,7 +396,8 @@ TEST_F(TerminalRunTest, AnIgnoredSigtstpStaysIgnored) {
     }
     AtThePrompt();
     kill(pid_, SIGTSTP);
-    std::this_thread::sleep_for(300ms);
+    // Dropped as it is sent: caught, it would be pending until the run stopped itself.
+    EXPECT_TRUE(testing::WaitUntilAsleepInPoll(pid_, 10s)) << "SIGTSTP woke the run";
     EXPECT_FALSE(WaitWithin(pid_, 1ms, true).has_value()) << "SIGTSTP stopped or ended the run";
     EXPECT_EQ(Settings().c_lflag & (ICANON | ECHO), 0u) << "the terminal was given back";
     kill(pid_, SIGTERM);

@@ -56,4 +56,8 @@ inline void PushTyped(const std::string& text) {
     }
 }
 
+// True while a key press or typed text waits in SDL's queue, not yet taken
+// by the run. Safe from another thread than the run's.
+inline bool KeyEventsQueued() { return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_TEXTINPUT) > 0; }
+
 }  // namespace noctivor::testing

@@ -2,6 +2,7 @@
 #include <thread>
 
 #include "backends/window/window_run_fixture.h"
+#include "support/process_wait.h"
 
 namespace noctivor::testing {
 namespace {
@@ -89,37 +90,36 @@ TEST_F(WindowRunTest, SdlsQuitEventEndsTheRunInTheNewPasswordPhase) {
 TEST_F(WindowRunTest, TheFatalReportStandsOnTheScreenAndOnStandardOutput) {
     // No password file: the run fails after the framed screen is painted.
     PushTyped("q");  // typed ahead of the report: dropped, it must not end the wait
-    const auto start = std::chrono::steady_clock::now();
     std::thread answer([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(900));
-        PushTyped("k");
+        // Once the key typed ahead has left SDL's queue, dropped after the
+        // reading pause (or, wrongly, taken as the answer), Enter answers.
+        WaitUntil([] { return !KeyEventsQueued(); }, std::chrono::seconds(10));
+        Push(KeyDownEvent(SDLK_RETURN));
     });
     ::testing::internal::CaptureStdout();
     const platform::services::ExitStatus status = Run();
-    const auto waited = std::chrono::steady_clock::now() - start;
     const std::string out = ::testing::internal::GetCapturedStdout();
     answer.join();
 
     EXPECT_EQ(status, platform::services::ExitStatus::kFatal);
+    EXPECT_FALSE(KeyEventsQueued()) << "the typed-ahead key ended the wait, and Enter was left over";
     // The key prompt stands in the window only; standard output holds the report alone.
     EXPECT_EQ(out, "\nFile not found in module NOCTIVOR at address 1F3A:0120\n");
     // Printed from the text position (row 1), wrapping at the 40th column.
     EXPECT_EQ(RowText(2), "File not found in module NOCTIVOR at add");
     EXPECT_EQ(RowText(3), "ress 1F3A:0120                          ");
     EXPECT_EQ(RowText(5), "Hit any key to return to system         ");
-    EXPECT_GE(waited, std::chrono::milliseconds(850)) << "the typed-ahead key ended the wait";
 }
 
 TEST_F(WindowRunTest, ClosingTheWindowDuringTheKeyWaitLeavesTheFatalStatus) {
-    std::thread closer([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        Push(WindowCloseEvent());
-    });
+    // Queued first, the close is read by the first wait for a key: the report's,
+    // since the run fails (no password file) before it asks for one.
+    Push(WindowCloseEvent());
     ::testing::internal::CaptureStdout();
     const platform::services::ExitStatus status = Run();
     ::testing::internal::GetCapturedStdout();
-    closer.join();
     EXPECT_EQ(status, platform::services::ExitStatus::kFatal);
+    EXPECT_EQ(RowText(5), "Hit any key to return to system         ");
     EXPECT_FALSE(screen_->inGraphicsMode());
 }
 

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "platform/host/stopping_io.h"
 #include "platform/services/run_end.h"
 #include "support/child_process.h"
+#include "support/process_wait.h"
 
 namespace noctivor::platform::host {
 namespace {
@@ -23,16 +25,21 @@ namespace {
 volatile sig_atomic_t g_otherSignals = 0;
 extern "C" void CountSignal(int) { g_otherSignals = g_otherSignals + 1; }
 
-// Blocks reading an empty pipe while another thread sends `signal` to this
-// one and, later, writes a byte: what the read ended with.
+// Blocks reading an empty pipe while another thread, once the read sleeps,
+// sends `signal` to this thread and, once the read has ended or sleeps again
+// after the signal's handler, writes a byte: what the read ended with.
 std::string ReadWhileSignalled(int signal) {
+    using namespace std::chrono_literals;
     int channel[2];
     if (pipe(channel) != 0) return "no pipe";
     const pthread_t reader = pthread_self();
+    const std::string readerTask = "/proc/self/task/" + std::to_string(gettid());
+    std::atomic<bool> readEnded = false;
     std::thread other([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        testing::WaitUntilAsleepIn(readerTask, "pipe_read", 10s);
         pthread_kill(reader, signal);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        testing::WaitUntil([&] { return readEnded || g_otherSignals > 0; }, 10s);
+        if (!readEnded) testing::WaitUntilAsleepIn(readerTask, "pipe_read", 10s);
         [[maybe_unused]] const ssize_t n = write(channel[1], "x", 1);
     });
     std::string result;
@@ -43,6 +50,7 @@ std::string ReadWhileSignalled(int signal) {
     } catch (const platform::services::RunEnded& ended) {
         result = "ended with " + std::to_string(static_cast<int>(ended.status));
     }
+    readEnded = true;
     other.join();
     return result;
 }

@@ -1,10 +1,21 @@
-#include "platform/dos/system_clock.h"
+#include "platform/dos/console_clock_random.h"
 
 #include <sys/time.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <ctime>
 
+#include "platform/host/tty_key_wait.h"
+
 namespace noctivor::platform::dos {
+
+void StdoutConsole::ShowReport(const ByteString& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+void StdoutConsole::AwaitAnyKey() { host::AwaitKeyOnTerminal(STDIN_FILENO); }
 
 double SystemClock::SecondsSinceMidnight() {
     timeval now {};

@@ -1,4 +1,4 @@
-#!/usr/bin/env bash
+# Sourced by scripts/make-pictures.sh.
 # Makes the web page's pictures from real runs:
 #   web/first-screen.png           the still picture the page shows before a
 #                                  file is chosen: the first screen of a
@@ -6,13 +6,8 @@
 #   docs/pictures/web-page.png     the page at 1280 x 720 as it first opens
 #   docs/pictures/web-phone.png    the page as a phone shows it, mid-change
 #   docs/pictures/web-ended.png    the page after a whole change
-# Usage: scripts/make-web-pictures.sh [--still-only]
-set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+# Usage: scripts/make-pictures.sh web [--still-only]
 
-"$root/scripts/setup.sh" test
-# shellcheck source=scripts/lib/build.sh
-source "$root/scripts/lib/build.sh"
 build="$root/build/demo"
 build_preset demo >/dev/null
 
@@ -24,10 +19,10 @@ cp "$root/data/demo/DUSKVEIL.CFG" "$work/drive/DUSKVEIL.CFG"
 status=0
 env -u NOCTIVOR_PERMUTATION_TEXT NOCTIVOR_SCREENSHOTS="$work/shots" \
   "$build/src/noctivor" --display=headless -C "$work/drive" </dev/null || status=$?
-[ "$status" -eq 3 ] || { echo "make-web-pictures: the run ended with status $status, not 3" >&2; exit 1; }
+[ "$status" -eq 3 ] || { echo "make-pictures web: the run ended with status $status, not 3" >&2; exit 1; }
 cp "$work/shots/0001.png" "$root/web/first-screen.png"
 echo "$root/web/first-screen.png"
-[ "${1:-}" = --still-only ] && exit 0
+[ "${1:-}" = --still-only ] && return 0
 
 site=$("$root/scripts/build-web.sh" | tail -n 1)
 # shellcheck source=scripts/lib/playwright.sh

@@ -1,19 +1,14 @@
-#!/usr/bin/env bash
+# Sourced by scripts/make-pictures.sh.
 # Makes the desktop icon from the program's own framed screen: a headless run
 # on a temporary copy of the demo password file, its first screenshot (the
 # verify prompt) shown in the PC's 4:3 shape, centred on a clear square.
 #   data/icons/hicolor/SIZExSIZE/apps/noctivor.png, SIZE 16 32 48 64 128 256
 # The colours are those of the run, so each making gives other ones.
-# Usage: scripts/make-icon.sh
-set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+# Usage: scripts/make-pictures.sh icons 
 
-"$root/scripts/setup.sh" test
 convert=/usr/bin/convert  # Debian's ImageMagick, whatever else PATH holds
-[ -x "$convert" ] || { echo "make-icon: $convert is missing (Debian package imagemagick)" >&2; exit 1; }
+[ -x "$convert" ] || { echo "make-pictures icons: $convert is missing (Debian package imagemagick)" >&2; exit 1; }
 
-# shellcheck source=scripts/lib/build.sh
-source "$root/scripts/lib/build.sh"
 build="$root/build/demo"
 build_preset demo >/dev/null
 
@@ -25,7 +20,7 @@ cp "$root/data/demo/DUSKVEIL.CFG" "$work/drive/DUSKVEIL.CFG"
 status=0
 env -u NOCTIVOR_PERMUTATION_TEXT NOCTIVOR_SCREENSHOTS="$work/shots" \
   "$build/src/noctivor" --display=headless -C "$work/drive" </dev/null || status=$?
-[ "$status" -eq 3 ] || { echo "make-icon: the run ended with status $status, not 3" >&2; exit 1; }
+[ "$status" -eq 3 ] || { echo "make-pictures icons: the run ended with status $status, not 3" >&2; exit 1; }
 
 for size in 16 32 48 64 128 256; do
   out="$root/data/icons/hicolor/${size}x${size}/apps"
