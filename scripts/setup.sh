@@ -7,7 +7,8 @@
 #   real browser (Chromium, faketime for the native program's frozen clock).
 set -euo pipefail
 
-build_packages=(g++ cmake make pkg-config libpng-dev libsdl2-dev libtermkey-dev zlib1g-dev libgtest-dev libgmock-dev)
+build_packages=(g++ cmake make pkg-config libpng-dev libsdl2-dev libtermkey-dev libunibilium-dev zlib1g-dev libgtest-dev
+  libgmock-dev)
 # fusefat and dosfstools: a real FAT disk to save on; acl and attr: the
 # extended attributes a save must keep; xterm and kitty: terminals that draw
 # sixel and the kitty graphics protocol, on a fixed clock (faketime).

@@ -63,7 +63,7 @@ place_window() {
   # No window manager runs here: place the window, and give it the keyboard.
   xdotool windowmove "$window" 0 0 windowsize "$window" 1600 1200
   xdotool mousemove 800 600 windowfocus "$window" 2>/dev/null
-  sleep 0.5  # the resize reaches the program at its next key poll (every 20 ms)
+  sleep 0.5  # the resize reaches the program's wait for a key as a window event
 }
 
 finish_run() {  # waits for the run; its exit status goes to $status
@@ -134,6 +134,26 @@ for attempt in $(seq 10); do
   break
 done
 [ -n "$compared" ] || fail "no two headless runs fell in the same second in ten attempts"
+
+# --- Idle at the prompt: the run sleeps in its wait for an event, every
+# thread of it, and wakes at most once in 10 s; a key then still acts at once.
+switches() {  # voluntary context switches of every thread of process $1
+  cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ { sum += $2 } END { print sum + 0 }'
+}
+fresh_drive idle
+start_window_run idle
+place_window
+before=$(switches "$run_pid")
+sleep 10
+after=$(switches "$run_pid")
+[ $((after - before)) -le 1 ] || fail "the window woke $((after - before)) times in 10 s at the prompt"
+xdotool type --delay 60 "dusk"
+sleep 0.3
+xdotool type --delay 60 "ab"
+kill -TERM "$run_pid"
+finish_run
+[ "$status" = 4 ] || fail "SIGTERM after the idle wait ended the run with status $status, not 4"
+echo "the window woke $((after - before)) times in 10 s at the prompt, then took keys and SIGTERM"
 
 # --- A whole password change typed into the window.
 fresh_drive change

@@ -156,6 +156,18 @@ inline bool WaitUntilWaitingWithoutTimeout(pid_t pid, std::chrono::milliseconds 
     return false;
 }
 
+// How many times the program has gone to sleep of its own accord so far
+// (voluntary_ctxt_switches): a count of wake-ups that no timing can blur. -1
+// when it cannot be read.
+inline long VoluntarySwitches(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+    }
+    return -1;
+}
+
 // The exit status, or 128 + the signal that ended the program.
 inline int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
 

@@ -54,6 +54,43 @@ void Span(int index, int parts, int length, int& first, int& last) {
     first = std::min(first, last - 1);
 }
 
+// A palette colour packed for summing: red, green and blue each in a field of
+// 21 bits of one 64-bit integer, so that adding up pixels is one addition a
+// pixel. A field holds the sum of 8224 pixels at 255; a column of a half cell
+// is never taller than 100.
+using PackedSum = std::uint64_t;
+constexpr int kFieldBits = 21;
+constexpr PackedSum kFieldMask = (PackedSum{1} << kFieldBits) - 1;
+
+std::array<PackedSum, 256> PackedColours(const std::array<Rgb, 256>& colours) {
+    std::array<PackedSum, 256> packed;
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        packed[i] = PackedSum(colours[i].red) << (2 * kFieldBits) | PackedSum(colours[i].green) << kFieldBits |
+                    PackedSum(colours[i].blue);
+    }
+    return packed;
+}
+
+// The 256-colour index of the last colour asked for: neighbouring half cells
+// of the frame's bands and panel mostly share their colour.
+class PaletteIndexMemo {
+public:
+    std::uint32_t Encode(const Rgb& colour, ColourMode mode) {
+        if (mode != ColourMode::kPalette256) return terminal::Encode(colour, mode);
+        if (!known_ || colour.red != last_.red || colour.green != last_.green || colour.blue != last_.blue) {
+            last_ = colour;
+            index_ = NearestPaletteIndex(colour.red, colour.green, colour.blue);
+            known_ = true;
+        }
+        return index_;
+    }
+
+private:
+    bool known_ = false;
+    Rgb last_;
+    std::uint32_t index_ = 0;
+};
+
 void PaintPicture(const platform::pc::VgaScreen& screen, const CellLayout& layout, ColourMode mode,
                   const std::array<Rgb, 256>& colours, std::vector<TerminalCell>& cells) {
     // Attribute of every pixel as averaged: text shown as characters counts as its background.
@@ -69,29 +106,34 @@ void PaintPicture(const platform::pc::VgaScreen& screen, const CellLayout& layou
             }
         }
     }
+    const std::array<PackedSum, 256> packed = PackedColours(colours);
     const auto columns = static_cast<std::size_t>(layout.width);
     std::vector<int> xFirst(columns), xLast(columns);
     for (std::size_t i = 0; i < columns; ++i) Span(static_cast<int>(i), layout.width, kWidth, xFirst[i], xLast[i]);
+    PaletteIndexMemo memo;
+    std::array<PackedSum, kWidth> down;  // each pixel column of the half row, summed downwards
     for (int half = 0; half < 2 * layout.height; ++half) {
         int yFirst, yLast;
         Span(half, 2 * layout.height, kHeight, yFirst, yLast);
+        down.fill(0);
+        for (int y = yFirst; y < yLast; ++y) {
+            const std::uint8_t* line = attributes.data() + static_cast<std::size_t>(y * kWidth);
+            for (int x = 0; x < kWidth; ++x) down[static_cast<std::size_t>(x)] += packed[line[x]];
+        }
         for (std::size_t i = 0; i < columns; ++i) {
-            long red = 0, green = 0, blue = 0, count = 0;
-            for (int y = yFirst; y < yLast; ++y) {
-                for (int x = xFirst[i]; x < xLast[i]; ++x) {
-                    const Rgb& colour = colours[attributes[static_cast<std::size_t>(y * kWidth + x)]];
-                    red += colour.red;
-                    green += colour.green;
-                    blue += colour.blue;
-                    ++count;
-                }
+            long red = 0, green = 0, blue = 0;
+            for (int x = xFirst[i]; x < xLast[i]; ++x) {
+                const PackedSum column = down[static_cast<std::size_t>(x)];
+                red += static_cast<long>(column >> (2 * kFieldBits));
+                green += static_cast<long>(column >> kFieldBits & kFieldMask);
+                blue += static_cast<long>(column & kFieldMask);
             }
-            const Rgb average{static_cast<int>((red + count / 2) / count),
-                              static_cast<int>((green + count / 2) / count),
+            const long count = static_cast<long>(yLast - yFirst) * (xLast[i] - xFirst[i]);
+            const Rgb average{static_cast<int>((red + count / 2) / count), static_cast<int>((green + count / 2) / count),
                               static_cast<int>((blue + count / 2) / count)};
             TerminalCell& cell = cells[static_cast<std::size_t>(half / 2) * columns + i];
             cell.glyph = TerminalCell::kPicture;
-            (half % 2 == 0 ? cell.upper : cell.lower) = Encode(average, mode);
+            (half % 2 == 0 ? cell.upper : cell.lower) = memo.Encode(average, mode);
         }
     }
 }

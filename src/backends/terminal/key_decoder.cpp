@@ -9,11 +9,32 @@
 
 namespace noctivor::backends::terminal {
 
-KeyDecoder::KeyDecoder(const std::string& terminalName)
+namespace {
+
+// libtermkey looks the entry up by this name, which no entry has, so it reads
+// none and takes every key sequence from the hook below instead.
+constexpr const char* kNoEntryOfItsOwn = "noctivor-keys-from-the-entry-read-once";
+
+const char* EntryString(const char* name, const char* /*its own: none*/, void* entry) {
+    return static_cast<const TerminfoEntry*>(entry)->String(name);
+}
+
+}  // namespace
+
+KeyDecoder::KeyDecoder(const TerminfoEntry& entry)
     // CONVERTKP: keypad keys as the characters on them. The descriptor is ours,
     // so libtermkey neither reads it nor changes the terminal's settings.
-    : termkey_(termkey_new_abstract(terminalName.c_str(), TERMKEY_FLAG_CONVERTKP | TERMKEY_FLAG_NOTERMIOS)) {
+    // NOSTART: the sequences are loaded at the start, once the hook is in.
+    : termkey_(termkey_new_abstract(kNoEntryOfItsOwn,
+                                    TERMKEY_FLAG_CONVERTKP | TERMKEY_FLAG_NOTERMIOS | TERMKEY_FLAG_NOSTART)) {
     if (termkey_ == nullptr) throw std::bad_alloc();
+    termkey_hook_terminfo_getstr(termkey_, EntryString, const_cast<TerminfoEntry*>(&entry));
+    if (termkey_start(termkey_) == 0) {
+        termkey_destroy(termkey_);
+        throw std::bad_alloc();
+    }
+    // The entry is not kept: nothing may call back into it later.
+    termkey_hook_terminfo_getstr(termkey_, nullptr, nullptr);
     // DEL is what the Backspace key sends on most terminals.
     termkey_set_canonflags(termkey_, termkey_get_canonflags(termkey_) | TERMKEY_CANON_DELBS);
 }

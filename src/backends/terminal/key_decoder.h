@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "backends/terminal/terminfo_entry.h"
 #include "shared/byte_string.h"
 
 typedef struct TermKey TermKey;
@@ -14,9 +15,10 @@ namespace noctivor::backends::terminal {
 
 class KeyDecoder {
 public:
-    // `terminalName` is TERM: its terminfo entry adds that terminal's sequences
-    // to the common ones. The decoder never touches a descriptor itself.
-    explicit KeyDecoder(const std::string& terminalName);
+    // The key sequences of `entry` (TERM's) are added to the common ones;
+    // the entry is read while the decoder is made and not kept. The decoder
+    // never touches a descriptor itself.
+    explicit KeyDecoder(const TerminfoEntry& entry);
     ~KeyDecoder();
     KeyDecoder(const KeyDecoder&) = delete;
     KeyDecoder& operator=(const KeyDecoder&) = delete;

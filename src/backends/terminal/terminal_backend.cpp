@@ -8,7 +8,7 @@
 #include "backends/terminal/terminal_keyboard.h"
 #include "backends/terminal/terminal_screen.h"
 #include "backends/terminal/terminal_title.h"
-#include "backends/terminal/terminfo_flag.h"
+#include "backends/terminal/terminfo_entry.h"
 #include "app/run_title.h"
 
 namespace noctivor::backends {
@@ -16,9 +16,8 @@ namespace {
 
 using namespace terminal;
 
-terminal::ColourChoice ColoursFor(const app::Environment& environment) {
-    const std::string term = environment.Get("TERM").value_or("");
-    return terminal::ChooseColourMode(environment, terminal::TerminfoHasFlag(environment, term, "RGB"));
+terminal::ColourChoice ColoursFor(const app::Environment& environment, const terminal::TerminfoEntry& entry) {
+    return terminal::ChooseColourMode(environment, entry.HasExtendedFlag("RGB"));
 }
 
 // Either refused setting ends the run; the first one is named.
@@ -27,19 +26,25 @@ std::string FirstProblem(const std::string& first, const std::string& second) { 
 class TerminalBackend : public app::Backend {
 public:
     TerminalBackend(const app::BackendSettings& settings, std::unique_ptr<terminal::TerminalDevice> device,
-                    terminal::ColourChoice colours, terminal::GraphicsSetting graphics)
+                    const terminal::TerminfoEntry& entry, terminal::GraphicsSetting graphics)
+        : TerminalBackend(settings, std::move(device), entry, ColoursFor(settings.environment, entry),
+                          std::move(graphics)) {}
+
+    platform::services::Services& services() override { return services_; }
+
+private:
+    TerminalBackend(const app::BackendSettings& settings, std::unique_ptr<terminal::TerminalDevice> device,
+                    const terminal::TerminfoEntry& entry, terminal::ColourChoice colours,
+                    terminal::GraphicsSetting graphics)
         : common_(settings),
           device_(std::move(device)),
-          decoder_(settings.environment.Get("TERM").value_or("")),
+          decoder_(entry),
           screen_(*device_, colours.mode, graphics, terminal::InsideMultiplexer(settings.environment),
                   FirstProblem(colours.problem, graphics.problem)),
           keyboard_(*device_, screen_, decoder_),
           console_(screen_, keyboard_),
           services_{screen_, keyboard_, common_.files, common_.clock, common_.random, console_} {}
 
-    platform::services::Services& services() override { return services_; }
-
-private:
     app::CommonServices common_;
     std::unique_ptr<terminal::TerminalDevice> device_;  // outlives the screen, which gives it back
     terminal::KeyDecoder decoder_;
@@ -56,9 +61,11 @@ std::unique_ptr<app::Backend> TryStartTerminalBackend(const app::BackendSettings
     const bool named = settings.display.Names(app::DisplayKind::kTerminal);
     auto device = terminal::TerminalDevice::Open(settings.environment, named);
     if (!device) return nullptr;
-    device->ShowTitle(terminal::TitleSequencesFor(settings.environment, app::RunTitle(settings)));
+    // Read once, for the title, the colours and the keys, and let go once they have what they need.
+    const terminal::TerminfoEntry entry(settings.environment.Get("TERM").value_or(""));
+    device->ShowTitle(terminal::TitleSequencesFor(settings.environment, entry, app::RunTitle(settings)));
     return std::make_unique<TerminalBackend>(
-        settings, std::move(device), ColoursFor(settings.environment),
+        settings, std::move(device), entry,
         terminal::ParseGraphicsSetting(settings.environment.Get("NOCTIVOR_TERMINAL_GRAPHICS")));
 }
 

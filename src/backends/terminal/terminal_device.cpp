@@ -24,7 +24,11 @@ namespace {
 volatile sig_atomic_t g_resized = 0;
 struct sigaction g_previousWinch {};
 
-extern "C" void OnWindowChange(int) { g_resized = 1; }
+// The wake descriptor ends the key wait, which has no timeout, at once.
+extern "C" void OnWindowChange(int) {
+    g_resized = 1;
+    platform::host::StopSignals::Wake();
+}
 
 // Alternate screen, cursor hidden, autowrap off (the last cell of a row may be
 // written without scrolling), default colours, screen cleared.
@@ -122,9 +126,14 @@ bool TerminalDevice::Acquire() {
     taken_ = true;
     platform::host::InstallUnlessIgnored(SIGWINCH, OnWindowChange, &g_previousWinch);
     g_resized = 0;
-    Write(std::string(kEnterSequence) + pictureEnter_);
+    SendEnterSequence();
     Write(title_.set);
     return true;
+}
+
+void TerminalDevice::SendEnterSequence() {
+    Write(std::string(kEnterSequence) + pictureEnter_);
+    freshlyCleared_ = !outputCut_ && !writeFailed_;
 }
 
 void TerminalDevice::GiveBack() {
@@ -170,7 +179,7 @@ bool TerminalDevice::ServeJobControl() {
         // Stopped by a signal that cannot be caught: the shell may have put its
         // own settings back and written over the screen.
         tcsetattr(inFd_, TCSANOW, &raw_);
-        Write(std::string(kEnterSequence) + pictureEnter_);
+        SendEnterSequence();
         return true;
     }
     return repaint;

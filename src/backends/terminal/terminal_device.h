@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "app/environment.h"
 #include "backends/terminal/terminal_title.h"
@@ -58,6 +59,9 @@ public:
     void SetPictureModes(std::string enter, std::string leave);
     // True once after each change of size.
     static bool TakeResized();
+    // True once after the screen was cleared in taking the terminal (at the
+    // start, or again after a stop), so that the first layout need not clear it again.
+    bool TakeFreshlyCleared() { return std::exchange(freshlyCleared_, false); }
 
     // Writes all of `bytes`, waiting for a terminal that is slow to take
     // them, but no longer once a stop signal or SIGTSTP has come.
@@ -71,6 +75,8 @@ public:
 
 private:
     bool Acquire();
+    // The alternate screen, cleared, and the picture mode's own bytes.
+    void SendEnterSequence();
     // leave_ and cutLeave_ from the picture mode's and the title's bytes.
     void ComposeLeaveBytes();
     void Release(bool awaitTypingPause);
@@ -86,6 +92,7 @@ private:
     bool taken_ = false;
     bool writeFailed_ = false;
     bool outputCut_ = false;  // output stopped in the middle; the picture is not what was sent
+    bool freshlyCleared_ = false;
     TitleSequences title_;
     std::string pictureEnter_, pictureLeave_;
     // What gives the terminal back, the picture and the old title included; a

@@ -8,10 +8,10 @@
 namespace noctivor::backends::terminal {
 namespace {
 
-// How long one poll may wait before it reports that no key is there: short
-// enough to feel instant, long enough that an idle run costs no CPU. Keys,
-// stop signals and a change of size all end the wait at once.
-constexpr int kPollWaitMs = 50;
+// A poll waits as long as it takes: a key, a stop signal, SIGTSTP or SIGCONT
+// and a change of size each end the wait at once, so an idle prompt never
+// wakes. Only an Escape or an answer still in pieces puts a limit on it.
+constexpr int kWaitForever = -1;
 
 }  // namespace
 
@@ -52,7 +52,7 @@ ByteString TerminalKeyboard::Poll() {
     screen_.Present();
     Decode(screen_.TakeEarlyKeys());
     const bool partial = decoder_.HoldsPartialKey() || screen_.answers().HoldsPartial();
-    if (keys_.empty()) ReadKeys(partial ? decoder_.WaitMs() : kPollWaitMs);
+    if (keys_.empty()) ReadKeys(partial ? decoder_.WaitMs() : kWaitForever);
     if (keys_.empty()) return {};
     ByteString key = std::move(keys_.front());
     keys_.pop_front();

@@ -17,8 +17,10 @@ public:
         : device_(device), screen_(screen), decoder_(decoder) {}
 
     // Shows what changed on the screen first: the run waits for a key now.
-    // Then waits in poll(2) for a few milliseconds for the terminal or a stop
-    // signal. A terminal whose input has ended ends the run (kInterrupted).
+    // Then waits in poll(2) for the terminal, a stop or job control signal or
+    // a change of size, with no timeout unless a key sequence is incomplete;
+    // the empty string after a wake-up that brought no key. A terminal whose
+    // input has ended ends the run (kInterrupted).
     ByteString Poll() override;
     // Keys typed so far and not yet taken are forgotten.
     void DiscardTypedAhead();

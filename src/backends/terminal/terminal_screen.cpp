@@ -82,7 +82,8 @@ void TerminalScreen::LayOut() {
     }
     layout_ = LayOutCells(columns, rows);
     shown_.assign(static_cast<std::size_t>(layout_.width * layout_.height), TerminalCell{});
-    std::string out = "\x1b[0m\x1b[2J";
+    // A screen cleared a moment ago in taking the terminal is not cleared twice.
+    std::string out = device_.TakeFreshlyCleared() ? "" : "\x1b[0m\x1b[2J";
     if (!layout_.note.empty()) out += "\x1b[" + std::to_string(layout_.noteRow + 1) + ";1H" + layout_.note;
     device_.Write(out);
     writer_.Forget();

@@ -2,7 +2,6 @@
 
 #include <string_view>
 
-#include "backends/terminal/terminfo_flag.h"
 
 namespace noctivor::backends::terminal {
 namespace {
@@ -21,14 +20,15 @@ bool NamedAsTakingTitles(std::string_view term) {
 
 }  // namespace
 
-bool TerminalTakesTitles(const app::Environment& environment) {
+bool TerminalTakesTitles(const app::Environment& environment, const TerminfoEntry& entry) {
     const std::string term = environment.Get("TERM").value_or("");
     if (term.empty()) return false;
-    return NamedAsTakingTitles(term) || TerminfoHasFlag(environment, term, "XT");
+    return NamedAsTakingTitles(term) || entry.HasExtendedFlag("XT");
 }
 
-TitleSequences TitleSequencesFor(const app::Environment& environment, const std::string& title) {
-    if (!TerminalTakesTitles(environment)) return {};
+TitleSequences TitleSequencesFor(const app::Environment& environment, const TerminfoEntry& entry,
+                                 const std::string& title) {
+    if (!TerminalTakesTitles(environment, entry)) return {};
     // CSI 22;0 t pushes icon and window title, CSI 23;0 t pops both; OSC 2 sets
     // the window title, ended by ST.
     return {"\x1b[22;0t\x1b]2;" + title + "\x1b\\", "\x1b[23;0t"};

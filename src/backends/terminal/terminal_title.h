@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/environment.h"
+#include "backends/terminal/terminfo_entry.h"
 
 namespace noctivor::backends::terminal {
 
@@ -15,11 +16,12 @@ struct TitleSequences {
     std::string giveBack;  // pop the old title; empty without titles
 };
 
-// Whether the terminal named by TERM takes a title: terminfo says so for
-// xterm-likes (the XT flag), TERM for the others that follow xterm in this.
-bool TerminalTakesTitles(const app::Environment& environment);
+// Whether the terminal named by TERM takes a title: its terminfo `entry` says
+// so for xterm-likes (the XT flag), TERM for the others that follow xterm in this.
+bool TerminalTakesTitles(const app::Environment& environment, const TerminfoEntry& entry);
 
 // `title` must be printable already (app::RunTitle makes it so).
-TitleSequences TitleSequencesFor(const app::Environment& environment, const std::string& title);
+TitleSequences TitleSequencesFor(const app::Environment& environment, const TerminfoEntry& entry,
+                                 const std::string& title);
 
 }  // namespace noctivor::backends::terminal

@@ -1,8 +1,10 @@
 #include "backends/window/window_backend.h"
 
+#include <optional>
 #include <string>
 
 #include "backends/window/sdl_video.h"
+#include "backends/window/stop_signal_relay.h"
 #include "backends/window/window_console.h"
 #include "backends/window/window_events.h"
 #include "backends/window/window_keyboard.h"
@@ -27,12 +29,17 @@ public:
           console_(screen_, events_),
           services_{screen_, keyboard_, common_.files, common_.clock, common_.random, console_} {}
 
-    bool Start(const std::string& drivers, std::string& problem) { return video_.Start(drivers, problem); }
+    bool Start(const std::string& drivers, std::string& problem) {
+        if (!video_.Start(drivers, problem)) return false;
+        relay_.emplace();
+        return true;
+    }
     platform::services::Services& services() override { return services_; }
     bool ShowsWindow() const override { return true; }
 
 private:
     window::SdlVideo video_;  // first in, last out: the window closes before SDL stops
+    std::optional<window::StopSignalRelay> relay_;  // posts into SDL's queue: gone before SDL
     app::CommonServices common_;
     window::WindowPresenter presenter_;
     window::WindowScreen screen_;

@@ -9,7 +9,7 @@ namespace {
 
 // A moment to read the report before a key pressed in a hurry closes it.
 constexpr Uint32 kReadingPauseMs = 300;
-constexpr int kKeyWaitMs = 50;
+constexpr int kWaitForever = -1;
 
 }  // namespace
 
@@ -23,7 +23,7 @@ void WindowConsole::AwaitAnyKey() {
     screen_.ShowChanges();
     SDL_Delay(kReadingPauseMs);
     events_.DiscardTypedAhead();
-    while (events_.NextKey(kKeyWaitMs).empty()) screen_.ShowChanges();
+    while (events_.NextKey(kWaitForever).empty()) screen_.ShowChanges();
 }
 
 void WindowConsole::AfterRestore(const ByteString& text) {

@@ -20,6 +20,9 @@ void WindowEvents::Handle(const SDL_Event& event) {
         case SDL_RENDER_DEVICE_RESET:
             presenter_.Invalidate();
             return;
+        case SDL_USEREVENT:  // the stop signal relay's wake-up: the caller asks why
+            woken_ = true;
+            return;
         default:
             break;
     }
@@ -39,11 +42,14 @@ void WindowEvents::HandleUntilKey() {
 ByteString WindowEvents::NextKey(int waitMs) {
     platform::host::StopSignals::EndRunIfPending();
     if (keys_.empty()) {
+        woken_ = false;
         HandleUntilKey();
+        // A wake-up taken from the queue above must not be waited for again.
+        platform::host::StopSignals::EndRunIfPending();
         SDL_Event event;
-        // Blocks in the display connection, so an idle run costs no CPU; a stop
-        // signal interrupts the wait.
-        if (keys_.empty() && waitMs > 0 && SDL_WaitEventTimeout(&event, waitMs) == 1) {
+        // Blocks in the display connection, so an idle run neither costs CPU
+        // nor wakes; the stop signal relay's event ends the wait for a signal.
+        if (keys_.empty() && !woken_ && waitMs != 0 && SDL_WaitEventTimeout(&event, waitMs) == 1) {
             Handle(event);
             HandleUntilKey();
         }

@@ -15,9 +15,11 @@ class WindowEvents {
 public:
     explicit WindowEvents(WindowPresenter& presenter) : presenter_(presenter) {}
 
-    // The next key, waiting up to `waitMs` in SDL when none is queued; the
-    // empty string when none came. Ends the run (kInterrupted) when the window
-    // is closed, the host key is pressed or a stop signal has arrived.
+    // The next key, waiting up to `waitMs` in SDL when none is queued (a
+    // negative `waitMs`: until an event comes) unless a wake-up event
+    // (StopSignalRelay::EventType) is queued; the empty string when none came.
+    // Ends the run (kInterrupted) when the window is closed, the host key is
+    // pressed or a stop signal has arrived.
     ByteString NextKey(int waitMs);
 
     // Drops every key typed so far, queued in SDL or here.
@@ -30,6 +32,7 @@ private:
     WindowPresenter& presenter_;
     SdlKeyTranslator translator_;
     std::deque<ByteString> keys_;
+    bool woken_ = false;  // a wake-up event came since the wait began
 };
 
 }  // namespace noctivor::backends::window

@@ -3,17 +3,16 @@
 namespace noctivor::backends::window {
 namespace {
 
-// How long one poll waits for an event before it reports that no key is there.
-// A key or any other event ends the wait at once, so this only bounds how soon
-// a stop signal is noticed; every wake-up costs SDL a round of looking at the
-// display connection, and at 50 ms an idle prompt stays far below 0.5 % of a core.
-constexpr int kPollWaitMs = 50;
+// A poll waits for the next event however long it takes: a key, a window
+// event and a stop signal (through the stop signal relay) each end it at once,
+// so an idle prompt never wakes.
+constexpr int kWaitForever = -1;
 
 }  // namespace
 
 ByteString WindowKeyboard::Poll() {
     screen_.ShowChanges();
-    ByteString key = events_.NextKey(kPollWaitMs);
+    ByteString key = events_.NextKey(kWaitForever);
     screen_.ShowChanges();  // a resize or an uncovering during the wait
     return key;
 }

@@ -172,15 +172,6 @@ TEST_F(StreamsAndSignalsTest, AFatalSignalEndsTheRunWithItsOwnCause) {
     }
 }
 
-long VoluntarySwitches(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
-    }
-    return -1;
-}
-
 TEST_F(StreamsAndSignalsTest, AWaitForAKeySleepsUntilTheKeyComes) {
     OpenKeys();
     const pid_t pid = Start({}, keys_[0]);
@@ -188,9 +179,9 @@ TEST_F(StreamsAndSignalsTest, AWaitForAKeySleepsUntilTheKeyComes) {
     keys_[0] = -1;
     TypeKeys("A");
     ASSERT_TRUE(testing::WaitUntilAsleepInPoll(pid, 10s)) << "the run never waited for a key";
-    const long before = VoluntarySwitches(pid);
+    const long before = testing::VoluntarySwitches(pid);
     std::this_thread::sleep_for(1s);
-    const long after = VoluntarySwitches(pid);
+    const long after = testing::VoluntarySwitches(pid);
     ASSERT_GE(before, 0);
     // A wait that timed out every few milliseconds would wake dozens of times.
     EXPECT_LE(after - before, 2) << "wake-ups in a second with no key";

@@ -57,6 +57,44 @@ TEST_F(CellPictureTest, HalfCellsAverageThePixelsTheyCover) {
     EXPECT_EQ(cells[0].upper, Rgb(64, 0, 191));  // (255 + 3 * 0) / 4, (0 + 3 * 255) / 4, rounded
 }
 
+TEST_F(CellPictureTest, EveryHalfCellIsTheRoundedMeanOfItsPixelsAtAnySize) {
+    // Bright colours at random in every pixel, against a plain mean over each
+    // half cell's pixels; one cell for the whole screen sums 32000 pixels a half.
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+    for (int entry = 0; entry < 256; ++entry) {
+        screen_.SetPaletteEntry(entry, PackedColour::FromComponents(static_cast<int>(next() % 64),
+                                                                    static_cast<int>(next() % 64), 63));
+    }
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 320; ++x) screen_.FillBox(x, y, x, y, static_cast<int>(next() % 256));
+    }
+    for (const auto& [width, height] : {std::pair{1, 1}, {7, 3}, {61, 23}, {133, 50}, {320, 100}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        const CellLayout layout = Layout(width, height, false);
+        const auto cells = PaintCells(screen_, layout, ColourMode::kTrueColour);
+        int wrong = 0;
+        for (int half = 0; half < 2 * height; ++half) {
+            for (int column = 0; column < width; ++column) {
+                long sum[3] = {0, 0, 0}, count = 0;
+                for (int y = half * 200 / (2 * height); y < (half + 1) * 200 / (2 * height); ++y) {
+                    for (int x = column * 320 / width; x < (column + 1) * 320 / width; ++x) {
+                        const PackedColour colour = screen_.Palette(screen_.Pixel(x, y));
+                        sum[0] += Expand6To8(colour.red());
+                        sum[1] += Expand6To8(colour.green());
+                        sum[2] += Expand6To8(colour.blue());
+                        ++count;
+                    }
+                }
+                const auto mean = [&](int i) { return static_cast<int>((sum[i] + count / 2) / count); };
+                const TerminalCell& cell = cells[static_cast<std::size_t>(half / 2 * width + column)];
+                if ((half % 2 == 0 ? cell.upper : cell.lower) != Rgb(mean(0), mean(1), mean(2))) ++wrong;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "half cells whose colour is not the mean of their pixels";
+    }
+}
+
 TEST_F(CellPictureTest, TextStandsAsCharactersAndIsLeftOutOfTheAverage) {
     screen_.FillBox(0, 0, 319, 199, 1);
     screen_.FillBox(40, 64, 279, 135, 0);  // the panel the prompt stands on

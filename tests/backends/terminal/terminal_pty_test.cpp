@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <regex>
 #include <thread>
@@ -17,6 +19,7 @@
 #include "backends/terminal/terminal_device.h"
 #include "backends/terminal/terminal_keyboard.h"
 #include "backends/terminal/terminal_screen.h"
+#include "platform/host/stop_signals.h"
 #include "platform/services/run_end.h"
 #include "support/key_bytes.h"
 
@@ -61,6 +64,23 @@ protected:
     }
     void Type(const std::string& bytes) {
         ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    // One poll that may find no key. The keyboard waits with no timeout, so
+    // the stop signals' wake descriptor is made readable, as a handler does,
+    // again and again until the poll has returned.
+    ByteString PollWoken(TerminalKeyboard& keyboard) {
+        platform::host::StopSignals::Install();
+        std::atomic<bool> returned{false};
+        std::thread waker([&returned] {
+            while (!returned) {
+                platform::host::StopSignals::Wake();
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+        ByteString key = keyboard.Poll();
+        returned = true;
+        waker.join();
+        return key;
     }
     // Polls until a key comes, for up to about a second.
     ByteString NextKey(TerminalKeyboard& keyboard) {
@@ -110,20 +130,20 @@ TEST_F(PtyTest, TheAlternateScreenIsEnteredAndLeftWithTheCursorHiddenMeanwhile) 
 TEST_F(PtyTest, TheKeyboardShowsTheScreenThenGivesOneKeyAPoll) {
     TerminalDevice device(slave_, slave_, false);
     TerminalScreen screen(device, ColourMode::kPalette256, kCellsOnly, false, "");
-    KeyDecoder decoder("xterm");
+    KeyDecoder decoder{TerminfoEntry("xterm")};
     TerminalKeyboard keyboard(device, screen, decoder);
     screen.EnterGraphicsMode();
     screen.MoveTextCursor(11, 10);
     screen.WriteText("ENTER CURRENT PASSWORD", true);
     Output();
-    EXPECT_EQ(keyboard.Poll(), "");
+    EXPECT_EQ(PollWoken(keyboard), "");
     EXPECT_NE(Output().find("ENTER CURRENT PASSWORD"), std::string::npos) << "shown when the key was awaited";
     Type("d\x1b[A\x03\r");
     EXPECT_EQ(NextKey(keyboard), "d");
     EXPECT_EQ(NextKey(keyboard), Ext(72));
     EXPECT_EQ(NextKey(keyboard), CharOf(3));
     EXPECT_EQ(NextKey(keyboard), CharOf(13));
-    EXPECT_EQ(keyboard.Poll(), "");
+    EXPECT_EQ(PollWoken(keyboard), "");
     EXPECT_EQ(Output(), "") << "nothing changed, nothing sent";
     screen.RestoreMode();
     termios after{};
@@ -134,17 +154,19 @@ TEST_F(PtyTest, TheKeyboardShowsTheScreenThenGivesOneKeyAPoll) {
 TEST_F(PtyTest, AChangeOfSizeLaysTheScreenOutAgain) {
     TerminalDevice device(slave_, slave_, false);
     TerminalScreen screen(device, ColourMode::kTrueColour, kCellsOnly, false, "");
-    KeyDecoder decoder("xterm");
+    KeyDecoder decoder{TerminfoEntry("xterm")};
     TerminalKeyboard keyboard(device, screen, decoder);
     screen.EnterGraphicsMode();
-    keyboard.Poll();
-    EXPECT_NE(Output().find("This terminal is one row short"), std::string::npos);
+    PollWoken(keyboard);
+    const std::string first = Output();
+    EXPECT_NE(first.find("This terminal is one row short"), std::string::npos);
+    EXPECT_EQ(first.find("\x1b[2J"), first.rfind("\x1b[2J")) << "the screen is cleared once at the start";
     winsize size{};
     size.ws_col = 120;
     size.ws_row = 40;
     ioctl(master_, TIOCSWINSZ, &size);
     raise(SIGWINCH);  // the test is not the pty's session, so the kernel sends it elsewhere
-    keyboard.Poll();
+    PollWoken(keyboard);
     const std::string repaint = Output();
     EXPECT_NE(repaint.find("\x1b[2J"), std::string::npos);
     EXPECT_EQ(repaint.find("short of 40 x 25"), std::string::npos) << "120 x 40 holds the text grid";
@@ -174,10 +196,10 @@ TEST_F(PtyTest, AChangeOfSizeDrawsThePictureAgainAtTheNewScale) {
         ioctl(master_, TIOCSWINSZ, &size);
         TerminalDevice device(slave_, slave_, false);
         TerminalScreen screen(device, ColourMode::kTrueColour, {c.mode, {}}, false, "");
-        KeyDecoder decoder("xterm");
+        KeyDecoder decoder{TerminfoEntry("xterm")};
         TerminalKeyboard keyboard(device, screen, decoder);
         screen.EnterGraphicsMode();
-        keyboard.Poll();
+        PollWoken(keyboard);
         const std::string first = Output();
         EXPECT_NE(first.find("\x1b[?25l"), std::string::npos) << "the cursor hidden";
         EXPECT_NE(first.find(std::string(c.header) + "320" + c.separator + "240"), std::string::npos);
@@ -188,7 +210,7 @@ TEST_F(PtyTest, AChangeOfSizeDrawsThePictureAgainAtTheNewScale) {
         size.ws_ypixel = 800;
         ioctl(master_, TIOCSWINSZ, &size);
         raise(SIGWINCH);
-        keyboard.Poll();
+        PollWoken(keyboard);
         const std::string again = Output();
         const std::size_t cleared = again.find("\x1b[2J");
         const std::size_t drawn = again.find(std::string(c.header) + "960" + c.separator + "720");
@@ -206,10 +228,10 @@ TEST_F(PtyTest, AChangeOfSizeDrawsThePictureAgainAtTheNewScale) {
 TEST_F(PtyTest, AHangupEndsTheRunAsStoppedFromOutside) {
     TerminalDevice device(slave_, slave_, false);
     TerminalScreen screen(device, ColourMode::kPalette256, kCellsOnly, false, "");
-    KeyDecoder decoder("xterm");
+    KeyDecoder decoder{TerminfoEntry("xterm")};
     TerminalKeyboard keyboard(device, screen, decoder);
     screen.EnterGraphicsMode();
-    keyboard.Poll();
+    PollWoken(keyboard);
     close(master_);
     master_ = -1;
     try {
@@ -241,7 +263,7 @@ TEST_F(PtyTest, ARefusedColourSettingEndsTheRunBeforeTheTerminalIsTaken) {
 TEST_F(PtyTest, TheQueriesAreAnsweredAndTheKeysTypedMeanwhileKept) {
     TerminalDevice device(slave_, slave_, false);
     TerminalScreen screen(device, ColourMode::kTrueColour, {}, false, "");
-    KeyDecoder decoder("xterm-kitty");
+    KeyDecoder decoder{TerminfoEntry("xterm-kitty")};
     TerminalKeyboard keyboard(device, screen, decoder);
     std::string asked;
     std::thread terminal([&] {
@@ -271,7 +293,7 @@ TEST_F(PtyTest, TheQueriesAreAnsweredAndTheKeysTypedMeanwhileKept) {
 TEST_F(PtyTest, WithoutAnAnswerTheCellsAreUsedAndALateAnswerIsNoKey) {
     TerminalDevice device(slave_, slave_, false);
     TerminalScreen screen(device, ColourMode::kTrueColour, {}, false, "");
-    KeyDecoder decoder("xterm");
+    KeyDecoder decoder{TerminfoEntry("xterm")};
     TerminalKeyboard keyboard(device, screen, decoder);
     const auto started = std::chrono::steady_clock::now();
     screen.EnterGraphicsMode();

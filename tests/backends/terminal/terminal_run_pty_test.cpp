@@ -356,6 +356,39 @@ TEST_F(TerminalRunTest, TypingThatDoesNotPauseDelaysTheEndOnlyAMoment) {
     EXPECT_TRUE(SameSettings(before_, Settings()));
 }
 
+TEST_F(TerminalRunTest, AtThePromptTheRunSleepsUntilAResizeOrAKeyComes) {
+    Start();
+    AtThePrompt();
+    ReadWhatIsThere();  // the rest of the first frame
+    TakeShown();
+    ASSERT_TRUE(testing::WaitUntilAsleepInPoll(pid_, 10s)) << "the run never waited for a key";
+    const long before = testing::VoluntarySwitches(pid_);
+    std::this_thread::sleep_for(10s);
+    const long after = testing::VoluntarySwitches(pid_);
+    ASSERT_GE(before, 0);
+    // A wait with a timeout of 50 ms would have woken 200 times.
+    EXPECT_LE(after - before, 1) << "wake-ups in 10 s at the prompt with nothing happening";
+    ReadWhatIsThere();
+    EXPECT_EQ(TakeShown(), "") << "something was sent while nothing happened";
+
+    // The wait has no timeout, yet a change of size and a key still end it at once.
+    winsize size{};
+    size.ws_col = 120;
+    size.ws_row = 40;
+    ioctl(master_, TIOCSWINSZ, &size);
+    kill(pid_, SIGWINCH);  // the pty is not the run's controlling terminal
+    ASSERT_TRUE(ReadUntil("ENTER CURRENT PASSWORD")) << "not painted again at the new size";
+    ReadWhatIsThere();
+    EXPECT_EQ(TakeShown().find("short of 40 x 25"), std::string::npos);
+    Type("d");
+    ASSERT_TRUE(ReadUntil("*")) << "the key was not taken";
+    kill(pid_, SIGTERM);
+    const auto status = Ended();
+    ASSERT_TRUE(status.has_value()) << "the run went on after SIGTERM";
+    EXPECT_EQ(ExitCode(*status), 4);
+    EXPECT_TRUE(SameSettings(before_, Settings()));
+}
+
 TEST_F(TerminalRunTest, AnIgnoredSigtstpStaysIgnored) {
     {
         testing::IgnoredMeanwhile ignored(SIGTSTP);

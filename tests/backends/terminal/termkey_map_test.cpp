@@ -170,7 +170,7 @@ class KeyDecoderTest : public ::testing::TestWithParam<BytesCase> {};
 // The same bytes through libtermkey with xterm's terminfo entry, as the keyboard reads them.
 TEST_P(KeyDecoderTest, DecodesWhatXtermSends) {
     const BytesCase& c = GetParam();
-    KeyDecoder decoder("xterm");
+    KeyDecoder decoder{TerminfoEntry("xterm")};
     decoder.Push(c.bytes);
     std::vector<ByteString> keys = decoder.TakeKeys();
     if (decoder.HoldsPartialKey()) {
@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<BytesCase>& param) { return std::string(param.param.name); });
 
 TEST(KeyDecoderTest, HoldsAnEscapeUntilToldItStandsAlone) {
-    KeyDecoder decoder("xterm");
+    KeyDecoder decoder{TerminfoEntry("xterm")};
     decoder.Push("\x1b");
     EXPECT_TRUE(decoder.TakeKeys().empty());
     EXPECT_TRUE(decoder.HoldsPartialKey());
@@ -214,7 +214,7 @@ TEST(KeyDecoderTest, HoldsAnEscapeUntilToldItStandsAlone) {
 // before it never reach the dialogue either.
 TEST(KeyDecoderTest, TheHostKeyEndsTheRunInsteadOfBeingAKey) {
     for (const char* sequence : {"\x1b[20;5~", "ab\x1b[20;5~c"}) {
-        KeyDecoder decoder("xterm");
+        KeyDecoder decoder{TerminfoEntry("xterm")};
         decoder.Push(sequence);
         try {
             decoder.TakeKeys();
@@ -226,7 +226,7 @@ TEST(KeyDecoderTest, TheHostKeyEndsTheRunInsteadOfBeingAKey) {
 }
 
 TEST(KeyDecoderTest, AHostKeyTypedAheadIsDiscardedWithTheRest) {
-    KeyDecoder decoder("xterm");
+    KeyDecoder decoder{TerminfoEntry("xterm")};
     decoder.Push("a\x1b[20;5~");
     EXPECT_NO_THROW(decoder.DiscardTypedAhead());
     decoder.Push("z");
@@ -234,7 +234,7 @@ TEST(KeyDecoderTest, AHostKeyTypedAheadIsDiscardedWithTheRest) {
 }
 
 TEST(KeyDecoderTest, DiscardForgetsKeysTypedAhead) {
-    KeyDecoder decoder("xterm");
+    KeyDecoder decoder{TerminfoEntry("xterm")};
     decoder.Push("abc\x1b");
     decoder.DiscardTypedAhead();
     EXPECT_FALSE(decoder.HoldsPartialKey());

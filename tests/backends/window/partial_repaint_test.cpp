@@ -69,9 +69,16 @@ protected:
         return pixels;
     }
 
+    // One poll, ended by a wake-up once the events queued before it are handled:
+    // the keyboard waits for an event with no timeout.
+    ByteString PollOnce() {
+        noctivor::testing::PushWakeUp();
+        return keyboard_.Poll();
+    }
+
     void ResizeWindow(int width, int height) {
         SDL_SetWindowSize(presenter_.window(), width, height);
-        keyboard_.Poll();
+        PollOnce();
     }
 
     // Lines of every attribute crossed by columns: neighbouring lines differ,
@@ -124,14 +131,14 @@ TEST_F(PartialRepaintTest, AfterEveryDrawTheWindowEqualsARepaintOfEverything) {
         SCOPED_TRACE(c.name);
         ResizeWindow(c.width, c.height);
         DrawBusyScreen();
-        keyboard_.Poll();
+        PollOnce();
         const auto before = presenter_.presentCount();
         c.draw(screen_);
-        keyboard_.Poll();
+        PollOnce();
         EXPECT_EQ(presenter_.presentCount(), before + 1);
         const std::vector<std::uint8_t> partial = WindowPixels();
         presenter_.Invalidate();
-        keyboard_.Poll();
+        PollOnce();
         EXPECT_TRUE(partial == WindowPixels()) << "the repaint of the changed rows differs from a whole repaint";
     }
 }
@@ -139,7 +146,7 @@ TEST_F(PartialRepaintTest, AfterEveryDrawTheWindowEqualsARepaintOfEverything) {
 TEST_F(PartialRepaintTest, AStarRewritesOnlyTheRowsOfItsOwnLines) {
     ResizeWindow(960, 720);  // factor 3: line i fills rows 3.6 i to 3.6 (i + 1)
     DrawBusyScreen();
-    keyboard_.Poll();
+    PollOnce();
     // Every pixel of the framebuffer is marked; a repaint of the star's cell
     // (lines 104 to 111, columns 72 to 79) may rewrite only rows 374 to 403.
     SDL_Surface* surface = Framebuffer();
@@ -150,7 +157,7 @@ TEST_F(PartialRepaintTest, AStarRewritesOnlyTheRowsOfItsOwnLines) {
     }
     screen_.MoveTextCursor(14, 10);
     screen_.WriteText("*", false);
-    keyboard_.Poll();
+    PollOnce();
     const RowRange rows = RowsShowingLines(3, 104, 111);
     ASSERT_EQ(rows.first, 374);
     ASSERT_EQ(rows.end, 404);
@@ -177,26 +184,26 @@ TEST_F(PartialRepaintTest, AStarRewritesOnlyTheRowsOfItsOwnLines) {
 TEST_F(PartialRepaintTest, APaletteLoadRepaintsEveryRowOnce) {
     ResizeWindow(640, 480);
     DrawBusyScreen();
-    keyboard_.Poll();
+    PollOnce();
     SDL_Surface* surface = Framebuffer();
     std::memset(surface->pixels, 0x5A, static_cast<std::size_t>(surface->pitch * surface->h));
     screen_.SetPaletteEntry(0, PackedColour::FromComponents(10, 20, 30));
     const auto before = presenter_.presentCount();
-    keyboard_.Poll();
+    PollOnce();
     EXPECT_EQ(presenter_.presentCount(), before + 1);
     const std::vector<std::uint8_t> repainted = WindowPixels();
     presenter_.Invalidate();
-    keyboard_.Poll();
+    PollOnce();
     EXPECT_TRUE(repainted == WindowPixels()) << "a row was left out of the repaint in new colours";
 }
 
 TEST_F(PartialRepaintTest, DrawingWhatIsAlreadyShownSendsNothing) {
     ResizeWindow(640, 480);
     DrawBusyScreen();
-    keyboard_.Poll();
+    PollOnce();
     const auto before = presenter_.presentCount();
     DrawBusyScreen();
-    keyboard_.Poll();
+    PollOnce();
     EXPECT_EQ(presenter_.presentCount(), before);
 }
 
@@ -206,7 +213,7 @@ TEST_F(PartialRepaintTest, AWindowSmallerThanThePictureShowsItShrunkAndEveryChan
     SDL_SetWindowMinimumSize(presenter_.window(), 1, 1);
     ResizeWindow(200, 200);  // the picture 200 x 150 at (0, 25), bars above and below
     screen_.FillBox(0, 0, 319, 199, 4);
-    keyboard_.Poll();
+    PollOnce();
     const ColourLookup lookup = BuildColourLookup(screen_.palette());
     SDL_Surface* surface = Framebuffer();
     auto shown = [&](int x, int y) {
@@ -220,12 +227,12 @@ TEST_F(PartialRepaintTest, AWindowSmallerThanThePictureShowsItShrunkAndEveryChan
     EXPECT_EQ(shown(100, 10), 0u) << "the bar above";
     EXPECT_EQ(shown(100, 190), 0u) << "the bar below";
     screen_.FillBox(0, 100, 319, 199, 14);  // the lower half
-    keyboard_.Poll();
+    PollOnce();
     EXPECT_EQ(shown(100, 40), lookup[4]);
     EXPECT_EQ(shown(100, 160), lookup[14]);
     const std::vector<std::uint8_t> afterChange = WindowPixels();
     presenter_.Invalidate();
-    keyboard_.Poll();
+    PollOnce();
     EXPECT_TRUE(afterChange == WindowPixels());
 }
 

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "backends/window/stop_signal_relay.h"
+
 namespace noctivor::testing {
 
 inline SDL_Event KeyDownEvent(SDL_Keycode sym, Uint16 mod = KMOD_NONE, SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN) {
@@ -36,6 +38,14 @@ inline SDL_Event WindowCloseEvent() {
 
 // Pushes events into SDL's queue, as the display server's connection would.
 inline void Push(SDL_Event event) { SDL_PushEvent(&event); }
+
+// The event that ends a wait for a key without bringing one, as the stop
+// signal relay sends it: a poll handles what is queued before it, then returns.
+inline void PushWakeUp() {
+    SDL_Event event{};
+    event.type = backends::window::StopSignalRelay::EventType();
+    SDL_PushEvent(&event);
+}
 
 // A printable key as a keyboard types it: the press, then its text.
 inline void PushTyped(const std::string& text) {

@@ -38,9 +38,16 @@ protected:
         return std::uint32_t{r} << 16 | std::uint32_t{g} << 8 | b;
     }
 
+    // One poll, ended by a wake-up once the events queued before it are handled:
+    // the keyboard waits for an event with no timeout.
+    ByteString PollOnce() {
+        noctivor::testing::PushWakeUp();
+        return keyboard_.Poll();
+    }
+
     void ResizeWindow(int width, int height) {
         SDL_SetWindowSize(presenter_.window(), width, height);
-        keyboard_.Poll();  // the resize arrives as an event and is shown at the poll
+        PollOnce();  // the resize arrives as an event and is shown at the poll
     }
 
     SdlVideo video_;  // first in, last out
@@ -53,14 +60,14 @@ protected:
 TEST_F(WindowPresentTest, TheWindowIsTitledAndShowsTheScreenAtTheNextPoll) {
     EXPECT_STREQ(SDL_GetWindowTitle(presenter_.window()), "noctivor");
     EXPECT_TRUE(SDL_GetWindowFlags(presenter_.window()) & SDL_WINDOW_RESIZABLE);
-    keyboard_.Poll();  // the window's own first events (shown, exposed) draw it once
-    keyboard_.Poll();
+    PollOnce();  // the window's own first events (shown, exposed) draw it once
+    PollOnce();
     const auto before = presenter_.presentCount();
     for (int i = 0; i < 100; ++i) screen_.DrawLine(0, i, 319, i, 4);
     EXPECT_EQ(presenter_.presentCount(), before) << "drawing alone presents nothing";
-    keyboard_.Poll();
+    PollOnce();
     EXPECT_EQ(presenter_.presentCount(), before + 1) << "a hundred lines, one present";
-    keyboard_.Poll();
+    PollOnce();
     EXPECT_EQ(presenter_.presentCount(), before + 1) << "nothing changed, nothing presented";
 }
 
@@ -84,10 +91,10 @@ TEST_F(WindowPresentTest, AtFiveTimesEveryPixelIsAFiveBySixBlockOfItsColour) {
 TEST_F(WindowPresentTest, APaletteLoadRecoloursWhatIsAlreadyDrawn) {
     ResizeWindow(640, 480);
     screen_.FillBox(0, 0, 319, 199, 77);
-    keyboard_.Poll();
+    PollOnce();
     EXPECT_EQ(Shown(320, 240), BuildColourLookup(screen_.palette())[77]);
     screen_.SetPaletteEntry(77, PackedColour::FromComponents(0, 63, 0));
-    keyboard_.Poll();
+    PollOnce();
     EXPECT_EQ(Shown(320, 240), 0x00FF00u);
     EXPECT_EQ(Shown(1, 1), 0x00FF00u);
 }
@@ -114,11 +121,11 @@ TEST_F(WindowPresentTest, AWideWindowLetterboxesThe4To3PictureInBlack) {
 
 TEST_F(WindowPresentTest, AltEnterSwitchesFullScreenAndBackAndDrawsAgain) {
     Push(KeyDownEvent(SDLK_RETURN, KMOD_LALT));
-    EXPECT_EQ(keyboard_.Poll(), "");
+    EXPECT_EQ(PollOnce(), "");
     EXPECT_TRUE(SDL_GetWindowFlags(presenter_.window()) & SDL_WINDOW_FULLSCREEN);
     const auto count = presenter_.presentCount();
     Push(KeyDownEvent(SDLK_RETURN, KMOD_LALT));
-    EXPECT_EQ(keyboard_.Poll(), "");
+    EXPECT_EQ(PollOnce(), "");
     EXPECT_FALSE(SDL_GetWindowFlags(presenter_.window()) & SDL_WINDOW_FULLSCREEN);
     EXPECT_GT(presenter_.presentCount(), count);
 }
