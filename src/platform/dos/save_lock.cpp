@@ -86,7 +86,9 @@ SaveLock::Attempt SaveLock::TryOnce(int& error) {
         // their runs can open it, even one root's killed run left behind.
         struct stat target {};
         if (geteuid() == 0 && fstatat(directory_.get(), name_.c_str(), &target, 0) == 0 && target.st_uid != 0) {
-            fchown(file.get(), target.st_uid, static_cast<gid_t>(-1));
+            // A file system without owners (FAT through FUSE) refuses it; the
+            // lock works all the same, and another user's run is told whose it is.
+            [[maybe_unused]] const int refused = fchown(file.get(), target.st_uid, static_cast<gid_t>(-1));
         }
         // 0600 whatever the umask: the next run must be able to open it.
         if ((opened.st_mode & 07777) != 0600) fchmod(file.get(), 0600);
