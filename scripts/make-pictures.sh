@@ -18,6 +18,28 @@ shift
 # shellcheck source=scripts/lib/build.sh
 source "$root/scripts/lib/build.sh"
 
+build_preset demo >/dev/null
+program="$root/build/demo/src/noctivor"
+
+# first_screen PNG: the first screen of a headless run on a copy of the demo
+# password file (the verify prompt), its input ending at the first key awaited
+# (status 3).
+first_screen() {
+  local out=$1 scratch status=0
+  scratch=$(mktemp -d)
+  mkdir -p "$scratch/drive" "$scratch/shots"
+  cp "$root/data/demo/DUSKVEIL.CFG" "$scratch/drive/DUSKVEIL.CFG"
+  env -u NOCTIVOR_PERMUTATION_TEXT NOCTIVOR_SCREENSHOTS="$scratch/shots" \
+    "$program" --display=headless -C "$scratch/drive" </dev/null || status=$?
+  if [ "$status" -ne 3 ]; then
+    echo "make-pictures: the first screen's run ended with status $status, not 3" >&2
+    rm -rf "$scratch"
+    return 1
+  fi
+  cp "$scratch/shots/0001.png" "$out"
+  rm -rf "$scratch"
+}
+
 # Each piece in a subshell of its own: its variables, traps and clean-up stay there.
 pictures() {
   local piece=$1

@@ -17,9 +17,6 @@ for tool in "$convert" "$montage"; do
   [ -x "$tool" ] || { echo "make-pictures readme: $tool is missing (Debian package imagemagick)" >&2; exit 1; }
 done
 
-build="$root/build/demo"
-build_preset demo >/dev/null
-program="$build/src/noctivor"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

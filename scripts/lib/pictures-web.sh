@@ -8,19 +8,7 @@
 #   docs/pictures/web-ended.png    the page after a whole change
 # Usage: scripts/make-pictures.sh web [--still-only]
 
-build="$root/build/demo"
-build_preset demo >/dev/null
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/drive" "$work/shots"
-cp "$root/data/demo/DUSKVEIL.CFG" "$work/drive/DUSKVEIL.CFG"
-# Input ends at the first key awaited (status 3): one shot of the prompt, one at the end.
-status=0
-env -u NOCTIVOR_PERMUTATION_TEXT NOCTIVOR_SCREENSHOTS="$work/shots" \
-  "$build/src/noctivor" --display=headless -C "$work/drive" </dev/null || status=$?
-[ "$status" -eq 3 ] || { echo "make-pictures web: the run ended with status $status, not 3" >&2; exit 1; }
-cp "$work/shots/0001.png" "$root/web/first-screen.png"
+first_screen "$root/web/first-screen.png"
 echo "$root/web/first-screen.png"
 [ "${1:-}" = --still-only ] && return 0
 
