@@ -1,6 +1,5 @@
 #include "app/run_notes.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +7,7 @@
 #include <cstring>
 
 #include "platform/dos/drive_map.h"
+#include "platform/dos/lock_holder.h"
 #include "platform/services/failure_places.h"
 #include "shared/quoted_text.h"
 
@@ -22,15 +22,10 @@ std::string OnlyTheOwner(const std::string& what, const std::string& owner) {
            " can change it";
 }
 
-std::string UserName(uid_t uid) {
-    if (const passwd* entry = getpwuid(uid); entry != nullptr && entry->pw_name != nullptr) return QuotedIfUnsafe(entry->pw_name);
-    return "user " + std::to_string(uid);
-}
-
 // Whose a file is, as FileFacts says it: "" for the user's own or for root.
 std::string OwnerUnlessMine(const struct stat& info) {
     const uid_t me = geteuid();
-    return me == 0 || info.st_uid == me ? std::string() : UserName(info.st_uid);
+    return me == 0 || info.st_uid == me ? std::string() : platform::dos::UserName(info.st_uid);
 }
 
 bool IsSaving(std::uint16_t place) {
