@@ -30,14 +30,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-start_xvfb() {  # $1: WIDTHxHEIGHT; sets DISPLAY
-  rm -f "$work/display"
-  Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-  export DISPLAY=":$(head -1 "$work/display")"
-}
-stop_xvfb() { kill "$xvfb_pid"; wait "$xvfb_pid" 2>/dev/null || true; xvfb_pid=""; }
+# shellcheck source=scripts/lib/xvfb.sh
+source "$root/scripts/lib/xvfb.sh"
 
 unset WAYLAND_DISPLAY
 # The drive on memory when there is some, so that the save's flushes cost nothing here.

@@ -23,14 +23,10 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 # 1600 x 1200 is the picture at five times 320 x 240: every VGA pixel becomes
-# a block of exactly 5 x 6 screen pixels, with nothing filtered. -noreset: the
-# server would otherwise reset whenever its last client left, and refuse the
-# next one for a moment.
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -1 "$work/display")"
+# a block of exactly 5 x 6 screen pixels, with nothing filtered.
+# shellcheck source=scripts/lib/xvfb.sh
+source "$root/scripts/lib/xvfb.sh"
+start_xvfb 1600x1200 || fail "Xvfb did not start"
 unset WAYLAND_DISPLAY
 
 title_pattern='^noctivor .* C: is .* Ctrl[+]F9 quits'  # ASCII: xdotool's regular expressions may not take UTF-8
