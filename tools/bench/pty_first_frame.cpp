@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include "pty_program.h"
+
 namespace {
 
 constexpr int kPauseMs = 200;
@@ -42,28 +44,6 @@ double Median(std::vector<double> values) {
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-// Reads what is there, answering the device attributes; false once the
-// program side is gone. `tail`: the last bytes read, where a query may start.
-bool Drain(int master, std::size_t& bytes, std::string& tail) {
-    static constexpr char kQuery[] = "\x1b[c";
-    static constexpr char kAnswer[] = "\x1b[?62;22c";
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = read(master, buffer, sizeof buffer);
-        if (n > 0) {
-            bytes += static_cast<std::size_t>(n);
-            tail.append(buffer, static_cast<std::size_t>(n));
-            if (tail.find(kQuery) != std::string::npos) {
-                if (write(master, kAnswer, sizeof kAnswer - 1) < 0) return false;
-                tail.clear();
-            }
-            if (tail.size() > 8) tail.erase(0, tail.size() - 8);
-            continue;
-        }
-        return n < 0 && errno == EAGAIN;
-    }
-}
-
 bool RunOnce(int columns, int rows, char** argv, double& frameMs, double& frameBytes) {
     winsize size{};
     size.ws_col = static_cast<unsigned short>(columns);
@@ -71,22 +51,10 @@ bool RunOnce(int columns, int rows, char** argv, double& frameMs, double& frameB
     int master = -1, slave = -1;
     if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return false;
     const double start = NowMs();
-    const pid_t child = fork();
-    if (child == 0) {
-        setsid();
-        ioctl(slave, TIOCSCTTY, 0);
-        dup2(slave, 0);
-        dup2(slave, 1);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 2);
-        close(master);
-        execv(argv[0], argv);
-        _exit(127);
-    }
-    close(slave);
-    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    const pid_t child = bench::StartOnPty(master, slave, argv);
+    if (child < 0) return false;
+    bench::PtyReader reader(master);
     std::size_t bytes = 0;
-    std::string tail;
     double last = start;
     bool open = true;
     while (open) {
@@ -94,7 +62,7 @@ bool RunOnce(int columns, int rows, char** argv, double& frameMs, double& frameB
         const int got = poll(&ready, 1, bytes == 0 ? 5000 : kPauseMs);
         if (got <= 0) break;  // the pause that ends the first frame
         const std::size_t before = bytes;
-        open = Drain(master, bytes, tail);
+        open = reader.Drain(bytes);
         if (bytes > before) last = NowMs();
     }
     frameMs = last - start;
@@ -102,7 +70,7 @@ bool RunOnce(int columns, int rows, char** argv, double& frameMs, double& frameB
     kill(child, SIGTERM);
     std::size_t rest = 0;
     for (int wait = 0; wait < 500 && waitpid(child, nullptr, WNOHANG) == 0; ++wait) {
-        Drain(master, rest, tail);  // the program gives the screen back as it ends
+        reader.Drain(rest);  // the program gives the screen back as it ends
         usleep(10000);
     }
     close(master);

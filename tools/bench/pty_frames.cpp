@@ -24,35 +24,24 @@
 #include <string>
 #include <vector>
 
+#include "pty_program.h"
+
 namespace {
 
 constexpr int kPauseMs = 300;
-constexpr char kDeviceAttributesQuery[] = "\x1b[c";
-constexpr char kDeviceAttributesAnswer[] = "\x1b[?62;22c";
 
 struct Terminal {
-    int master = -1;
+    explicit Terminal(int fd) : master(fd), reader(fd) {}
+
+    int master;
     bool open = true;
-    std::string tail;  // the last bytes read, where a query may start
+    bench::PtyReader reader;
 
     // Reads what is there, answering the device attributes; the bytes read.
     std::size_t Drain() {
-        char buffer[65536];
         std::size_t bytes = 0;
-        for (;;) {
-            const ssize_t n = read(master, buffer, sizeof buffer);
-            if (n <= 0) {
-                open = n < 0 && errno == EAGAIN;
-                return bytes;
-            }
-            bytes += static_cast<std::size_t>(n);
-            tail.append(buffer, static_cast<std::size_t>(n));
-            if (tail.find(kDeviceAttributesQuery) != std::string::npos) {
-                if (write(master, kDeviceAttributesAnswer, sizeof kDeviceAttributesAnswer - 1) < 0) open = false;
-                tail.clear();
-            }
-            if (tail.size() > 8) tail.erase(0, tail.size() - 8);
-        }
+        open = reader.Drain(bytes);
+        return bytes;
     }
 
     // The bytes up to the next pause (or the program's end).
@@ -84,22 +73,9 @@ int main(int argc, char** argv) {
     size.ws_ypixel = static_cast<unsigned short>(std::atoi(argv[4]));
     int master = -1, slave = -1;
     if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return 1;
-    const pid_t child = fork();
-    if (child == 0) {
-        setsid();
-        ioctl(slave, TIOCSCTTY, 0);
-        dup2(slave, 0);
-        dup2(slave, 1);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 2);
-        close(master);
-        execvp(argv[separator + 1], &argv[separator + 1]);
-        _exit(127);
-    }
-    close(slave);
-    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-    Terminal terminal;
-    terminal.master = master;
+    const pid_t child = bench::StartOnPty(master, slave, &argv[separator + 1]);
+    if (child < 0) return 1;
+    Terminal terminal(master);
     std::vector<std::size_t> frames{terminal.Frame(5000)};
     for (int key = 5; key < separator && terminal.open; ++key) {
         if (write(master, argv[key], std::strlen(argv[key])) < 0) break;
