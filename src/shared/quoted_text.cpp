@@ -2,39 +2,18 @@
 
 #include <cstdint>
 
+#include "shared/utf8_sequence.h"
+
 namespace noctivor {
 namespace {
 
 // The length of the valid, printable UTF-8 sequence of two or more bytes at
-// `at`, or 0 when the byte there must be escaped. Overlong forms, surrogates
-// and code points past U+10FFFF are not valid; U+0080 to U+009F are the C1
+// `at`, or 0 when the byte there must be escaped. U+0080 to U+009F are the C1
 // controls, which some terminals obey.
 std::size_t PrintableSequenceAt(std::string_view bytes, std::size_t at) {
-    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
-    const std::uint8_t lead = byte(at);
-    std::size_t length = 0;
     std::uint32_t point = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        point = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        point = lead & 0x0Fu;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        point = lead & 0x07u;
-    } else {
-        return 0;
-    }
-    if (bytes.size() - at < length) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0u) != 0x80u) return 0;
-        point = (point << 6) | (byte(at + i) & 0x3Fu);
-    }
-    const std::uint32_t smallest = length == 2 ? 0x80u : length == 3 ? 0x800u : 0x10000u;
-    if (point < smallest || point > 0x10FFFFu || (point >= 0xD800u && point <= 0xDFFFu)) return 0;
-    if (point <= 0x9Fu) return 0;  // C1 control
-    return length;
+    const std::size_t length = Utf8SequenceAt(bytes, at, point);
+    return length >= 2 && !IsControl(point) ? length : 0;
 }
 
 bool IsEscapedAscii(std::uint8_t code) { return code < 0x20 || code == 0x7F; }
