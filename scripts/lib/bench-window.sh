@@ -93,7 +93,7 @@ repaints() {
     run_pid=$!
     window=""
     for _ in $(seq 200); do
-      window=$(xdotool search --name '^noctivor$' 2>/dev/null | head -1)
+      window=$(xdotool search --class noctivor 2>/dev/null | head -1)
       [ -n "$window" ] && break
       sleep 0.05
     done
