@@ -149,7 +149,10 @@ export function runNative(file, keys, { permutationText, create = false } = {}) 
     NOCTIVOR_SCREENSHOTS: shots,
   };
   if (permutationText !== undefined) env.NOCTIVOR_PERMUTATION_TEXT = permutationText;
-  const result = spawnSync('faketime', [kFrozenTime, native, ...(create ? ['--create'] : [])], { env, input: Buffer.from(keys, 'latin1'), timeout: 30000 });
+  // -f hands the time to libfaketime as it stands, which freezes the clock; the
+  // plain form starts a clock that runs on, and a slow run then crosses into the
+  // next second and draws other colours and another key row than the page.
+  const result = spawnSync('faketime', ['-f', kFrozenTime, native, ...(create ? ['--create'] : [])], { env, input: Buffer.from(keys, 'latin1'), timeout: 30000 });
   if (result.error) throw result.error;
   const shotNames = fs.readdirSync(shots).sort();
   return {
