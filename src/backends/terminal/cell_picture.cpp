@@ -93,16 +93,14 @@ private:
 
 void PaintPicture(const platform::pc::VgaScreen& screen, const CellLayout& layout, ColourMode mode,
                   const std::array<Rgb, 256>& colours, std::vector<TerminalCell>& cells) {
-    // Attribute of every pixel as averaged: text shown as characters counts as its background.
-    std::array<std::uint8_t, kWidth * kHeight> attributes = screen.pixels();
+    // Text shown as characters counts as its background in the averages.
+    using platform::pc::VgaScreen;
+    std::array<bool, VgaScreen::kTextRows * VgaScreen::kTextColumns> asCharacter{};
     if (layout.showsText) {
-        for (int row = 1; row <= platform::pc::VgaScreen::kTextRows; ++row) {
-            for (int column = 1; column <= platform::pc::VgaScreen::kTextColumns; ++column) {
-                if (!ShownAsCharacter(screen.Cell(row, column))) continue;
-                for (int y = (row - 1) * platform::pc::VgaScreen::kCell; y < row * platform::pc::VgaScreen::kCell; ++y) {
-                    std::fill_n(attributes.begin() + y * kWidth + (column - 1) * platform::pc::VgaScreen::kCell,
-                                platform::pc::VgaScreen::kCell, std::uint8_t{platform::pc::VgaScreen::kTextBackground});
-                }
+        for (int row = 1; row <= VgaScreen::kTextRows; ++row) {
+            for (int column = 1; column <= VgaScreen::kTextColumns; ++column) {
+                asCharacter[static_cast<std::size_t>((row - 1) * VgaScreen::kTextColumns + column - 1)] =
+                    ShownAsCharacter(screen.Cell(row, column));
             }
         }
     }
@@ -117,8 +115,13 @@ void PaintPicture(const platform::pc::VgaScreen& screen, const CellLayout& layou
         Span(half, 2 * layout.height, kHeight, yFirst, yLast);
         down.fill(0);
         for (int y = yFirst; y < yLast; ++y) {
-            const std::uint8_t* line = attributes.data() + static_cast<std::size_t>(y * kWidth);
-            for (int x = 0; x < kWidth; ++x) down[static_cast<std::size_t>(x)] += packed[line[x]];
+            const std::uint8_t* line = screen.pixels().data() + static_cast<std::size_t>(y * kWidth);
+            const bool* characters = asCharacter.data() + static_cast<std::size_t>(y / VgaScreen::kCell * VgaScreen::kTextColumns);
+            for (int x = 0; x < kWidth; ++x) {
+                const std::uint8_t attribute =
+                    characters[x / VgaScreen::kCell] ? std::uint8_t{VgaScreen::kTextBackground} : line[x];
+                down[static_cast<std::size_t>(x)] += packed[attribute];
+            }
         }
         for (std::size_t i = 0; i < columns; ++i) {
             long red = 0, green = 0, blue = 0;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 
@@ -27,7 +28,9 @@ public:
     DescriptorInput(int fd, std::string path, ContentDigest& digest) : fd_(fd), path_(std::move(path)), digest_(digest) {}
     ~DescriptorInput() override {
         close(fd_);
-        WipeBytes(buffer_, sizeof buffer_);  // the scrambled password
+        // The scrambled password; bytes no read reached hold nothing, and
+        // wiping them would only fault in pages a small file never touched.
+        WipeBytes(buffer_, highWater_);
     }
     DescriptorInput(const DescriptorInput&) = delete;
     DescriptorInput& operator=(const DescriptorInput&) = delete;
@@ -47,6 +50,7 @@ public:
             }
             position_ = 0;
             length_ = static_cast<std::size_t>(n);
+            highWater_ = std::max(highWater_, length_);
             digest_.Add(buffer_, length_);
         }
         return static_cast<unsigned char>(buffer_[position_++]);
@@ -59,6 +63,7 @@ private:
     char buffer_[65536];
     std::size_t position_ = 0;
     std::size_t length_ = 0;
+    std::size_t highWater_ = 0;  // the most bytes one read has put in the buffer
     bool atEnd_ = false;
 };
 
