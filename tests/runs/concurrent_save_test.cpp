@@ -5,14 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/syscall.h>
 
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <regex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/test_support.h"
@@ -42,8 +41,6 @@ protected:
     testing::TempDir drive;
 };
 
-void Pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
-
 TEST_F(ConcurrentSaveTest, TwoRunsHeldAtEachStepOfTheSave) {
     // The first run's keys go in, and once it is held where the row says, the
     // second run's keys. flock calls of a save: 1 lock the lock file, 2 lock
@@ -51,14 +48,17 @@ TEST_F(ConcurrentSaveTest, TwoRunsHeldAtEachStepOfTheSave) {
     struct Overlap {
         const char* what;
         std::string held;  // strace injection for the first run
+        long heldAt;       // the system call it holds the first run in
         bool firstWins;
     } overlaps[] = {
-        {"first held between creating and writing its temporary file", "flock:delay_exit=1500000:when=3", false},
-        {"first held while flushing its temporary file", "fsync:delay_enter=1500000:when=1", false},
-        {"first held just before taking the lock for its rename", "flock:delay_enter=1500000:when=4", false},
-        {"first held under the lock before its rename", "renameat:delay_enter=800000", true},
-        {"first held under the lock after its rename", "fsync:delay_enter=800000:when=2", true},
-        {"first holds the lock longer than the second waits", "renameat:delay_enter=2500000", true},
+        {"first held between creating and writing its temporary file", "flock:delay_exit=1500000:when=3", SYS_flock,
+         false},
+        {"first held while flushing its temporary file", "fsync:delay_enter=1500000:when=1", SYS_fsync, false},
+        {"first held just before taking the lock for its rename", "flock:delay_enter=1500000:when=4", SYS_flock,
+         false},
+        {"first held under the lock before its rename", "renameat:delay_enter=800000", SYS_renameat, true},
+        {"first held under the lock after its rename", "fsync:delay_enter=800000:when=2", SYS_fsync, true},
+        {"first holds the lock longer than the second waits", "renameat:delay_enter=2500000", SYS_renameat, true},
     };
     for (const Overlap& overlap : overlaps) {
         testing::WriteFileBytes(drive.File("DUSKVEIL.CFG"), kStoredFile);
@@ -66,7 +66,7 @@ TEST_F(ConcurrentSaveTest, TwoRunsHeldAtEachStepOfTheSave) {
         TracedRun second(drive.path().string(), {});
         ASSERT_TRUE(first.WaitsForKeys() && second.WaitsForKeys()) << overlap.what;
         first.Type("ABCFIRST\r");
-        Pause(400);
+        ASSERT_TRUE(first.HeldAt(overlap.heldAt)) << overlap.what;
         second.Type("ABCSECOND\r");
         const int firstStatus = first.Wait();
         const int secondStatus = second.Wait();
@@ -119,7 +119,7 @@ TEST_F(ConcurrentSaveTest, ARunThatOpensTheLockFileAsTheHolderRemovesItTakesTheN
     TracedRun second(drive.path().string(), {"newfstatat:delay_enter=1500000:when=1"}, {}, std::nullopt, onTheLock);
     ASSERT_TRUE(first.WaitsForKeys() && second.WaitsForKeys());
     first.Type("ABCFIRST\r");
-    Pause(300);
+    ASSERT_TRUE(first.HeldAt(SYS_renameat));
     second.Type("ABCSECOND\r");
     EXPECT_EQ(first.Wait(), 0);
     EXPECT_EQ(second.Wait(), 1);
@@ -136,13 +136,18 @@ TEST_F(ConcurrentSaveTest, ARunThatOpensTheLockFileAsTheHolderRemovesItTakesTheN
 TEST_F(ConcurrentSaveTest, ARunKilledWhileHeldInItsSaveLosesNothing) {
     // Killed at each held step: the file stays the old one, and a run started
     // afterwards saves and clears what the killed one left.
-    for (const char* held : {"flock:delay_exit=5000000:when=3", "fsync:delay_enter=5000000:when=1",
-                             "renameat:delay_enter=5000000"}) {
+    const struct {
+        const char* held;
+        long heldAt;
+    } steps[] = {{"flock:delay_exit=5000000:when=3", SYS_flock},
+                 {"fsync:delay_enter=5000000:when=1", SYS_fsync},
+                 {"renameat:delay_enter=5000000", SYS_renameat}};
+    for (const auto& [held, heldAt] : steps) {
         testing::WriteFileBytes(drive.File("DUSKVEIL.CFG"), kStoredFile);
         TracedRun killed(drive.path().string(), {held});
         ASSERT_TRUE(killed.WaitsForKeys()) << held;
         killed.Type("ABCKILLED\r");
-        Pause(500);
+        ASSERT_TRUE(killed.HeldAt(heldAt)) << held;
         ASSERT_GT(killed.ProgramPid(), 0) << held;
         kill(killed.ProgramPid(), SIGKILL);
         EXPECT_EQ(killed.Wait(), 128 + SIGKILL) << held;

@@ -52,14 +52,33 @@ start_window_run() {  # $1: drive; the run's output goes to $work/$1.out
   # The title names the folder that is drive C: and the way out.
   [ "$(xdotool getwindowname "$window")" = "noctivor — C: is $work/$1 — Ctrl+F9 quits" ] ||
     fail "the window's title is \"$(xdotool getwindowname "$window")\""
-  sleep 0.1  # the screen is painted right after the window opens
+  wait_settled  # the screen is painted right after the window opens
 }
 
 place_window() {
   # No window manager runs here: place the window, and give it the keyboard.
   xdotool windowmove "$window" 0 0 windowsize "$window" 1600 1200
   xdotool mousemove 800 600 windowfocus "$window" 2>/dev/null
-  sleep 0.5  # the resize reaches the program's wait for a key as a window event
+  wait_settled  # the resize reaches the program's wait for a key as a window event
+}
+
+switches() {  # voluntary context switches of every thread of process $1
+  cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ { sum += $2 } END { print sum + 0 }'
+}
+
+# Waits until the run has dealt with what was sent to it: asleep, and no
+# thread of it woken for 100 ms on end. Fails after 10 s.
+wait_settled() {
+  local until=$((SECONDS + 10)) last now state
+  last=$(switches "$run_pid")
+  while :; do
+    sleep 0.1
+    now=$(switches "$run_pid")
+    state=$(sed 's/.*) //' /proc/"$run_pid"/stat 2>/dev/null | cut -c1)
+    [ "$now" = "$last" ] && [ "$state" = S ] && return 0
+    last=$now
+    [ "$SECONDS" -lt "$until" ] || fail "the run did not come to rest within 10 s (state ${state:-gone})"
+  done
 }
 
 finish_run() {  # waits for the run; its exit status goes to $status
@@ -133,9 +152,6 @@ done
 
 # --- Idle at the prompt: the run sleeps in its wait for an event, every
 # thread of it, and wakes at most once in 10 s; a key then still acts at once.
-switches() {  # voluntary context switches of every thread of process $1
-  cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ { sum += $2 } END { print sum + 0 }'
-}
 fresh_drive idle
 start_window_run idle
 place_window
@@ -144,7 +160,7 @@ sleep 10
 after=$(switches "$run_pid")
 [ $((after - before)) -le 1 ] || fail "the window woke $((after - before)) times in 10 s at the prompt"
 xdotool type --delay 60 "dusk"
-sleep 0.3
+wait_settled  # the new-password screen is painted before the next keys
 xdotool type --delay 60 "ab"
 kill -TERM "$run_pid"
 finish_run
@@ -156,7 +172,7 @@ fresh_drive change
 start_window_run change
 place_window
 xdotool type --delay 60 "dXusk"   # one wrong key among the right ones
-sleep 0.3
+wait_settled
 xdotool type --delay 60 "nw3"
 xdotool key --delay 60 BackSpace  # drops the attempt
 xdotool type --delay 60 "Ok1"
@@ -194,7 +210,7 @@ fresh_drive hostkey
 start_window_run hostkey
 place_window
 xdotool type --delay 60 "dusk"
-sleep 0.3
+wait_settled  # the new-password screen is painted before the next keys
 xdotool type --delay 60 "ab"
 xdotool key --delay 60 F9 ctrl+F9
 finish_run

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -118,14 +119,25 @@ public:
         std::string text = ReadFileBytes(children);
         return text.empty() ? -1 : static_cast<pid_t>(std::stol(text));
     }
-    // True once the program stands stopped at the entry of `call` (a SYS_
-    // number), as a delay injected there holds it; false after 10 s.
+    // True once the program stands stopped in `call` (a SYS_ number), as a
+    // delay injected there holds it; false after 10 s. Held, not passing by:
+    // a call the program only goes through (an earlier flock of the same
+    // save) shows there for a moment, a delay of this file's tests for most
+    // of a second at least, so it must be seen there for kHeldFor on end.
     bool HeldAt(long call) const {
+        constexpr auto kHeldFor = std::chrono::milliseconds(100);
         const std::string wanted = std::to_string(call) + " ";
+        std::optional<std::chrono::steady_clock::time_point> since;
         return WaitUntil(
             [&] {
                 const pid_t pid = ProgramPid();
-                return pid > 0 && ReadFileBytes("/proc/" + std::to_string(pid) + "/syscall").rfind(wanted, 0) == 0;
+                if (pid <= 0 || ReadFileBytes("/proc/" + std::to_string(pid) + "/syscall").rfind(wanted, 0) != 0) {
+                    since.reset();
+                    return false;
+                }
+                const auto now = std::chrono::steady_clock::now();
+                if (!since) since = now;
+                return now - *since >= kHeldFor;
             },
             std::chrono::seconds(10));
     }
