@@ -23,8 +23,9 @@ bool InsideMultiplexer(const app::Environment& environment) {
            term.rfind("tmux", 0) == 0 || term.rfind("screen", 0) == 0;
 }
 
-bool ShouldAskTerminal(const GraphicsSetting& setting, bool insideMultiplexer) {
-    return setting.forced != GraphicsMode::kCells && !insideMultiplexer;
+bool ShouldAskTerminal(const GraphicsSetting& setting, bool insideMultiplexer, bool pixelSizeKnown) {
+    if (insideMultiplexer || setting.forced == GraphicsMode::kCells) return false;
+    return !setting.forced || !pixelSizeKnown;
 }
 
 GraphicsMode ChooseGraphicsMode(const GraphicsSetting& setting, bool insideMultiplexer,

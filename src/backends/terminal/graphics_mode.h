@@ -25,8 +25,10 @@ GraphicsSetting ParseGraphicsSetting(const std::optional<std::string>& value);
 bool InsideMultiplexer(const app::Environment& environment);
 
 // Whether the terminal is worth asking at all: not when the mode is forced to
-// cells or the terminal is a multiplexer's pane.
-bool ShouldAskTerminal(const GraphicsSetting& setting, bool insideMultiplexer);
+// cells or the terminal is a multiplexer's pane, nor when a pixel mode is
+// forced and the terminal driver already gives the window's size in pixels,
+// the one thing a forced mode still needs to know.
+bool ShouldAskTerminal(const GraphicsSetting& setting, bool insideMultiplexer, bool pixelSizeKnown);
 
 // The forced mode; else kitty, else sixel with 256 colour registers (or a
 // number not said), else cells. Inside a multiplexer, cells unless forced.

@@ -35,12 +35,14 @@ void TerminalScreen::RestoreMode() {
 }
 
 void TerminalScreen::ChooseGraphics() {
-    if (ShouldAskTerminal(graphics_, insideMultiplexer_)) AskTerminal(device_, answers_, earlyKeys_);
-    graphicsMode_ = ChooseGraphicsMode(graphics_, insideMultiplexer_, answers_.abilities());
-    if (graphicsMode_ == GraphicsMode::kCells) return;
     int columns, rows, width, height;
     device_.Size(columns, rows);
     device_.PixelSize(width, height);
+    if (ShouldAskTerminal(graphics_, insideMultiplexer_, width >= columns && height >= rows && columns > 0 && rows > 0)) {
+        AskTerminal(device_, answers_, earlyKeys_);
+    }
+    graphicsMode_ = ChooseGraphicsMode(graphics_, insideMultiplexer_, answers_.abilities());
+    if (graphicsMode_ == GraphicsMode::kCells) return;
     if (width == 0 || height == 0) {
         width = answers_.abilities().pixelWidth;
         height = answers_.abilities().pixelHeight;

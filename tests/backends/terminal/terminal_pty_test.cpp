@@ -203,6 +203,8 @@ TEST_F(PtyTest, AChangeOfSizeDrawsThePictureAgainAtTheNewScale) {
         const std::string first = Output();
         EXPECT_NE(first.find("\x1b[?25l"), std::string::npos) << "the cursor hidden";
         EXPECT_NE(first.find(std::string(c.header) + "320" + c.separator + "240"), std::string::npos);
+        // The mode is forced and the driver gives the size in pixels: nothing is asked, nothing waited for.
+        EXPECT_EQ(first.find("\x1b[c"), std::string::npos);
 
         size.ws_col = 160;
         size.ws_row = 50;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "backends/terminal/graphics_mode.h"
@@ -151,15 +152,35 @@ TEST(GraphicsSettingTest, AMultiplexersPaneGetsTheCellsUnlessForced) {
         environment.variables = variables;
         const bool inside = InsideMultiplexer(environment);
         EXPECT_TRUE(inside);
-        EXPECT_FALSE(ShouldAskTerminal({}, inside));
+        EXPECT_FALSE(ShouldAskTerminal({}, inside, false));
         EXPECT_EQ(ChooseGraphicsMode({}, inside, both), GraphicsMode::kCells);
         EXPECT_EQ(ChooseGraphicsMode({GraphicsMode::kSixel, {}}, inside, {}), GraphicsMode::kSixel);
     }
     app::Environment plain;
     plain.variables = {{"TERM", "xterm-kitty"}};
     EXPECT_FALSE(InsideMultiplexer(plain));
-    EXPECT_TRUE(ShouldAskTerminal({}, false));
-    EXPECT_FALSE(ShouldAskTerminal({GraphicsMode::kCells, {}}, false));
+    EXPECT_TRUE(ShouldAskTerminal({}, false, false));
+    EXPECT_FALSE(ShouldAskTerminal({GraphicsMode::kCells, {}}, false, false));
+}
+
+TEST(GraphicsSettingTest, AForcedPixelModeAsksOnlyForTheSizeInPixels) {
+    const struct {
+        std::optional<GraphicsMode> forced;
+        bool pixelSizeKnown;
+        bool asks;
+    } cases[] = {
+        {std::nullopt, true, true},           // the protocols are still to be found out
+        {std::nullopt, false, true},
+        {GraphicsMode::kSixel, false, true},  // the size must come from the terminal
+        {GraphicsMode::kKitty, false, true},
+        {GraphicsMode::kSixel, true, false},  // the driver said it: nothing to ask
+        {GraphicsMode::kKitty, true, false},
+        {GraphicsMode::kCells, false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ShouldAskTerminal({c.forced, {}}, false, c.pixelSizeKnown), c.asks)
+            << (c.forced ? static_cast<int>(*c.forced) : -1) << " " << c.pixelSizeKnown;
+    }
 }
 
 }  // namespace
