@@ -20,18 +20,10 @@ runs=${1:-15}
 # shellcheck source=scripts/lib/bench-common.sh
 source "$root/scripts/lib/bench-common.sh"
 
-work=$(mktemp -d)
-xvfb_pid=""
-run_pid=""
-cleanup() {
-  [ -n "$run_pid" ] && kill "$run_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 # shellcheck source=scripts/lib/xvfb.sh
 source "$root/scripts/lib/xvfb.sh"
+x_workplace
+
 
 unset WAYLAND_DISPLAY
 # The drive on memory when there is some, so that the save's flushes cost nothing here.

@@ -1,9 +1,24 @@
 # Sourced by the X tests in tests/runs/ and by the window benchmark: a virtual
-# X server. Expects $work (a scratch folder) and a cleanup that kills
-# $xvfb_pid when it is set.
+# X server, and the scratch folder and cleanup around it.
+#   x_workplace              makes $work, a scratch folder, and at exit ends
+#                            $run_pid (the program or terminal under test,
+#                            when set) and the server, and removes $work
 #   start_xvfb WIDTHxHEIGHT  starts one at 24 bits, sets xvfb_pid and exports
 #                            DISPLAY; returns 1 when it did not start
 #   stop_xvfb                ends it and waits for it
+x_workplace() {
+  work=$(mktemp -d)
+  xvfb_pid=""
+  run_pid=""
+  trap x_workplace_cleanup EXIT
+}
+
+x_workplace_cleanup() {
+  [ -n "$run_pid" ] && kill "$run_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+
 # -noreset: the server would otherwise reset whenever its last client left,
 # and refuse the next one for a moment.
 start_xvfb() {

@@ -14,19 +14,11 @@ for tool in Xvfb xdotool xwininfo xlsfonts script timeout; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed (scripts/setup.sh test)"; exit 77; }
 done
 
-work=$(mktemp -d)
-xvfb_pid=""
-run_pid=""
-cleanup() {
-  [ -n "$run_pid" ] && kill "$run_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-
 # shellcheck source=scripts/lib/xvfb.sh
 source "$root/scripts/lib/xvfb.sh"
+x_workplace
+fail() { echo "FAIL: $*"; exit 1; }
+
 start_xvfb 1024x768 || fail "Xvfb did not start"
 unset WAYLAND_DISPLAY NOCTIVOR_DISPLAY NOCTIVOR_SDL_VIDEODRIVER NOCTIVOR_DRIVE_C
 # SDL's X11 box draws with the server's core fonts.

@@ -16,19 +16,11 @@ done
 faketime_library=$(find /usr/lib -name libfaketime.so.1 2>/dev/null | head -1)
 [ -n "$faketime_library" ] || { echo "skipped: libfaketime is not installed (scripts/setup.sh test)"; exit 77; }
 
-work=$(mktemp -d)
-xvfb_pid=""
-terminal_pid=""
-cleanup() {
-  [ -n "$terminal_pid" ] && kill "$terminal_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; [ -f "$work/run.err" ] && sed 's/^/  run: /' "$work/run.err"; exit 1; }
-
 # shellcheck source=scripts/lib/xvfb.sh
 source "$root/scripts/lib/xvfb.sh"
+x_workplace  # run_pid: the terminal under test
+fail() { echo "FAIL: $*"; [ -f "$work/run.err" ] && sed 's/^/  run: /' "$work/run.err"; exit 1; }
+
 start_xvfb 1280x1024 || fail "Xvfb did not start"
 unset WAYLAND_DISPLAY TMUX STY
 
@@ -135,7 +127,7 @@ run_in() {  # $1: sixel or kitty
       -o initial_window_height=780 -o window_padding_width=0 -o background=#000000 -o cursor_blink_interval=0 \
       --name noctivor-kitty bash "$work/run.sh" >/dev/null 2>&1 &
   fi
-  terminal_pid=$!
+  run_pid=$!
   wait_for "$mode: the terminal did not start the run" test -s "$work/size"
   # Found by the instance name of its class: the program sets the window's title.
   window=$(xdotool search --classname "^noctivor-$mode\$" 2>/dev/null | head -1)
@@ -164,9 +156,9 @@ run_in() {  # $1: sixel or kitty
   window_shot
   lit=$(convert "$work/window.png" -threshold 0 -format '%[fx:int(mean*w*h+0.5)]' info:)
   [ "$lit" -le $((cell_width * cell_height * 2)) ] || fail "$mode: $lit pixels still lit after the end"
-  kill "$terminal_pid" 2>/dev/null
-  wait "$terminal_pid" 2>/dev/null
-  terminal_pid=""
+  kill "$run_pid" 2>/dev/null
+  wait "$run_pid" 2>/dev/null
+  run_pid=""
   echo "ok: $mode in $( [ "$mode" = sixel ] && echo xterm || echo kitty ), ${width}x$height at $picture_x,$picture_y"
 }
 

@@ -11,21 +11,13 @@ for tool in Xvfb xdotool import convert compare; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed (scripts/setup.sh test)"; exit 77; }
 done
 
-work=$(mktemp -d)
-xvfb_pid=""
-run_pid=""
-cleanup() {
-  [ -n "$run_pid" ] && kill "$run_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=scripts/lib/xvfb.sh
+source "$root/scripts/lib/xvfb.sh"
+x_workplace
 fail() { echo "FAIL: $*"; exit 1; }
 
 # 1600 x 1200 is the picture at five times 320 x 240: every VGA pixel becomes
 # a block of exactly 5 x 6 screen pixels, with nothing filtered.
-# shellcheck source=scripts/lib/xvfb.sh
-source "$root/scripts/lib/xvfb.sh"
 start_xvfb 1600x1200 || fail "Xvfb did not start"
 unset WAYLAND_DISPLAY
 
