@@ -122,8 +122,9 @@ public:
     // True once the program stands stopped in `call` (a SYS_ number), as a
     // delay injected there holds it; false after 10 s. Held, not passing by:
     // a call the program only goes through (an earlier flock of the same
-    // save) shows there for a moment, a delay of this file's tests for most
-    // of a second at least, so it must be seen there for kHeldFor on end.
+    // save) shows there for a moment, while every delay the tests inject
+    // lasts most of a second at least, so it must be seen there for kHeldFor
+    // on end.
     bool HeldAt(long call) const {
         constexpr auto kHeldFor = std::chrono::milliseconds(100);
         const std::string wanted = std::to_string(call) + " ";

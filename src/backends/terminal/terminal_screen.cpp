@@ -38,16 +38,16 @@ void TerminalScreen::ChooseGraphics() {
     int columns, rows, width, height;
     device_.Size(columns, rows);
     device_.PixelSize(width, height);
-    if (ShouldAskTerminal(graphics_, insideMultiplexer_, width >= columns && height >= rows && columns > 0 && rows > 0)) {
-        AskTerminal(device_, answers_, earlyKeys_);
-    }
+    // A size in pixels is of use when it gives every cell a pixel at least.
+    const auto usable = [&] { return width >= columns && height >= rows; };
+    if (ShouldAskTerminal(graphics_, insideMultiplexer_, usable())) AskTerminal(device_, answers_, earlyKeys_);
     graphicsMode_ = ChooseGraphicsMode(graphics_, insideMultiplexer_, answers_.abilities());
     if (graphicsMode_ == GraphicsMode::kCells) return;
     if (width == 0 || height == 0) {
         width = answers_.abilities().pixelWidth;
         height = answers_.abilities().pixelHeight;
     }
-    if (width >= columns && height >= rows) {
+    if (usable()) {
         cellWidth_ = width / columns;
         cellHeight_ = height / rows;
     } else if (graphics_.forced) {
