@@ -12,6 +12,8 @@ allowed_for() {
     shared) echo "shared" ;;
     platform/services) echo "platform/services shared" ;;
     platform/host | platform/pc) echo "$1 platform/services shared" ;;
+    # A host system's folder implements the headers of platform/host.
+    platform/host/*) echo "$1 platform/host platform/services shared" ;;
     platform/dos) echo "platform/dos platform/host platform/services shared" ;;
     store | display) echo "$1 platform/services shared" ;;
     dialogue) echo "dialogue store display platform/services shared" ;;
@@ -36,6 +38,8 @@ owner_of_system_header() {
 }
 
 # The namespace a file's code is in: its folder's, with the slashes as ::.
+# A host system's implementations (platform/host/linux ...) are in the
+# namespace of the headers they implement, noctivor::platform::host.
 # A backend's entry point (NAME_backend) is in noctivor::backends, beside the
 # registry that calls it.
 namespace_for() {
@@ -43,6 +47,7 @@ namespace_for() {
   case $folder in
     .) echo "" ;;
     shared) echo "noctivor" ;;
+    platform/host/*) echo "noctivor::platform::host" ;;
     backends/*)
       case $name in
         "${folder#backends/}"_backend.*) echo "noctivor::backends" ;;
