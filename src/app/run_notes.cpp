@@ -7,7 +7,8 @@
 #include <cstring>
 
 #include "platform/dos/drive_map.h"
-#include "platform/dos/lock_holder.h"
+#include "platform/host/host_paths.h"
+#include "platform/host/user_name.h"
 #include "platform/services/failure_places.h"
 #include "shared/quoted_text.h"
 
@@ -25,7 +26,7 @@ std::string OnlyTheOwner(const std::string& what, const std::string& owner) {
 // Whose a file is, as FileFacts says it: "" for the user's own or for root.
 std::string OwnerUnlessMine(const struct stat& info) {
     const uid_t me = geteuid();
-    return me == 0 || info.st_uid == me ? std::string() : platform::dos::UserName(info.st_uid);
+    return me == 0 || info.st_uid == me ? std::string() : platform::host::UserName(info.st_uid);
 }
 
 bool IsSaving(std::uint16_t place) {
@@ -40,7 +41,7 @@ std::string HintFor(const platform::services::FailureDetail& detail, bool saving
             if (saving) return kNameTheDrive;
             const FileFacts facts = lookAt(detail.hostPath);
             if (!facts.folderExists) return kNameTheDrive;
-            return "noctivor looked in " + Quoted(platform::dos::DirectoryOf(detail.hostPath)) +
+            return "noctivor looked in " + Quoted(platform::host::DirectoryOf(detail.hostPath)) +
                    ": use -C DIR if drive C: is another folder, or --create to make a first password file if the "
                    "screen saver has none yet";
         }
@@ -56,7 +57,7 @@ std::string HintFor(const platform::services::FailureDetail& detail, bool saving
         case EACCES:
         case EPERM: {
             const FileFacts facts = lookAt(detail.hostPath);
-            const std::string folder = platform::dos::DirectoryOf(detail.hostPath);
+            const std::string folder = platform::host::DirectoryOf(detail.hostPath);
             if (!saving) {
                 if (facts.exists && !facts.fileOwner.empty()) return "you may not read it; " + OnlyTheOwner("it", facts.fileOwner);
                 return "you may not read it; check its permissions and its folder's";
@@ -118,7 +119,7 @@ FileFacts LookAtFile(const std::string& path) {
     facts.exists = stat(path.c_str(), &info) == 0;
     facts.writable = facts.exists && (info.st_mode & 0222) != 0 && access(path.c_str(), W_OK) == 0;
     if (facts.exists) facts.fileOwner = OwnerUnlessMine(info);
-    const std::string folder = platform::dos::DirectoryOf(path);
+    const std::string folder = platform::host::DirectoryOf(path);
     facts.folderWritable = access(folder.c_str(), W_OK) == 0;
     struct stat folderInfo {};
     facts.folderExists = stat(folder.c_str(), &folderInfo) == 0 && S_ISDIR(folderInfo.st_mode);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/host/host_paths.h"
 #include "shared/quoted_text.h"
 
 namespace noctivor::app {
@@ -54,10 +55,10 @@ RunSettings SettingsForRun(const CommandLine& line, Environment environment, con
     std::string driveC;
     std::string namedPasswordFile;
     if (line.path) {
-        const std::string name = platform::dos::NameOf(*line.path);
+        const std::string name = platform::host::NameOf(*line.path);
         struct stat info {};
         if (platform::dos::SameDosName(name, "DUSKVEIL.CFG")) {
-            driveC = platform::dos::DirectoryOf(*line.path);
+            driveC = platform::host::DirectoryOf(*line.path);
             namedPasswordFile = name;
         } else if (stat(line.path->c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
             driveC = *line.path;

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/dos/unique_descriptor.h"
+#include "platform/host/unique_descriptor.h"
 #include "shared/quoted_text.h"
 
 #ifndef NOCTIVOR_VERSION
@@ -47,14 +47,14 @@ bool Within(std::uint64_t offset, std::uint64_t count, std::uint64_t size, std::
 // The header of the running program, whose class, byte order and machine a
 // module must share.
 bool ProgramHeader(Header& header) {
-    const platform::dos::UniqueDescriptor self(open("/proc/self/exe", O_RDONLY | O_CLOEXEC));
+    const platform::host::UniqueDescriptor self(open("/proc/self/exe", O_RDONLY | O_CLOEXEC));
     return self.valid() && ReadAt(self.get(), &header, sizeof header, 0);
 }
 
 }  // namespace
 
 std::string WhyNotAWholeModule(const std::string& path) {
-    const platform::dos::UniqueDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    const platform::host::UniqueDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!file.valid()) return std::strerror(errno);
     struct stat info {};
     if (fstat(file.get(), &info) != 0) return std::strerror(errno);

@@ -14,12 +14,18 @@ allowed_for() {
     platform/host | platform/pc) echo "$1 platform/services shared" ;;
     # A host system's folder implements the headers of platform/host.
     platform/host/*) echo "$1 platform/host platform/services shared" ;;
-    platform/dos) echo "platform/dos platform/host platform/services shared" ;;
+    platform/save) echo "platform/save platform/host platform/services shared" ;;
+    platform/dos) echo "platform/dos platform/save platform/host platform/services shared" ;;
     store | display) echo "$1 platform/services shared" ;;
     dialogue) echo "dialogue store display platform/services shared" ;;
-    app) echo "app platform/dos platform/host platform/pc platform/services shared" ;;
-    backends/*) echo "$1 app platform/dos platform/host platform/pc platform/services shared" ;;
-    backends) echo "backends backends/headless backends/terminal backends/window app platform/dos platform/host platform/pc platform/services shared" ;;
+    app) echo "app platform/dos platform/save platform/host platform/pc platform/services shared" ;;
+    # The terminal's own folders, bottom-up: the device, then the keys and the
+    # pictures that need it; the screen, keyboard and console at its root.
+    backends/terminal/device | backends/terminal/cells) echo "$1 app platform/dos platform/save platform/host platform/pc platform/services shared" ;;
+    backends/terminal/keys | backends/terminal/pixels) echo "$1 backends/terminal/device app platform/dos platform/save platform/host platform/pc platform/services shared" ;;
+    backends/terminal) echo "$1 backends/terminal/device backends/terminal/keys backends/terminal/cells backends/terminal/pixels app platform/dos platform/save platform/host platform/pc platform/services shared" ;;
+    backends/*) echo "$1 app platform/dos platform/save platform/host platform/pc platform/services shared" ;;
+    backends) echo "backends backends/headless backends/terminal backends/window app platform/dos platform/save platform/host platform/pc platform/services shared" ;;
     # backends/browser, like every backend, falls under backends/* above.
     .) echo "*" ;;
     *) echo "" ;;
@@ -92,7 +98,7 @@ while IFS= read -r file; do
   done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
   while IFS= read -r header; do
     owner=$(owner_of_system_header "$header")
-    if [ -n "$owner" ] && [ "$folder" != "$owner" ]; then
+    if [ -n "$owner" ] && [ "$folder" != "$owner" ] && [ "${folder#"$owner"/}" = "$folder" ]; then
       echo "$rel includes <$header>, which only $owner may use" >&2
       faults=$((faults + 1))
     fi

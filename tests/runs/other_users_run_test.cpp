@@ -17,7 +17,7 @@
 #include <set>
 #include <string>
 
-#include "platform/dos/save_temporaries.h"
+#include "platform/save/save_temporaries.h"
 #include "support/child_process.h"
 #include "support/program_driver.h"
 #include "support/test_support.h"
@@ -137,7 +137,7 @@ TEST_F(OtherUsersRunTest, AKilledRunsLeftoverIsClearedOnlyByItsOwnUser) {
         kill(killedPid, SIGKILL);
         EXPECT_EQ(killed.Wait(), 128 + SIGKILL);
     }
-    const std::string leftover = platform::dos::TemporaryPrefixFor("DUSKVEIL.CFG") + std::to_string(killedPid) + "-0";
+    const std::string leftover = platform::save::TemporaryPrefixFor("DUSKVEIL.CFG") + std::to_string(killedPid) + "-0";
     ASSERT_EQ(testing::DirectoryEntries(drive.path()), (std::set<std::string>{"DUSKVEIL.CFG", leftover}));
 
     const auto roots = testing::RunProgram(Environment(), "ABCROOT\r");

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "backends/terminal/indexed_picture.h"
-#include "backends/terminal/pixel_writer.h"
-#include "backends/terminal/sixel_picture.h"
+#include "backends/terminal/pixels/indexed_picture.h"
+#include "backends/terminal/pixels/pixel_writer.h"
+#include "backends/terminal/pixels/sixel_picture.h"
 #include "platform/pc/vga_screen.h"
 
 namespace {

@@ -1,14 +1,14 @@
 #include "backends/terminal/terminal_backend.h"
 
-#include "backends/terminal/colour_mode.h"
-#include "backends/terminal/graphics_mode.h"
-#include "backends/terminal/key_decoder.h"
+#include "backends/terminal/cells/colour_mode.h"
+#include "backends/terminal/pixels/graphics_mode.h"
+#include "backends/terminal/keys/key_decoder.h"
 #include "backends/terminal/terminal_console.h"
-#include "backends/terminal/terminal_device.h"
+#include "backends/terminal/device/terminal_device.h"
 #include "backends/terminal/terminal_keyboard.h"
 #include "backends/terminal/terminal_screen.h"
-#include "backends/terminal/terminal_title.h"
-#include "backends/terminal/terminfo_entry.h"
+#include "backends/terminal/device/terminal_title.h"
+#include "backends/terminal/device/terminfo_entry.h"
 #include "app/run_title.h"
 
 namespace noctivor::backends {
@@ -16,8 +16,8 @@ namespace {
 
 using namespace terminal;
 
-terminal::ColourChoice ColoursFor(const app::Environment& environment, const terminal::TerminfoEntry& entry) {
-    return terminal::ChooseColourMode(environment, entry.HasExtendedFlag("RGB"));
+cells::ColourChoice ColoursFor(const app::Environment& environment, const device::TerminfoEntry& entry) {
+    return cells::ChooseColourMode(environment, entry.HasExtendedFlag("RGB"));
 }
 
 // Either refused setting ends the run; the first one is named.
@@ -25,29 +25,29 @@ std::string FirstProblem(const std::string& first, const std::string& second) { 
 
 class TerminalBackend : public app::Backend {
 public:
-    TerminalBackend(const app::BackendSettings& settings, std::unique_ptr<terminal::TerminalDevice> device,
-                    const terminal::TerminfoEntry& entry, terminal::GraphicsSetting graphics)
+    TerminalBackend(const app::BackendSettings& settings, std::unique_ptr<device::TerminalDevice> device,
+                    const device::TerminfoEntry& entry, pixels::GraphicsSetting graphics)
         : TerminalBackend(settings, std::move(device), entry, ColoursFor(settings.environment, entry),
                           std::move(graphics)) {}
 
     platform::services::Services& services() override { return services_; }
 
 private:
-    TerminalBackend(const app::BackendSettings& settings, std::unique_ptr<terminal::TerminalDevice> device,
-                    const terminal::TerminfoEntry& entry, terminal::ColourChoice colours,
-                    terminal::GraphicsSetting graphics)
+    TerminalBackend(const app::BackendSettings& settings, std::unique_ptr<device::TerminalDevice> device,
+                    const device::TerminfoEntry& entry, cells::ColourChoice colours,
+                    pixels::GraphicsSetting graphics)
         : common_(settings),
           device_(std::move(device)),
           decoder_(entry),
-          screen_(*device_, colours.mode, graphics, terminal::InsideMultiplexer(settings.environment),
+          screen_(*device_, colours.mode, graphics, pixels::InsideMultiplexer(settings.environment),
                   FirstProblem(colours.problem, graphics.problem)),
           keyboard_(*device_, screen_, decoder_),
           console_(screen_, keyboard_),
           services_{screen_, keyboard_, common_.files, common_.clock, common_.random, console_} {}
 
     app::CommonServices common_;
-    std::unique_ptr<terminal::TerminalDevice> device_;  // outlives the screen, which gives it back
-    terminal::KeyDecoder decoder_;
+    std::unique_ptr<device::TerminalDevice> device_;  // outlives the screen, which gives it back
+    keys::KeyDecoder decoder_;
     terminal::TerminalScreen screen_;
     terminal::TerminalKeyboard keyboard_;
     terminal::TerminalConsole console_;
@@ -59,14 +59,14 @@ private:
 std::unique_ptr<app::Backend> TryStartTerminalBackend(const app::BackendSettings& settings,
                                                       app::StartProblem& /*problem*/) {
     const bool named = settings.display.Names(app::DisplayKind::kTerminal);
-    auto device = terminal::TerminalDevice::Open(settings.environment, named);
+    auto device = device::TerminalDevice::Open(settings.environment, named);
     if (!device) return nullptr;
     // Read once, for the title, the colours and the keys, and let go once they have what they need.
-    const terminal::TerminfoEntry entry(settings.environment.Get("TERM").value_or(""));
-    device->ShowTitle(terminal::TitleSequencesFor(settings.environment, entry, app::RunTitle(settings)));
+    const device::TerminfoEntry entry(settings.environment.Get("TERM").value_or(""));
+    device->ShowTitle(device::TitleSequencesFor(settings.environment, entry, app::RunTitle(settings)));
     return std::make_unique<TerminalBackend>(
         settings, std::move(device), entry,
-        terminal::ParseGraphicsSetting(settings.environment.Get("NOCTIVOR_TERMINAL_GRAPHICS")));
+        pixels::ParseGraphicsSetting(settings.environment.Get("NOCTIVOR_TERMINAL_GRAPHICS")));
 }
 
 }  // namespace noctivor::backends

@@ -20,7 +20,7 @@ void TerminalKeyboard::ReadKeys(int timeoutMs) {
     const nfds_t count = waits[1].fd >= 0 ? 2 : 1;
     const int ready = poll(waits, count, timeoutMs);
     platform::host::StopSignals::EndRunIfPending();
-    AnswerReader& answers = screen_.answers();
+    device::AnswerReader& answers = screen_.answers();
     if (ready > 0 && waits[0].revents != 0) {
         char buffer[256];
         const int n = device_.Read(buffer, sizeof buffer);

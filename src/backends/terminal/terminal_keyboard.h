@@ -4,8 +4,8 @@
 #include <deque>
 #include <string_view>
 
-#include "backends/terminal/key_decoder.h"
-#include "backends/terminal/terminal_device.h"
+#include "backends/terminal/keys/key_decoder.h"
+#include "backends/terminal/device/terminal_device.h"
 #include "backends/terminal/terminal_screen.h"
 #include "platform/services/keyboard.h"
 
@@ -13,7 +13,7 @@ namespace noctivor::backends::terminal {
 
 class TerminalKeyboard : public platform::services::Keyboard {
 public:
-    TerminalKeyboard(TerminalDevice& device, TerminalScreen& screen, KeyDecoder& decoder)
+    TerminalKeyboard(device::TerminalDevice& device, TerminalScreen& screen, keys::KeyDecoder& decoder)
         : device_(device), screen_(screen), decoder_(decoder) {}
 
     // Shows what changed on the screen first: the run waits for a key now.
@@ -29,9 +29,9 @@ private:
     void ReadKeys(int timeoutMs);
     void Decode(std::string_view bytes);
 
-    TerminalDevice& device_;
+    device::TerminalDevice& device_;
     TerminalScreen& screen_;
-    KeyDecoder& decoder_;
+    keys::KeyDecoder& decoder_;
     std::deque<ByteString> keys_;
 };
 

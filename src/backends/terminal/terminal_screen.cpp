@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "backends/terminal/cell_picture.h"
+#include "backends/terminal/cells/cell_picture.h"
 #include "platform/services/failure_places.h"
 #include "platform/services/run_end.h"
 
@@ -40,9 +40,9 @@ void TerminalScreen::ChooseGraphics() {
     device_.PixelSize(width, height);
     // A size in pixels is of use when it gives every cell a pixel at least.
     const auto usable = [&] { return width >= columns && height >= rows; };
-    if (ShouldAskTerminal(graphics_, insideMultiplexer_, usable())) AskTerminal(device_, answers_, earlyKeys_);
-    graphicsMode_ = ChooseGraphicsMode(graphics_, insideMultiplexer_, answers_.abilities());
-    if (graphicsMode_ == GraphicsMode::kCells) return;
+    if (pixels::ShouldAskTerminal(graphics_, insideMultiplexer_, usable())) device::AskTerminal(device_, answers_, earlyKeys_);
+    graphicsMode_ = pixels::ChooseGraphicsMode(graphics_, insideMultiplexer_, answers_.abilities());
+    if (graphicsMode_ == pixels::GraphicsMode::kCells) return;
     if (width == 0 || height == 0) {
         width = answers_.abilities().pixelWidth;
         height = answers_.abilities().pixelHeight;
@@ -54,7 +54,7 @@ void TerminalScreen::ChooseGraphics() {
         cellWidth_ = kAssumedCellWidth;
         cellHeight_ = kAssumedCellHeight;
     } else {
-        graphicsMode_ = GraphicsMode::kCells;  // no size to draw pixels at
+        graphicsMode_ = pixels::GraphicsMode::kCells;  // no size to draw pixels at
         return;
     }
     pixels_.emplace(graphicsMode_);
@@ -69,7 +69,7 @@ void TerminalScreen::LayOutPicture(int columns, int rows) {
         width = columns * cellWidth_;
         height = rows * cellHeight_;
     }
-    pixelLayout_ = LayOutPixels(columns, rows, width, height, graphicsMode_ == GraphicsMode::kKitty);
+    pixelLayout_ = pixels::LayOutPixels(columns, rows, width, height, graphicsMode_ == pixels::GraphicsMode::kKitty);
     device_.Write(pixels_->ClearBytes());
     pixels_->Forget();
     stale_ = true;
@@ -82,8 +82,8 @@ void TerminalScreen::LayOut() {
         LayOutPicture(columns, rows);
         return;
     }
-    layout_ = LayOutCells(columns, rows);
-    shown_.assign(static_cast<std::size_t>(layout_.width * layout_.height), TerminalCell{});
+    layout_ = cells::LayOutCells(columns, rows);
+    shown_.assign(static_cast<std::size_t>(layout_.width * layout_.height), cells::TerminalCell{});
     // A screen cleared a moment ago in taking the terminal is not cleared twice.
     std::string out = device_.TakeFreshlyCleared() ? "" : "\x1b[0m\x1b[2J";
     if (!layout_.note.empty()) out += "\x1b[" + std::to_string(layout_.noteRow + 1) + ";1H" + layout_.note;
@@ -97,13 +97,13 @@ void TerminalScreen::Present() {
     // Back from being stopped, or output cut short: the terminal shows
     // something else now, so everything is painted afresh.
     const bool afresh = device_.ServeJobControl();
-    if (TerminalDevice::TakeResized() || afresh) LayOut();
+    if (device::TerminalDevice::TakeResized() || afresh) LayOut();
     if (!stale_ && shownPixels_ == pixelVersion() && shownPalette_ == paletteVersion()) return;
     std::string out;
     if (pixels_) {
         pixels_->Update(*this, pixelLayout_, out);
     } else {
-        const std::vector<TerminalCell> wanted = PaintCells(*this, layout_, mode_);
+        const std::vector<cells::TerminalCell> wanted = cells::PaintCells(*this, layout_, mode_);
         writer_.Update(layout_, shown_, wanted, out);
     }
     device_.Write(out);

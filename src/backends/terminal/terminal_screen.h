@@ -11,15 +11,15 @@
 #include <utility>
 #include <vector>
 
-#include "backends/terminal/cell_layout.h"
-#include "backends/terminal/cell_writer.h"
-#include "backends/terminal/colour_mode.h"
-#include "backends/terminal/graphics_mode.h"
-#include "backends/terminal/pixel_layout.h"
-#include "backends/terminal/pixel_writer.h"
-#include "backends/terminal/terminal_cell.h"
-#include "backends/terminal/terminal_device.h"
-#include "backends/terminal/terminal_queries.h"
+#include "backends/terminal/cells/cell_layout.h"
+#include "backends/terminal/cells/cell_writer.h"
+#include "backends/terminal/cells/colour_mode.h"
+#include "backends/terminal/pixels/graphics_mode.h"
+#include "backends/terminal/pixels/pixel_layout.h"
+#include "backends/terminal/pixels/pixel_writer.h"
+#include "backends/terminal/cells/terminal_cell.h"
+#include "backends/terminal/device/terminal_device.h"
+#include "backends/terminal/device/terminal_queries.h"
 #include "platform/pc/vga_screen.h"
 
 namespace noctivor::backends::terminal {
@@ -29,7 +29,7 @@ public:
     // `settingProblem`: a refused setting, which ends the run before the
     // terminal is taken. `graphics` and `insideMultiplexer` decide, with the
     // terminal's answers, whether the picture is drawn in pixels.
-    TerminalScreen(TerminalDevice& device, ColourMode mode, GraphicsSetting graphics, bool insideMultiplexer,
+    TerminalScreen(device::TerminalDevice& device, cells::ColourMode mode, pixels::GraphicsSetting graphics, bool insideMultiplexer,
                    std::string settingProblem)
         : device_(device),
           writer_(mode),
@@ -47,10 +47,10 @@ public:
     // from being stopped (SIGTSTP, then SIGCONT), everything.
     void Present();
     bool terminalTaken() const { return device_.taken(); }
-    GraphicsMode graphicsMode() const { return graphicsMode_; }
+    pixels::GraphicsMode graphicsMode() const { return graphicsMode_; }
 
     // The terminal's answers, taken out of the input for the whole run.
-    AnswerReader& answers() { return answers_; }
+    device::AnswerReader& answers() { return answers_; }
     // Keys typed while the terminal was asked what it can draw; given once.
     std::string TakeEarlyKeys() { return std::exchange(earlyKeys_, {}); }
 
@@ -59,20 +59,20 @@ private:
     void LayOut();
     void LayOutPicture(int columns, int rows);
 
-    TerminalDevice& device_;
-    CellWriter writer_;
-    ColourMode mode_;
-    GraphicsSetting graphics_;
+    device::TerminalDevice& device_;
+    cells::CellWriter writer_;
+    cells::ColourMode mode_;
+    pixels::GraphicsSetting graphics_;
     bool insideMultiplexer_;
     std::string settingProblem_;
-    GraphicsMode graphicsMode_ = GraphicsMode::kCells;
-    AnswerReader answers_;
+    pixels::GraphicsMode graphicsMode_ = pixels::GraphicsMode::kCells;
+    device::AnswerReader answers_;
     std::string earlyKeys_;
-    std::optional<PixelWriter> pixels_;  // in a pixel mode
-    PixelLayout pixelLayout_;
+    std::optional<pixels::PixelWriter> pixels_;  // in a pixel mode
+    pixels::PixelLayout pixelLayout_;
     int cellWidth_ = 0, cellHeight_ = 0;  // pixels of a cell, when the driver does not say
-    CellLayout layout_;
-    std::vector<TerminalCell> shown_;
+    cells::CellLayout layout_;
+    std::vector<cells::TerminalCell> shown_;
     std::uint64_t shownPixels_ = 0, shownPalette_ = 0;
     bool stale_ = true;  // nothing shown yet for the current layout
 };

@@ -8,16 +8,35 @@
 #include <cerrno>
 #include <optional>
 
-#include "platform/dos/atomic_file_writer.h"
 #include "platform/dos/dos_errors.h"
 #include "platform/dos/sequential_reader.h"
+#include "platform/host/host_paths.h"
 #include "platform/host/stopping_io.h"
+#include "platform/save/atomic_file_writer.h"
+#include "platform/save/save_failure.h"
 #include "platform/services/failure_places.h"
 #include "platform/services/run_end.h"
 #include "shared/wiped_bytes.h"
 
 namespace noctivor::platform::dos {
 namespace {
+
+using host::DirectoryOf;
+using host::FinalLinkTarget;
+using save::AtomicFileWriter;
+using save::ContentDigest;
+using save::LoadedFile;
+
+// A save that did not happen, as the run-time library reports it.
+template <typename Step>
+auto Saving(Step step) -> decltype(step()) {
+    try {
+        return step();
+    } catch (const save::SaveFailure& failure) {
+        services::Fail(DosMessageForErrno(failure.error, FileAccess::kSaving, failure.fileExists), failure.place,
+                       {failure.hostPath, failure.error, failure.reason});
+    }
+}
 
 // Buffered bytes from a file descriptor, read lazily: the reading rules take
 // only as much of a file as its two items need, however large the file is, and
@@ -142,11 +161,14 @@ void DosFiles::Open(int number, const ByteString& dosName, services::FileMode mo
         file->input = std::make_unique<DescriptorInput>(fd, *path, file->loaded.read);
         file->reader = std::make_unique<SequentialReader>(*file->input);
     } else if (mode == services::FileMode::kCreateNew) {
-        file->writer = std::make_unique<AtomicFileWriter>(*path, AtomicFileWriter::MustBeAbsent{});
+        file->writer = Saving(
+            [&] { return std::make_unique<AtomicFileWriter>(*path, AtomicFileWriter::MustBeAbsent{&SameDosName}); });
     } else {
         const auto read = loaded_.find(file->key);
-        file->writer = std::make_unique<AtomicFileWriter>(
-            *path, read == loaded_.end() ? std::nullopt : std::optional<LoadedFile>(read->second));
+        file->writer = Saving([&] {
+            return std::make_unique<AtomicFileWriter>(
+                *path, read == loaded_.end() ? std::nullopt : std::optional<LoadedFile>(read->second));
+        });
     }
     files_[static_cast<std::size_t>(number)] = std::move(file);
 }
@@ -176,7 +198,7 @@ void DosFiles::Close(int number) {
     if (file->writer) {
         // A file this run wrote is not what it read: a later save replaces it unchecked.
         loaded_.erase(file->key);
-        file->writer->Commit();
+        Saving([&] { file->writer->Commit(); });
         const auto& warnings = file->writer->warnings();
         warnings_.insert(warnings_.end(), warnings.begin(), warnings.end());
     } else {

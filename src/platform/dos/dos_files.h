@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/dos/drive_map.h"
-#include "platform/dos/loaded_file.h"
+#include "platform/save/loaded_file.h"
 #include "platform/services/file_service.h"
 
 namespace noctivor::platform::dos {
@@ -35,7 +35,7 @@ private:
     OpenFile& Slot(int number, services::FileMode wanted);
 
     DriveMap drives_;
-    std::map<ByteString, LoadedFile> loaded_;  // by the DOS name in capitals
+    std::map<ByteString, save::LoadedFile> loaded_;  // by the DOS name in capitals
     std::array<std::unique_ptr<OpenFile>, kMaxFiles + 1> files_;
     std::vector<services::FileWarning> warnings_;
 };

@@ -32,11 +32,4 @@ private:
 // Whether two names are one to DOS, which ignores the case of letters.
 bool SameDosName(const std::string& a, const std::string& b);
 
-// The directory part of a host path ("." for a bare name) and the last name in it.
-std::string DirectoryOf(const std::string& path);
-std::string NameOf(const std::string& path);
-
-// Follows symbolic links from `path` to the name that is to be replaced.
-std::string FinalLinkTarget(const std::string& path);
-
 }  // namespace noctivor::platform::dos

@@ -15,8 +15,8 @@
 #include <regex>
 #include <thread>
 
-#include "backends/terminal/key_decoder.h"
-#include "backends/terminal/terminal_device.h"
+#include "backends/terminal/keys/key_decoder.h"
+#include "backends/terminal/device/terminal_device.h"
 #include "backends/terminal/terminal_keyboard.h"
 #include "backends/terminal/terminal_screen.h"
 #include "platform/host/stop_signals.h"
@@ -29,7 +29,7 @@ namespace {
 using noctivor::testing::Ext;
 
 // The pseudo-terminal answers no query: these tests are about the cells.
-const GraphicsSetting kCellsOnly{GraphicsMode::kCells, {}};
+const pixels::GraphicsSetting kCellsOnly{pixels::GraphicsMode::kCells, {}};
 
 bool SameSettings(const termios& a, const termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
@@ -97,7 +97,7 @@ protected:
 };
 
 TEST_F(PtyTest, TakeMakesTheInputRawAndGiveBackRestoresEverySetting) {
-    TerminalDevice device(slave_, slave_, false);
+    device::TerminalDevice device(slave_, slave_, false);
     ASSERT_TRUE(device.Take());
     termios raw{};
     tcgetattr(slave_, &raw);
@@ -115,7 +115,7 @@ TEST_F(PtyTest, TakeMakesTheInputRawAndGiveBackRestoresEverySetting) {
 }
 
 TEST_F(PtyTest, TheAlternateScreenIsEnteredAndLeftWithTheCursorHiddenMeanwhile) {
-    TerminalDevice device(slave_, slave_, false);
+    device::TerminalDevice device(slave_, slave_, false);
     ASSERT_TRUE(device.Take());
     const std::string entered = Output();
     EXPECT_NE(entered.find("\x1b[?1049h"), std::string::npos);
@@ -128,9 +128,9 @@ TEST_F(PtyTest, TheAlternateScreenIsEnteredAndLeftWithTheCursorHiddenMeanwhile) 
 }
 
 TEST_F(PtyTest, TheKeyboardShowsTheScreenThenGivesOneKeyAPoll) {
-    TerminalDevice device(slave_, slave_, false);
-    TerminalScreen screen(device, ColourMode::kPalette256, kCellsOnly, false, "");
-    KeyDecoder decoder{TerminfoEntry("xterm")};
+    device::TerminalDevice device(slave_, slave_, false);
+    TerminalScreen screen(device, cells::ColourMode::kPalette256, kCellsOnly, false, "");
+    keys::KeyDecoder decoder{device::TerminfoEntry("xterm")};
     TerminalKeyboard keyboard(device, screen, decoder);
     screen.EnterGraphicsMode();
     screen.MoveTextCursor(11, 10);
@@ -152,9 +152,9 @@ TEST_F(PtyTest, TheKeyboardShowsTheScreenThenGivesOneKeyAPoll) {
 }
 
 TEST_F(PtyTest, AChangeOfSizeLaysTheScreenOutAgain) {
-    TerminalDevice device(slave_, slave_, false);
-    TerminalScreen screen(device, ColourMode::kTrueColour, kCellsOnly, false, "");
-    KeyDecoder decoder{TerminfoEntry("xterm")};
+    device::TerminalDevice device(slave_, slave_, false);
+    TerminalScreen screen(device, cells::ColourMode::kTrueColour, kCellsOnly, false, "");
+    keys::KeyDecoder decoder{device::TerminfoEntry("xterm")};
     TerminalKeyboard keyboard(device, screen, decoder);
     screen.EnterGraphicsMode();
     PollWoken(keyboard);
@@ -171,7 +171,7 @@ TEST_F(PtyTest, AChangeOfSizeLaysTheScreenOutAgain) {
     EXPECT_NE(repaint.find("\x1b[2J"), std::string::npos);
     EXPECT_EQ(repaint.find("short of 40 x 25"), std::string::npos) << "120 x 40 holds the text grid";
     // Every row of the new picture is written again, each from its start.
-    const CellLayout layout = LayOutCells(120, 40);
+    const cells::CellLayout layout = cells::LayOutCells(120, 40);
     const std::regex rowStart("\x1b\\[[0-9]+;" + std::to_string(layout.left + 1) + "H");
     EXPECT_EQ(std::distance(std::sregex_iterator(repaint.begin(), repaint.end(), rowStart), std::sregex_iterator()),
               layout.height);
@@ -182,11 +182,11 @@ TEST_F(PtyTest, AChangeOfSizeLaysTheScreenOutAgain) {
 // picture again at the scale the new text area holds.
 TEST_F(PtyTest, AChangeOfSizeDrawsThePictureAgainAtTheNewScale) {
     struct Case {
-        GraphicsMode mode;
+        pixels::GraphicsMode mode;
         const char* header;  // how the image gives its size, before width and height
         const char* separator;
     };
-    for (const Case& c : {Case{GraphicsMode::kSixel, "\"1;1;", ";"}, Case{GraphicsMode::kKitty, "s=", ",v="}}) {
+    for (const Case& c : {Case{pixels::GraphicsMode::kSixel, "\"1;1;", ";"}, Case{pixels::GraphicsMode::kKitty, "s=", ",v="}}) {
         SCOPED_TRACE(c.header);
         winsize size{};
         size.ws_col = 80;
@@ -194,9 +194,9 @@ TEST_F(PtyTest, AChangeOfSizeDrawsThePictureAgainAtTheNewScale) {
         size.ws_xpixel = 640;
         size.ws_ypixel = 384;
         ioctl(master_, TIOCSWINSZ, &size);
-        TerminalDevice device(slave_, slave_, false);
-        TerminalScreen screen(device, ColourMode::kTrueColour, {c.mode, {}}, false, "");
-        KeyDecoder decoder{TerminfoEntry("xterm")};
+        device::TerminalDevice device(slave_, slave_, false);
+        TerminalScreen screen(device, cells::ColourMode::kTrueColour, {c.mode, {}}, false, "");
+        keys::KeyDecoder decoder{device::TerminfoEntry("xterm")};
         TerminalKeyboard keyboard(device, screen, decoder);
         screen.EnterGraphicsMode();
         PollWoken(keyboard);
@@ -219,7 +219,7 @@ TEST_F(PtyTest, AChangeOfSizeDrawsThePictureAgainAtTheNewScale) {
         EXPECT_NE(cleared, std::string::npos);
         EXPECT_NE(drawn, std::string::npos) << "three times in 1280 x 800";
         EXPECT_LT(cleared, drawn);
-        if (c.mode == GraphicsMode::kKitty) {
+        if (c.mode == pixels::GraphicsMode::kKitty) {
             EXPECT_LT(again.find("\x1b_Ga=d,d=A"), drawn) << "the old image deleted";
         }
         screen.RestoreMode();
@@ -228,9 +228,9 @@ TEST_F(PtyTest, AChangeOfSizeDrawsThePictureAgainAtTheNewScale) {
 }
 
 TEST_F(PtyTest, AHangupEndsTheRunAsStoppedFromOutside) {
-    TerminalDevice device(slave_, slave_, false);
-    TerminalScreen screen(device, ColourMode::kPalette256, kCellsOnly, false, "");
-    KeyDecoder decoder{TerminfoEntry("xterm")};
+    device::TerminalDevice device(slave_, slave_, false);
+    TerminalScreen screen(device, cells::ColourMode::kPalette256, kCellsOnly, false, "");
+    keys::KeyDecoder decoder{device::TerminfoEntry("xterm")};
     TerminalKeyboard keyboard(device, screen, decoder);
     screen.EnterGraphicsMode();
     PollWoken(keyboard);
@@ -246,8 +246,8 @@ TEST_F(PtyTest, AHangupEndsTheRunAsStoppedFromOutside) {
 }
 
 TEST_F(PtyTest, ARefusedColourSettingEndsTheRunBeforeTheTerminalIsTaken) {
-    TerminalDevice device(slave_, slave_, false);
-    TerminalScreen screen(device, ColourMode::kPalette256, kCellsOnly, false, "NOCTIVOR_TERMINAL_COLOURS must be ...");
+    device::TerminalDevice device(slave_, slave_, false);
+    TerminalScreen screen(device, cells::ColourMode::kPalette256, kCellsOnly, false, "NOCTIVOR_TERMINAL_COLOURS must be ...");
     ::testing::internal::CaptureStderr();
     try {
         screen.EnterGraphicsMode();
@@ -263,9 +263,9 @@ TEST_F(PtyTest, ARefusedColourSettingEndsTheRunBeforeTheTerminalIsTaken) {
 // The terminal asked what it can draw: a terminal that answers (kitty here)
 // with keys typed in between, and one that does not answer in time.
 TEST_F(PtyTest, TheQueriesAreAnsweredAndTheKeysTypedMeanwhileKept) {
-    TerminalDevice device(slave_, slave_, false);
-    TerminalScreen screen(device, ColourMode::kTrueColour, {}, false, "");
-    KeyDecoder decoder{TerminfoEntry("xterm-kitty")};
+    device::TerminalDevice device(slave_, slave_, false);
+    TerminalScreen screen(device, cells::ColourMode::kTrueColour, {}, false, "");
+    keys::KeyDecoder decoder{device::TerminfoEntry("xterm-kitty")};
     TerminalKeyboard keyboard(device, screen, decoder);
     std::string asked;
     std::thread terminal([&] {
@@ -282,7 +282,7 @@ TEST_F(PtyTest, TheQueriesAreAnsweredAndTheKeysTypedMeanwhileKept) {
     terminal.join();
     EXPECT_LT(asked.find("\x1b[?1049h"), asked.find("\x1b_Gi=31")) << "asked once the terminal is taken";
     EXPECT_LT(asked.find("\x1b[14t"), asked.find("\x1b[c"));
-    EXPECT_EQ(screen.graphicsMode(), GraphicsMode::kKitty);
+    EXPECT_EQ(screen.graphicsMode(), pixels::GraphicsMode::kKitty);
     EXPECT_EQ(NextKey(keyboard), "d");
     EXPECT_EQ(NextKey(keyboard), "u");
     const std::string painted = Output();
@@ -293,18 +293,18 @@ TEST_F(PtyTest, TheQueriesAreAnsweredAndTheKeysTypedMeanwhileKept) {
 }
 
 TEST_F(PtyTest, WithoutAnAnswerTheCellsAreUsedAndALateAnswerIsNoKey) {
-    TerminalDevice device(slave_, slave_, false);
-    TerminalScreen screen(device, ColourMode::kTrueColour, {}, false, "");
-    KeyDecoder decoder{TerminfoEntry("xterm")};
+    device::TerminalDevice device(slave_, slave_, false);
+    TerminalScreen screen(device, cells::ColourMode::kTrueColour, {}, false, "");
+    keys::KeyDecoder decoder{device::TerminfoEntry("xterm")};
     TerminalKeyboard keyboard(device, screen, decoder);
     const auto started = std::chrono::steady_clock::now();
     screen.EnterGraphicsMode();
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << "the wait gives up";
-    EXPECT_EQ(screen.graphicsMode(), GraphicsMode::kCells);
+    EXPECT_EQ(screen.graphicsMode(), pixels::GraphicsMode::kCells);
     Type("\x1b[?63;4c\x1b_Gi=31;OK\x1b");
     Type("\\x");
     EXPECT_EQ(NextKey(keyboard), "x");
-    EXPECT_EQ(screen.graphicsMode(), GraphicsMode::kCells) << "chosen once";
+    EXPECT_EQ(screen.graphicsMode(), pixels::GraphicsMode::kCells) << "chosen once";
     screen.RestoreMode();
 }
 

@@ -14,9 +14,9 @@
 
 #include "save_fixture.h"
 
-#include "platform/dos/atomic_file_writer.h"
+#include "platform/save/atomic_file_writer.h"
 #include "platform/dos/dos_files.h"
-#include "platform/dos/save_temporaries.h"
+#include "platform/save/save_temporaries.h"
 #include "support/child_process.h"
 #include "support/fatal_failure.h"
 #include "support/small_tmpfs.h"

@@ -1,0 +1,195 @@
+#include "backends/terminal/cells/cell_picture.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace noctivor::backends::terminal::cells {
+namespace {
+
+constexpr int kWidth = platform::pc::VgaScreen::kWidth;
+constexpr int kHeight = platform::pc::VgaScreen::kHeight;
+
+struct Rgb {
+    int red = 0, green = 0, blue = 0;
+};
+
+constexpr int kCubeLevels[6] = {0, 95, 135, 175, 215, 255};
+
+int NearestCubeStep(int value) {
+    if (value < 48) return 0;
+    if (value < 115) return 1;
+    return std::min((value - 35) / 40, 5);
+}
+
+int Distance(const Rgb& a, const Rgb& b) {
+    const int dr = a.red - b.red, dg = a.green - b.green, db = a.blue - b.blue;
+    return dr * dr + dg * dg + db * db;
+}
+
+std::uint32_t Encode(const Rgb& colour, ColourMode mode) {
+    if (mode == ColourMode::kPalette256) return NearestPaletteIndex(colour.red, colour.green, colour.blue);
+    return static_cast<std::uint32_t>(colour.red << 16 | colour.green << 8 | colour.blue);
+}
+
+std::array<Rgb, 256> PaletteColours(const platform::pc::VgaScreen& screen) {
+    std::array<Rgb, 256> colours;
+    for (int i = 0; i < 256; ++i) {
+        const PackedColour entry = screen.Palette(i);
+        colours[static_cast<std::size_t>(i)] = {Expand6To8(entry.red()), Expand6To8(entry.green()),
+                                                Expand6To8(entry.blue())};
+    }
+    return colours;
+}
+
+bool ShownAsCharacter(const platform::pc::VgaScreen::TextCell& cell) {
+    return cell.isText && cell.code >= 32 && cell.code <= 126;
+}
+
+// The pixel span [first, last) of part `index` of `parts` equal parts of `length`.
+void Span(int index, int parts, int length, int& first, int& last) {
+    first = index * length / parts;
+    last = std::max((index + 1) * length / parts, first + 1);
+    last = std::min(last, length);
+    first = std::min(first, last - 1);
+}
+
+// A palette colour packed for summing: red, green and blue each in a field of
+// 21 bits of one 64-bit integer, so that adding up pixels is one addition a
+// pixel. A field holds the sum of 8224 pixels at 255; a column of a half cell
+// is never taller than 100.
+using PackedSum = std::uint64_t;
+constexpr int kFieldBits = 21;
+constexpr PackedSum kFieldMask = (PackedSum{1} << kFieldBits) - 1;
+
+std::array<PackedSum, 256> PackedColours(const std::array<Rgb, 256>& colours) {
+    std::array<PackedSum, 256> packed;
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        packed[i] = PackedSum(colours[i].red) << (2 * kFieldBits) | PackedSum(colours[i].green) << kFieldBits |
+                    PackedSum(colours[i].blue);
+    }
+    return packed;
+}
+
+// The 256-colour index of the last colour asked for: neighbouring half cells
+// of the frame's bands and panel mostly share their colour.
+class PaletteIndexMemo {
+public:
+    std::uint32_t Encode(const Rgb& colour, ColourMode mode) {
+        if (mode != ColourMode::kPalette256) return cells::Encode(colour, mode);
+        if (!known_ || colour.red != last_.red || colour.green != last_.green || colour.blue != last_.blue) {
+            last_ = colour;
+            index_ = NearestPaletteIndex(colour.red, colour.green, colour.blue);
+            known_ = true;
+        }
+        return index_;
+    }
+
+private:
+    bool known_ = false;
+    Rgb last_;
+    std::uint32_t index_ = 0;
+};
+
+void PaintPicture(const platform::pc::VgaScreen& screen, const CellLayout& layout, ColourMode mode,
+                  const std::array<Rgb, 256>& colours, std::vector<TerminalCell>& cells) {
+    // Text shown as characters counts as its background in the averages.
+    using platform::pc::VgaScreen;
+    std::array<bool, VgaScreen::kTextRows * VgaScreen::kTextColumns> asCharacter{};
+    if (layout.showsText) {
+        for (int row = 1; row <= VgaScreen::kTextRows; ++row) {
+            for (int column = 1; column <= VgaScreen::kTextColumns; ++column) {
+                asCharacter[static_cast<std::size_t>((row - 1) * VgaScreen::kTextColumns + column - 1)] =
+                    ShownAsCharacter(screen.Cell(row, column));
+            }
+        }
+    }
+    const std::array<PackedSum, 256> packed = PackedColours(colours);
+    const auto columns = static_cast<std::size_t>(layout.width);
+    std::vector<int> xFirst(columns), xLast(columns);
+    for (std::size_t i = 0; i < columns; ++i) Span(static_cast<int>(i), layout.width, kWidth, xFirst[i], xLast[i]);
+    PaletteIndexMemo memo;
+    std::array<PackedSum, kWidth> down;  // each pixel column of the half row, summed downwards
+    for (int half = 0; half < 2 * layout.height; ++half) {
+        int yFirst, yLast;
+        Span(half, 2 * layout.height, kHeight, yFirst, yLast);
+        down.fill(0);
+        for (int y = yFirst; y < yLast; ++y) {
+            const std::uint8_t* line = screen.pixels().data() + static_cast<std::size_t>(y * kWidth);
+            const bool* characters = asCharacter.data() + static_cast<std::size_t>(y / VgaScreen::kCell * VgaScreen::kTextColumns);
+            for (int x = 0; x < kWidth; ++x) {
+                const std::uint8_t attribute =
+                    characters[x / VgaScreen::kCell] ? std::uint8_t{VgaScreen::kTextBackground} : line[x];
+                down[static_cast<std::size_t>(x)] += packed[attribute];
+            }
+        }
+        for (std::size_t i = 0; i < columns; ++i) {
+            long red = 0, green = 0, blue = 0;
+            for (int x = xFirst[i]; x < xLast[i]; ++x) {
+                const PackedSum column = down[static_cast<std::size_t>(x)];
+                red += static_cast<long>(column >> (2 * kFieldBits));
+                green += static_cast<long>(column >> kFieldBits & kFieldMask);
+                blue += static_cast<long>(column & kFieldMask);
+            }
+            const long count = static_cast<long>(yLast - yFirst) * (xLast[i] - xFirst[i]);
+            const Rgb average{static_cast<int>((red + count / 2) / count), static_cast<int>((green + count / 2) / count),
+                              static_cast<int>((blue + count / 2) / count)};
+            TerminalCell& cell = cells[static_cast<std::size_t>(half / 2) * columns + i];
+            cell.glyph = TerminalCell::kPicture;
+            (half % 2 == 0 ? cell.upper : cell.lower) = memo.Encode(average, mode);
+        }
+    }
+}
+
+void PaintText(const platform::pc::VgaScreen& screen, const CellLayout& layout, ColourMode mode,
+               const std::array<Rgb, 256>& colours, std::vector<TerminalCell>& cells) {
+    const std::uint32_t foreground = Encode(colours[platform::pc::VgaScreen::kTextAttribute], mode);
+    const std::uint32_t background = Encode(colours[platform::pc::VgaScreen::kTextBackground], mode);
+    for (int row = 1; row <= platform::pc::VgaScreen::kTextRows; ++row) {
+        const int cellRow = static_cast<int>(std::floor((row - 0.5) * layout.height / platform::pc::VgaScreen::kTextRows));
+        for (int first = 1; first <= platform::pc::VgaScreen::kTextColumns;) {
+            if (!ShownAsCharacter(screen.Cell(row, first))) {
+                ++first;
+                continue;
+            }
+            int last = first;
+            while (last < platform::pc::VgaScreen::kTextColumns && ShownAsCharacter(screen.Cell(row, last + 1))) ++last;
+            const int length = last - first + 1;
+            const double centre = ((first - 1) + last) * 0.5 * layout.width / platform::pc::VgaScreen::kTextColumns;
+            const int start =
+                std::clamp(static_cast<int>(std::lround(centre - length / 2.0)), 0, layout.width - length);
+            for (int column = first; column <= last; ++column) {
+                const std::uint8_t code = screen.Cell(row, column).code;
+                TerminalCell& cell = cells[static_cast<std::size_t>(cellRow * layout.width + start + (column - first))];
+                // A blank is a plain cell of the background: the same as a picture cell of that colour.
+                cell = code == ' ' ? TerminalCell{TerminalCell::kPicture, background, background}
+                                   : TerminalCell{code, foreground, background};
+            }
+            first = last + 1;
+        }
+    }
+}
+
+}  // namespace
+
+std::uint8_t NearestPaletteIndex(int red, int green, int blue) {
+    const Rgb wanted{red, green, blue};
+    const int r = NearestCubeStep(red), g = NearestCubeStep(green), b = NearestCubeStep(blue);
+    const Rgb cube{kCubeLevels[r], kCubeLevels[g], kCubeLevels[b]};
+    const int average = (red + green + blue) / 3;
+    const int greyStep = average > 238 ? 23 : std::max(average - 3, 0) / 10;
+    const int greyLevel = 8 + 10 * greyStep;
+    const Rgb grey{greyLevel, greyLevel, greyLevel};
+    if (Distance(wanted, grey) < Distance(wanted, cube)) return static_cast<std::uint8_t>(232 + greyStep);
+    return static_cast<std::uint8_t>(16 + 36 * r + 6 * g + b);
+}
+
+std::vector<TerminalCell> PaintCells(const platform::pc::VgaScreen& screen, const CellLayout& layout, ColourMode mode) {
+    std::vector<TerminalCell> cells(static_cast<std::size_t>(layout.width * layout.height));
+    const std::array<Rgb, 256> colours = PaletteColours(screen);
+    PaintPicture(screen, layout, mode, colours, cells);
+    if (layout.showsText) PaintText(screen, layout, mode, colours, cells);
+    return cells;
+}
+
+}  // namespace noctivor::backends::terminal::cells

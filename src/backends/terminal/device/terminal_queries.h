@@ -1,0 +1,56 @@
+// What the terminal can draw, asked once at the start: the queries, the pure
+// reader of their answers, and the short wait for them. Answers are never
+// keys: the reader takes them out of the input for the whole run, so one that
+// comes late or in pieces is still recognised.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+namespace noctivor::backends::terminal::device {
+
+class TerminalDevice;
+
+struct TerminalAbilities {
+    bool answeredDeviceAttributes = false;  // the primary device attributes, which every terminal answers
+    bool sixel = false;                     // parameter 4 of those attributes
+    int colourRegisters = -1;               // the sixel colour registers; -1 when not said
+    bool kittyGraphics = false;             // the kitty graphics query answered OK
+    int pixelWidth = 0, pixelHeight = 0;    // the text area in pixels; 0 when not said
+
+    friend bool operator==(const TerminalAbilities&, const TerminalAbilities&) = default;
+};
+
+// The kitty graphics query, the number of sixel colour registers (XTSMGRAPHICS)
+// and the text area's size in pixels, then the primary device attributes: a
+// terminal answers in order, so its answer to the last ends the wait.
+std::string_view AbilityQueries();
+
+// Splits terminal input into answers and keys. Bytes that may begin an answer
+// are held until the answer is complete or the bytes turn out to be keys.
+class AnswerReader {
+public:
+    // Appends to `keys`, in order, every byte fed that is not part of an answer.
+    void Feed(std::string_view bytes, std::string& keys);
+    // Bytes held that could still begin an answer.
+    bool HoldsPartial() const { return !held_.empty(); }
+    // Nothing completed the held bytes in time: they are keys after all.
+    void Release(std::string& keys);
+    const TerminalAbilities& abilities() const { return abilities_; }
+
+private:
+    void Step(char byte, std::string& keys);
+    void Take(const std::string& answer);
+
+    std::string held_;
+    TerminalAbilities abilities_;
+};
+
+// Sends the queries and reads the answers until the device attributes come,
+// a stop signal comes, or `patience` has passed. Keys typed meanwhile are
+// appended to `keys`, in order.
+void AskTerminal(TerminalDevice& device, AnswerReader& reader, std::string& keys,
+                 std::chrono::milliseconds patience = std::chrono::milliseconds(200));
+
+}  // namespace noctivor::backends::terminal::device

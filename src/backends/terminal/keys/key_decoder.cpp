@@ -1,0 +1,80 @@
+#include "backends/terminal/keys/key_decoder.h"
+
+#include <termkey.h>
+
+#include <new>
+
+#include "backends/terminal/keys/termkey_map.h"
+#include "platform/host/host_key.h"
+
+namespace noctivor::backends::terminal::keys {
+
+namespace {
+
+// libtermkey looks the entry up by this name, which no entry has, so it reads
+// none and takes every key sequence from the hook below instead.
+constexpr const char* kNoEntryOfItsOwn = "noctivor-keys-from-the-entry-read-once";
+
+const char* EntryString(const char* name, const char* /*its own: none*/, void* entry) {
+    return static_cast<const device::TerminfoEntry*>(entry)->String(name);
+}
+
+}  // namespace
+
+KeyDecoder::KeyDecoder(const device::TerminfoEntry& entry)
+    // CONVERTKP: keypad keys as the characters on them. The descriptor is ours,
+    // so libtermkey neither reads it nor changes the terminal's settings.
+    // NOSTART: the sequences are loaded at the start, once the hook is in.
+    : termkey_(termkey_new_abstract(kNoEntryOfItsOwn,
+                                    TERMKEY_FLAG_CONVERTKP | TERMKEY_FLAG_NOTERMIOS | TERMKEY_FLAG_NOSTART)) {
+    if (termkey_ == nullptr) throw std::bad_alloc();
+    termkey_hook_terminfo_getstr(termkey_, EntryString, const_cast<device::TerminfoEntry*>(&entry));
+    if (termkey_start(termkey_) == 0) {
+        termkey_destroy(termkey_);
+        throw std::bad_alloc();
+    }
+    // The entry is not kept: nothing may call back into it later.
+    termkey_hook_terminfo_getstr(termkey_, nullptr, nullptr);
+    // DEL is what the Backspace key sends on most terminals.
+    termkey_set_canonflags(termkey_, termkey_get_canonflags(termkey_) | TERMKEY_CANON_DELBS);
+}
+
+KeyDecoder::~KeyDecoder() { termkey_destroy(termkey_); }
+
+void KeyDecoder::Push(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const std::size_t taken = termkey_push_bytes(termkey_, bytes.data(), bytes.size());
+        // A full buffer: decode what is there first, then push the rest.
+        if (taken == 0 || taken == static_cast<std::size_t>(-1)) break;
+        bytes.remove_prefix(taken);
+    }
+}
+
+std::vector<ByteString> KeyDecoder::Drain(bool force, bool obeyHostKey) {
+    std::vector<ByteString> keys;
+    for (;;) {
+        TermKeyKey key;
+        const TermKeyResult result = force ? termkey_getkey_force(termkey_, &key) : termkey_getkey(termkey_, &key);
+        holding_ = result == TERMKEY_RES_AGAIN;
+        if (result != TERMKEY_RES_KEY) break;
+        if (IsHostKey(key)) {
+            if (obeyHostKey) platform::host::EndRunByHostKey();
+            continue;
+        }
+        if (auto pc = PcKeyOfTermKey(key)) keys.push_back(std::move(*pc));
+    }
+    return keys;
+}
+
+std::vector<ByteString> KeyDecoder::TakeKeys() { return Drain(false); }
+
+std::vector<ByteString> KeyDecoder::TakeHeldKeys() { return Drain(true); }
+
+int KeyDecoder::WaitMs() const { return termkey_get_waittime(termkey_); }
+
+void KeyDecoder::DiscardTypedAhead() {
+    Drain(true, false);
+    holding_ = false;
+}
+
+}  // namespace noctivor::backends::terminal::keys

@@ -1,0 +1,47 @@
+// Bytes from a terminal into PC key strings: libtermkey splits them into keys
+// with the terminal's own key sequences, PcKeyOfTermKey names each one.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "backends/terminal/device/terminfo_entry.h"
+#include "shared/byte_string.h"
+
+typedef struct TermKey TermKey;
+
+namespace noctivor::backends::terminal::keys {
+
+class KeyDecoder {
+public:
+    // The key sequences of `entry` (TERM's) are added to the common ones;
+    // the entry is read while the decoder is made and not kept. The decoder
+    // never touches a descriptor itself.
+    explicit KeyDecoder(const device::TerminfoEntry& entry);
+    ~KeyDecoder();
+    KeyDecoder(const KeyDecoder&) = delete;
+    KeyDecoder& operator=(const KeyDecoder&) = delete;
+
+    void Push(std::string_view bytes);
+    // Every key complete so far, in order; keys the BIOS would not deliver are
+    // left out, and the host key ends the run (kInterrupted). An Escape that
+    // may begin a sequence is held back (see below).
+    std::vector<ByteString> TakeKeys();
+    // When bytes are held back: after WaitMs() with nothing more they are keys
+    // of their own (a lone Escape, Alt and a key), and TakeHeldKeys gives them.
+    bool HoldsPartialKey() const { return holding_; }
+    int WaitMs() const;
+    std::vector<ByteString> TakeHeldKeys();
+    // Forgets everything pushed and not taken yet, a host key too: keys typed
+    // ahead are no request.
+    void DiscardTypedAhead();
+
+private:
+    std::vector<ByteString> Drain(bool force, bool obeyHostKey = true);
+
+    TermKey* termkey_;
+    bool holding_ = false;
+};
+
+}  // namespace noctivor::backends::terminal::keys

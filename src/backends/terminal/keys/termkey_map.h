@@ -1,0 +1,21 @@
+// libtermkey's decoded keys as the classic BIOS keyboard call delivers them.
+#pragma once
+
+#include <termkey.h>
+
+#include <optional>
+
+#include "shared/byte_string.h"
+
+namespace noctivor::backends::terminal::keys {
+
+// The PC key string of one decoded key, or nothing for a key the classic BIOS
+// call does not deliver (F11, F12, mouse reports, characters outside ASCII ...),
+// which the keyboard then drops.
+std::optional<ByteString> PcKeyOfTermKey(const TermKeyKey& key);
+
+// Ctrl-F9, the host key: the keyboard ends the run on it instead of handing
+// it on. xterm-like terminals send it as F9 with Ctrl, or as F33.
+bool IsHostKey(const TermKeyKey& key);
+
+}  // namespace noctivor::backends::terminal::keys

@@ -1,0 +1,16 @@
+// Host paths taken apart and followed, as the drive's folder and the save
+// need them.
+#pragma once
+
+#include <string>
+
+namespace noctivor::platform::host {
+
+// The directory part of a host path ("." for a bare name) and the last name in it.
+std::string DirectoryOf(const std::string& path);
+std::string NameOf(const std::string& path);
+
+// Follows symbolic links from `path` to the name that is to be replaced.
+std::string FinalLinkTarget(const std::string& path);
+
+}  // namespace noctivor::platform::host

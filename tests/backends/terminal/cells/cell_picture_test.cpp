@@ -1,0 +1,142 @@
+// The VGA as terminal cells: half blocks averaged from the pixels they cover,
+// text as characters where it stands.
+#include "backends/terminal/cells/cell_picture.h"
+
+#include <gtest/gtest.h>
+
+namespace noctivor::backends::terminal::cells {
+namespace {
+
+std::uint32_t Rgb(int red, int green, int blue) { return static_cast<std::uint32_t>(red << 16 | green << 8 | blue); }
+
+// A layout with a chosen picture size, for exact sampling.
+CellLayout Layout(int width, int height, bool showsText) {
+    CellLayout layout;
+    layout.columns = width;
+    layout.rows = height;
+    layout.width = width;
+    layout.height = height;
+    layout.showsText = showsText;
+    return layout;
+}
+
+class CellPictureTest : public ::testing::Test {
+protected:
+    CellPictureTest() {
+        screen_.EnterGraphicsMode();
+        screen_.SetPaletteEntry(1, PackedColour::FromComponents(0, 0, 63));  // red
+        screen_.SetPaletteEntry(2, PackedColour::FromComponents(63, 0, 0));  // blue
+        screen_.SetPaletteEntry(0, PackedColour::FromComponents(0, 21, 0));  // the panel
+        screen_.SetPaletteEntry(15, PackedColour::FromComponents(63, 63, 63));
+    }
+    std::string RowText(const std::vector<TerminalCell>& cells, const CellLayout& layout, int row) {
+        std::string text;
+        for (int column = 0; column < layout.width; ++column) {
+            const TerminalCell& cell = cells[static_cast<std::size_t>(row * layout.width + column)];
+            text += cell.glyph == TerminalCell::kPicture ? ' ' : static_cast<char>(cell.glyph);
+        }
+        return text;
+    }
+    platform::pc::VgaScreen screen_;
+};
+
+TEST_F(CellPictureTest, OneCellPerTwoPixelsTakesUpperAndLowerPixel) {
+    screen_.FillBox(0, 0, 319, 0, 1);  // row 0 red, row 1 stays attribute 0
+    screen_.FillBox(5, 1, 5, 1, 2);    // one blue pixel below
+    const auto cells = PaintCells(screen_, Layout(320, 100, false), ColourMode::kTrueColour);
+    EXPECT_EQ(cells[0], (TerminalCell{TerminalCell::kPicture, Rgb(255, 0, 0), Rgb(0, 85, 0)}));
+    EXPECT_EQ(cells[5], (TerminalCell{TerminalCell::kPicture, Rgb(255, 0, 0), Rgb(0, 0, 255)}));
+    EXPECT_EQ(cells[320], (TerminalCell{TerminalCell::kPicture, Rgb(0, 85, 0), Rgb(0, 85, 0)}));
+}
+
+TEST_F(CellPictureTest, HalfCellsAverageThePixelsTheyCover) {
+    // At 160 x 50 each half cell covers 2 x 2 pixels: here one red, three blue.
+    screen_.FillBox(0, 0, 1, 1, 2);
+    screen_.FillBox(0, 0, 0, 0, 1);
+    const auto cells = PaintCells(screen_, Layout(160, 50, false), ColourMode::kTrueColour);
+    EXPECT_EQ(cells[0].upper, Rgb(64, 0, 191));  // (255 + 3 * 0) / 4, (0 + 3 * 255) / 4, rounded
+}
+
+TEST_F(CellPictureTest, EveryHalfCellIsTheRoundedMeanOfItsPixelsAtAnySize) {
+    // Bright colours at random in every pixel, against a plain mean over each
+    // half cell's pixels; one cell for the whole screen sums 32000 pixels a half.
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+    for (int entry = 0; entry < 256; ++entry) {
+        screen_.SetPaletteEntry(entry, PackedColour::FromComponents(static_cast<int>(next() % 64),
+                                                                    static_cast<int>(next() % 64), 63));
+    }
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 320; ++x) screen_.FillBox(x, y, x, y, static_cast<int>(next() % 256));
+    }
+    for (const auto& [width, height] : {std::pair{1, 1}, {7, 3}, {61, 23}, {133, 50}, {320, 100}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        const CellLayout layout = Layout(width, height, false);
+        const auto cells = PaintCells(screen_, layout, ColourMode::kTrueColour);
+        int wrong = 0;
+        for (int half = 0; half < 2 * height; ++half) {
+            for (int column = 0; column < width; ++column) {
+                long sum[3] = {0, 0, 0}, count = 0;
+                for (int y = half * 200 / (2 * height); y < (half + 1) * 200 / (2 * height); ++y) {
+                    for (int x = column * 320 / width; x < (column + 1) * 320 / width; ++x) {
+                        const PackedColour colour = screen_.Palette(screen_.Pixel(x, y));
+                        sum[0] += Expand6To8(colour.red());
+                        sum[1] += Expand6To8(colour.green());
+                        sum[2] += Expand6To8(colour.blue());
+                        ++count;
+                    }
+                }
+                const auto mean = [&](int i) { return static_cast<int>((sum[i] + count / 2) / count); };
+                const TerminalCell& cell = cells[static_cast<std::size_t>(half / 2 * width + column)];
+                if ((half % 2 == 0 ? cell.upper : cell.lower) != Rgb(mean(0), mean(1), mean(2))) ++wrong;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "half cells whose colour is not the mean of their pixels";
+    }
+}
+
+TEST_F(CellPictureTest, TextStandsAsCharactersAndIsLeftOutOfTheAverage) {
+    screen_.FillBox(0, 0, 319, 199, 1);
+    screen_.FillBox(40, 64, 279, 135, 0);  // the panel the prompt stands on
+    screen_.MoveTextCursor(11, 10);
+    screen_.WriteText("ENTER CURRENT PASSWORD", true);
+    const CellLayout layout = LayOutCells(80, 24);
+    const auto cells = PaintCells(screen_, layout, ColourMode::kTrueColour);
+    const int row = static_cast<int>((11 - 0.5) * layout.height / 25);
+    const std::string text = RowText(cells, layout, row);
+    const auto at = text.find("ENTER CURRENT PASSWORD");
+    ASSERT_NE(at, std::string::npos) << text;
+    // Centred where the text stands on the PC's screen: columns 10 to 31 of 40.
+    EXPECT_NEAR(at + 11.0, 20.5 * layout.width / 40.0, 1.0);
+    const TerminalCell& letter = cells[static_cast<std::size_t>(row * layout.width) + at];
+    EXPECT_EQ(letter, (TerminalCell{'E', Rgb(255, 255, 255), Rgb(0, 85, 0)}));
+    // The text's area is wider than its 22 characters at this size; the cells
+    // beside them are the text background, not grey smudges of the glyphs.
+    const TerminalCell panel{TerminalCell::kPicture, Rgb(0, 85, 0), Rgb(0, 85, 0)};
+    EXPECT_EQ(cells[static_cast<std::size_t>(row * layout.width) + at - 1], panel);
+    EXPECT_EQ(cells[static_cast<std::size_t>(row * layout.width) + at + 22], panel);
+    const TerminalCell& blank = cells[static_cast<std::size_t>(row * layout.width) + at + 5];
+    EXPECT_EQ(blank, panel) << "a blank of the text is a plain background cell";
+}
+
+TEST_F(CellPictureTest, ANarrowTerminalAveragesTheGlyphsInstead) {
+    screen_.MoveTextCursor(1, 1);
+    screen_.WriteText(std::string(40, '#'), false);
+    const CellLayout layout = LayOutCells(30, 20);
+    ASSERT_FALSE(layout.showsText);
+    const auto cells = PaintCells(screen_, layout, ColourMode::kTrueColour);
+    EXPECT_EQ(RowText(cells, layout, 0).find('#'), std::string::npos);
+    EXPECT_NE(cells[0].upper, Rgb(0, 85, 0)) << "the glyphs' pixels lighten the cell";
+}
+
+TEST(NearestPaletteIndexTest, PicksTheCubeOrTheGreyRamp) {
+    EXPECT_EQ(NearestPaletteIndex(0, 0, 0), 16);
+    EXPECT_EQ(NearestPaletteIndex(255, 255, 255), 231);
+    EXPECT_EQ(NearestPaletteIndex(255, 0, 0), 196);
+    EXPECT_EQ(NearestPaletteIndex(0, 95, 135), 16 + 6 * 1 + 2);
+    EXPECT_EQ(NearestPaletteIndex(128, 128, 128), 244);  // grey 128 is nearer than cube 135
+    EXPECT_EQ(NearestPaletteIndex(8, 8, 8), 232);
+}
+
+}  // namespace
+}  // namespace noctivor::backends::terminal::cells

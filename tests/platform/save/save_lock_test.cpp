@@ -1,0 +1,323 @@
+// The lock and the temporary files of saves: a save waits a moment for a lock
+// another run holds and then gives up with "Permission denied"; whoever may
+// only read the folder or the file cannot hold it, and a lock file that is not
+// this user's own is refused; each run has its own temporary file, so a name
+// taken by anything (a directory, a file) never blocks a save; a temporary
+// file a live run holds is never removed, one whose run is gone is cleared,
+// and nothing that is not plainly this user's leftover is touched.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/dos/save_fixture.h"
+
+#include "platform/save/lock_holder.h"
+#include "platform/save/save_lock.h"
+#include "platform/dos/dos_files.h"
+#include "platform/save/save_temporaries.h"
+#include "platform/host/user_name.h"
+#include "support/child_process.h"
+#include "support/fatal_failure.h"
+#include "support/test_support.h"
+
+namespace noctivor::platform::save {
+namespace {
+
+using dos::DosFiles;
+using dos::DriveMap;
+using dos::kName;
+using dos::kNewBytes;
+using dos::kOldBytes;
+using dos::kReturned;
+using dos::Save;
+using host::UserName;
+
+namespace fs = std::filesystem;
+using testing::DirectoryEntries;
+using testing::ReadFileBytes;
+using testing::WriteFileBytes;
+
+const std::string kPrefix = TemporaryPrefixFor("DUSKVEIL.CFG");
+const std::string kLockFile = SaveLock::LockFileNameFor("DUSKVEIL.CFG");
+constexpr uid_t kStranger = 4242;  // a user no test runs as
+
+// Another open of a path holding flock(2) on it, as another run would.
+class HeldLock {
+public:
+    explicit HeldLock(const std::string& path, int flags = O_RDONLY)
+        : fd_(open(path.c_str(), flags | O_CLOEXEC, 0600)) {
+        locked_ = fd_ >= 0 && flock(fd_, LOCK_EX | LOCK_NB) == 0;
+    }
+    ~HeldLock() {
+        if (fd_ >= 0) close(fd_);
+    }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+    bool locked() const { return locked_; }
+
+private:
+    int fd_;
+    bool locked_ = false;
+};
+
+class SaveLockTest : public ::testing::Test {
+protected:
+    void SetUp() override { WriteFileBytes(Target(), kOldBytes); }
+    std::string Drive() const { return drive.path().string(); }
+    std::string Target() const { return drive.File("DUSKVEIL.CFG"); }
+    testing::TempDir drive;
+};
+
+TEST_F(SaveLockTest, GivesUpAfterAShortWaitWhileAnotherRunHoldsTheLock) {
+    {
+        const HeldLock other(drive.File(kLockFile), O_WRONLY | O_CREAT);
+        ASSERT_TRUE(other.locked());
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(Save(Drive()), "Permission denied");
+        const auto waited = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(waited, std::chrono::milliseconds(SaveLock::kWaitMilliseconds));
+        EXPECT_EQ(ReadFileBytes(Target()), kOldBytes);
+        EXPECT_EQ(DirectoryEntries(drive.path()), (std::set<std::string>{"DUSKVEIL.CFG", kLockFile}));
+    }
+    // Once the other run is gone, the lock goes with it, and so does the
+    // lock file it left.
+    EXPECT_EQ(Save(Drive()), kReturned);
+    EXPECT_EQ(ReadFileBytes(Target()), kNewBytes);
+    EXPECT_EQ(DirectoryEntries(drive.path()), std::set<std::string>{"DUSKVEIL.CFG"});
+}
+
+// Holds flock(2) on each path, opened for reading as the user "nobody", for as
+// long as it lives: what anyone who may read the folder and the file can do.
+class LockedByAReader {
+public:
+    explicit LockedByAReader(const std::vector<std::string>& paths) {
+        int ready[2], done[2];
+        if (pipe(ready) != 0 || pipe(done) != 0) return;
+        child_ = fork();
+        if (child_ == 0) {
+            close(ready[0]);
+            close(done[1]);
+            char held = '1';
+            if (setgroups(0, nullptr) != 0 || setgid(testing::kNobody) != 0 || setuid(testing::kNobody) != 0) held = '0';
+            for (const std::string& path : paths) {
+                const int fd = open(path.c_str(), O_RDONLY);
+                if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) held = '0';
+            }
+            if (write(ready[1], &held, 1) != 1) _exit(1);
+            char end;
+            while (read(done[0], &end, 1) > 0) {
+            }
+            _exit(0);
+        }
+        close(ready[1]);
+        close(done[0]);
+        done_ = done[1];
+        char held = '0';
+        locked_ = read(ready[0], &held, 1) == 1 && held == '1';
+        close(ready[0]);
+    }
+    ~LockedByAReader() {
+        if (done_ >= 0) close(done_);
+        if (child_ > 0) waitpid(child_, nullptr, 0);
+    }
+    LockedByAReader(const LockedByAReader&) = delete;
+    LockedByAReader& operator=(const LockedByAReader&) = delete;
+    bool locked() const { return locked_; }
+
+private:
+    pid_t child_ = -1;
+    int done_ = -1;
+    bool locked_ = false;
+};
+
+TEST_F(SaveLockTest, NoOneWhoMayOnlyReadTheFolderOrTheFileCanStopASave) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to hold locks as another user";
+    chmod(Drive().c_str(), 0755);  // the default folder's mode
+    chmod(Target().c_str(), 0644);
+    const LockedByAReader neighbour({Drive(), Target()});
+    ASSERT_TRUE(neighbour.locked());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Save(Drive()), kReturned);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(SaveLock::kWaitMilliseconds));
+    EXPECT_EQ(ReadFileBytes(Target()), kNewBytes);
+    EXPECT_EQ(DirectoryEntries(drive.path()), std::set<std::string>{"DUSKVEIL.CFG"});
+}
+
+TEST_F(SaveLockTest, RefusesALockFileThatIsNotThisUsersOwn) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to make files of another user";
+    const std::string lockFile = drive.File(kLockFile);
+    struct Planted {
+        const char* what;
+        std::function<void()> plant;
+    } planted[] = {
+        {"another user's file", [&] {
+             WriteFileBytes(lockFile, "");
+             ASSERT_EQ(chown(lockFile.c_str(), kStranger, kStranger), 0);
+         }},
+        {"a hard link to the password file", [&] { ASSERT_EQ(link(Target().c_str(), lockFile.c_str()), 0); }},
+        {"a symbolic link", [&] { fs::create_symlink("DUSKVEIL.CFG", lockFile); }},
+        {"a directory", [&] { fs::create_directory(lockFile); }},
+    };
+    for (const Planted& plant : planted) {
+        plant.plant();
+        DosFiles files{DriveMap(Drive())};
+        const auto refused = testing::FailureOf([&] {
+            files.Open(1, kName, platform::services::FileMode::kOutput);
+            files.WriteLine(1, "55");
+            files.Close(1);
+        });
+        ASSERT_TRUE(refused.has_value()) << plant.what;
+        EXPECT_EQ(refused->message, "Path/File access error") << plant.what;
+        ASSERT_TRUE(refused->detail.has_value()) << plant.what;
+        EXPECT_NE(refused->detail->reason.find("the lock file '" + kLockFile + "' beside it"), std::string::npos)
+            << plant.what << ": " << refused->detail->reason;
+        EXPECT_EQ(ReadFileBytes(Target()), kOldBytes) << plant.what;
+        EXPECT_TRUE(fs::exists(fs::symlink_status(lockFile))) << plant.what << " was removed";
+        EXPECT_EQ(DirectoryEntries(drive.path()), (std::set<std::string>{"DUSKVEIL.CFG", kLockFile})) << plant.what;
+        fs::remove(lockFile);
+    }
+    // The note names the owner.
+    WriteFileBytes(lockFile, "");
+    ASSERT_EQ(chown(lockFile.c_str(), kStranger, kStranger), 0);
+    DosFiles files{DriveMap(Drive())};
+    const auto refused = testing::FailureOf([&] { files.Open(1, kName, platform::services::FileMode::kOutput); });
+    ASSERT_TRUE(refused && refused->detail);
+    EXPECT_NE(refused->detail->reason.find("belongs to user uid 4242"), std::string::npos) << refused->detail->reason;
+}
+
+TEST_F(SaveLockTest, SaysWhoseProgramHoldsTheLock) {
+    struct stat lockFile {};
+    const HeldLock other(drive.File(kLockFile), O_WRONLY | O_CREAT);
+    ASSERT_TRUE(other.locked());
+    ASSERT_EQ(stat(drive.File(kLockFile).c_str(), &lockFile), 0);
+    char where[64];
+    std::snprintf(where, sizeof where, "%02x:%02x:%llu", major(lockFile.st_dev), minor(lockFile.st_dev),
+                  static_cast<unsigned long long>(lockFile.st_ino));
+    const std::string lock = std::string(where) + " 0 EOF\n";
+    // The kernel's own table names this process, which is left out.
+    EXPECT_EQ(FlockHolderOf(lockFile), std::nullopt);
+    struct Table {
+        std::string text;
+        std::optional<pid_t> holder;
+    } tables[] = {
+        {"1: POSIX  ADVISORY  WRITE 77 00:01:5 0 EOF\n2: FLOCK  ADVISORY  WRITE 4343 " + lock, 4343},
+        {"1: POSIX  ADVISORY  WRITE 4343 " + lock, std::nullopt},          // not a flock
+        {"1: FLOCK  ADVISORY  WRITE 4343 00:01:5 0 EOF\n", std::nullopt},  // another file
+        {"1: FLOCK  ADVISORY  WRITE " + std::to_string(getpid()) + " " + lock +
+             "1: -> FLOCK  ADVISORY  WRITE 4444 " + lock,
+         std::nullopt},  // this process, and one waiting
+        {"garbage\n\n1: FLOCK\n", std::nullopt},
+    };
+    for (const Table& table : tables) EXPECT_EQ(FlockHolderIn(table.text, lockFile), table.holder) << table.text;
+    EXPECT_EQ(UserName(0), "root");
+    EXPECT_EQ(UserName(kStranger), "uid 4242");
+}
+
+TEST_F(SaveLockTest, SavesWhateverSquatsOnTemporaryNames) {
+    // The fixed name of earlier versions and the first names this process
+    // would pick, taken by a directory, a link and a fifo in turn.
+    std::vector<std::string> squatters = {kPrefix + "save"};
+    for (int i = 0; i < 5; ++i) squatters.push_back(kPrefix + std::to_string(getpid()) + "-" + std::to_string(i));
+    for (std::size_t i = 0; i < squatters.size(); ++i) {
+        const std::string path = drive.File(squatters[i]);
+        if (i % 3 == 0) {
+            fs::create_directory(path);
+            WriteFileBytes(path + "/inside", "kept");
+        } else if (i % 3 == 1) {
+            fs::create_symlink("DUSKVEIL.CFG", path);
+        } else {
+            ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        }
+    }
+    ASSERT_EQ(Save(Drive()), kReturned);
+    EXPECT_EQ(ReadFileBytes(Target()), kNewBytes);
+    std::set<std::string> expected(squatters.begin(), squatters.end());
+    expected.insert("DUSKVEIL.CFG");
+    EXPECT_EQ(DirectoryEntries(drive.path()), expected);  // none of them touched
+    EXPECT_EQ(ReadFileBytes(drive.File(kPrefix + "save/inside")), "kept");
+}
+
+TEST_F(SaveLockTest, ClearsOnlyTheTemporaryFilesOfRunsThatAreGone) {
+    const std::string held = drive.File(kPrefix + "4242-0");
+    const std::string abandoned = drive.File(kPrefix + "4343-0");
+    const std::string renamedSoon = drive.File(kPrefix + "4444-7");  // killed after taking the file's mode
+    const std::string unrelated = drive.File(".DUSKVEIL.CFG.other");
+    for (const std::string& path : {held, abandoned, renamedSoon, unrelated}) WriteFileBytes(path, "partial");
+    chmod(Target().c_str(), 0640);
+    for (const std::string& path : {held, abandoned, unrelated}) chmod(path.c_str(), 0600);
+    chmod(renamedSoon.c_str(), 0640);
+
+    const HeldLock liveRun(held);
+    ASSERT_TRUE(liveRun.locked());
+    ASSERT_EQ(Save(Drive()), kReturned);
+    EXPECT_EQ(ReadFileBytes(Target()), kNewBytes);
+    EXPECT_EQ(DirectoryEntries(drive.path()), (std::set<std::string>{"DUSKVEIL.CFG", fs::path(held).filename().string(),
+                                                              fs::path(unrelated).filename().string()}));
+    EXPECT_EQ(ReadFileBytes(held), "partial");
+}
+
+TEST_F(SaveLockTest, LeavesAloneWhatIsNotPlainlyThisUsersLeftover) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to make files of another user";
+    const std::string keepMe = drive.File("keep-me");  // another name of a hard-linked leftover
+    struct Leftover {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        bool cleared;
+    } leftovers[] = {
+        {"this user's, as created", [](const std::string& path) { chmod(path.c_str(), 0600); }, true},
+        {"another user's", [](const std::string& path) { ASSERT_EQ(chown(path.c_str(), kStranger, kStranger), 0); },
+         false},
+        {"another user's, of this user's group",
+         [](const std::string& path) { ASSERT_EQ(chown(path.c_str(), kStranger, getegid()), 0); }, false},
+        {"hard-linked", [&](const std::string& path) { ASSERT_EQ(link(path.c_str(), keepMe.c_str()), 0); }, false},
+        {"read-only", [](const std::string& path) { chmod(path.c_str(), 0444); }, false},
+        {"readable by all", [](const std::string& path) { chmod(path.c_str(), 0644); }, false},
+        {"set-uid", [](const std::string& path) { chmod(path.c_str(), 04600); }, false},
+    };
+    for (const Leftover& leftover : leftovers) {
+        const std::string path = drive.File(kPrefix + "4343-0");
+        WriteFileBytes(path, "somebody's bytes");
+        leftover.make(path);
+        WriteFileBytes(Target(), kOldBytes);
+        chmod(Target().c_str(), 0600);
+
+        ASSERT_EQ(Save(Drive()), kReturned) << leftover.what;
+        EXPECT_EQ(ReadFileBytes(Target()), kNewBytes) << leftover.what;
+        EXPECT_EQ(fs::exists(path), !leftover.cleared) << leftover.what;
+        if (!leftover.cleared) {
+            EXPECT_EQ(ReadFileBytes(path), "somebody's bytes") << leftover.what;
+        }
+        fs::remove(path);
+        fs::remove(keepMe);
+    }
+}
+
+TEST_F(SaveLockTest, LeavesTheTemporaryFileOfALiveSaveInPlace) {
+    // One run between its open and its close, another saving meanwhile.
+    DosFiles first{DriveMap(Drive())};
+    first.Open(1, kName, platform::services::FileMode::kOutput);
+    first.WriteLine(1, "55");
+    first.WriteLine(1, "FIRST");
+    ASSERT_EQ(Save(Drive()), kReturned);
+    EXPECT_EQ(DirectoryEntries(drive.path()).size(), 2u) << "the first run's temporary file was removed";
+    first.Close(1);
+    EXPECT_EQ(ReadFileBytes(Target()), "55\r\nFIRST\r\n");
+    EXPECT_EQ(DirectoryEntries(drive.path()), std::set<std::string>{"DUSKVEIL.CFG"});
+}
+
+}  // namespace
+}  // namespace noctivor::platform::save
