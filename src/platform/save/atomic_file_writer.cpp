@@ -27,8 +27,6 @@
 namespace noctivor::platform::save {
 namespace {
 
-static_assert(kChangedMeanwhile == EBUSY && kAppearedMeanwhile == EEXIST);
-
 using host::DirectoryOf;
 using host::FinalLinkTarget;
 using host::NameOf;

@@ -2,6 +2,7 @@
 // run-time turns it into its own message and the program words it.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 
@@ -17,8 +18,8 @@ struct SaveFailure {
 
 // The errno given for a file that changed since it was read: DOS reported
 // another program's hold on a file as a sharing violation, "Permission denied".
-constexpr int kChangedMeanwhile = 16;  // EBUSY
+constexpr int kChangedMeanwhile = EBUSY;
 // The errno given for a first file that found one already there.
-constexpr int kAppearedMeanwhile = 17;  // EEXIST
+constexpr int kAppearedMeanwhile = EEXIST;
 
 }  // namespace noctivor::platform::save
