@@ -18,7 +18,8 @@ namespace noctivor::fuzz {
 
 inline const std::string& DriveC() {
     static const std::string drive = [] {
-        std::string pattern = (access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + std::string("/noctivor-fuzz-XXXXXX");
+        std::string pattern =
+            (access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + std::string("/noctivor-fuzz-XXXXXX");
         if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a drive directory");
         return pattern;
     }();

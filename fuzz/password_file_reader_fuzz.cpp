@@ -7,9 +7,9 @@
 #include <set>
 #include <string>
 
+#include "fuzz_drive.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/sequential_reader.h"
-#include "fuzz_drive.h"
 #include "platform/services/run_end.h"
 #include "store/password_store.h"
 

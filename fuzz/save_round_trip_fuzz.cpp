@@ -7,8 +7,8 @@
 #include <set>
 #include <string>
 
-#include "platform/dos/dos_files.h"
 #include "fuzz_drive.h"
+#include "platform/dos/dos_files.h"
 #include "platform/services/run_end.h"
 #include "store/password_store.h"
 #include "store/scrambling.h"

@@ -3,6 +3,14 @@
 #include <cstdio>
 #include <optional>
 
+#include "app/command_line.h"
+#include "app/display_choice.h"
+#include "app/environment.h"
+#include "app/note_box.h"
+#include "app/permutation_setting.h"
+#include "app/run_notes.h"
+#include "app/run_settings.h"
+#include "app/usage_text.h"
 #include "backends/backends.h"
 #include "backends/window_module_loader.h"
 #include "dialogue/password_dialogue.h"
@@ -12,14 +20,6 @@
 #include "platform/host/private_memory.h"
 #include "platform/host/standard_descriptors.h"
 #include "platform/host/stop_signals.h"
-#include "app/command_line.h"
-#include "app/display_choice.h"
-#include "app/environment.h"
-#include "app/note_box.h"
-#include "app/permutation_setting.h"
-#include "app/run_notes.h"
-#include "app/run_settings.h"
-#include "app/usage_text.h"
 #include "store/password_store.h"
 
 using namespace noctivor;
@@ -77,8 +77,8 @@ int main(int argc, char** argv) {
         case app::CommandLine::Request::kRun:
             break;
     }
-    const app::RunSettings run = app::SettingsForRun(line, app::ReadProcessEnvironment(),
-                                                               app::HomeDirectoryFromUserDatabase);
+    const app::RunSettings run =
+        app::SettingsForRun(line, app::ReadProcessEnvironment(), app::HomeDirectoryFromUserDatabase);
     const app::Environment& environment = run.backend.environment;
     const app::DisplayChoice& choice = run.backend.display;
     const bool windowNamed = choice.Names(app::DisplayKind::kWindow);
@@ -88,8 +88,7 @@ int main(int argc, char** argv) {
 
     // Settings are checked before the screen is taken.
     std::string permutationRefusal;
-    const auto permutation =
-        app::ReadPermutationText(environment.Get("NOCTIVOR_PERMUTATION_TEXT"), permutationRefusal);
+    const auto permutation = app::ReadPermutationText(environment.Get("NOCTIVOR_PERMUTATION_TEXT"), permutationRefusal);
     if (!permutation) return Refuse(permutationRefusal, windowNamed, run.quiet, environment);
     const std::string passwordPath = PasswordFileHostPath(run.backend);
     if (line.create) {
@@ -123,7 +122,8 @@ int main(int argc, char** argv) {
     if (!run.quiet) {
         report.passwordPath = PasswordFileHostPath(run.backend);  // spelt as the run left it
         report.headless = choice.candidates == std::vector<app::DisplayKind>{app::DisplayKind::kHeadless};
-        for (const std::string& warning : app::WarningNotesAfterRun(report)) std::fprintf(stderr, "%s\n", warning.c_str());
+        for (const std::string& warning : app::WarningNotesAfterRun(report))
+            std::fprintf(stderr, "%s\n", warning.c_str());
         if (const auto note = app::NoteAfterRun(report, app::LookAtFile)) {
             Tell(*note, {report.status, shownInWindow, run.quiet}, environment);
         }

@@ -2,17 +2,17 @@
 
 #include <string>
 
-#include "platform/dos/console_clock_random.h"
-#include "platform/dos/dos_files.h"
 #include "app/display_choice.h"
 #include "app/environment.h"
+#include "platform/dos/console_clock_random.h"
+#include "platform/dos/dos_files.h"
 
 namespace noctivor::app {
 
 struct BackendSettings {
     Environment environment;
-    std::string driveC;  // the host directory standing for drive C:
-    DisplayChoice display;  // decided once, before any backend starts
+    std::string driveC;             // the host directory standing for drive C:
+    DisplayChoice display;          // decided once, before any backend starts
     std::string namedPasswordFile;  // the spelling of DUSKVEIL.CFG that PATH named, or ""
 };
 

@@ -78,7 +78,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                 if (word.empty()) return refuse("an empty PATH names no folder or file");
                 if (line.path) {
                     return refuse("a second PATH " + QuotedAlways(word) + " after " + QuotedAlways(*line.path) +
-                                   "; noctivor takes one folder or password file");
+                                  "; noctivor takes one folder or password file");
                 }
                 line.path = word;
             }
@@ -107,7 +107,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                 for (const char* name : kDisplayKinds) known = known || kind == name;
                 if (!known) {
                     return refuse("option '--display' must be auto, window, terminal or headless, not " +
-                                   QuotedAlways(kind));
+                                  QuotedAlways(kind));
                 }
                 line.display = kind;
                 break;
@@ -136,7 +136,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     }
     if (line.path && line.driveC) {
         return refuse("PATH " + QuotedAlways(*line.path) + " and -C " + QuotedAlways(*line.driveC) +
-                       " both name drive C:; give one of them");
+                      " both name drive C:; give one of them");
     }
     if (help) line.request = CommandLine::Request::kHelp;
     else if (version) line.request = CommandLine::Request::kVersion;

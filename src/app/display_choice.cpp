@@ -13,8 +13,8 @@ DisplayChoice ChooseDisplay(const std::optional<std::string>& option, const Envi
         return {{}, false, "NOCTIVOR_DISPLAY must be headless, window, terminal or auto, not " + QuotedAlways(wanted)};
     }
     DisplayChoice choice;
-    const bool hasDisplayServer = !environment.Get("DISPLAY").value_or("").empty() ||
-                                  !environment.Get("WAYLAND_DISPLAY").value_or("").empty();
+    const bool hasDisplayServer =
+        !environment.Get("DISPLAY").value_or("").empty() || !environment.Get("WAYLAND_DISPLAY").value_or("").empty();
     if (hasDisplayServer) choice.candidates.push_back(DisplayKind::kWindow);
     if (environment.stdinIsTerminal && environment.stdoutIsTerminal) {
         choice.candidates.push_back(DisplayKind::kTerminal);
@@ -62,7 +62,8 @@ std::string WhyNoDisplay(const DisplayChoice& choice, const Environment& environ
     if (choice.Names(DisplayKind::kWindow)) return WhyNoWindow(environment);
     if (choice.Names(DisplayKind::kTerminal)) return WhyNoTerminal(environment, true);
     const bool terminal = environment.stdinIsTerminal && environment.stdoutIsTerminal;
-    const std::string noTerminal = terminal ? WhyNoTerminal(environment, false) : "standard input and output are not a terminal";
+    const std::string noTerminal =
+        terminal ? WhyNoTerminal(environment, false) : "standard input and output are not a terminal";
     return WhyNoWindow(environment) + ", and " + noTerminal;
 }
 

@@ -11,7 +11,8 @@ bool NamesADisplayServer(const std::string& drivers) {
     std::size_t start = 0;
     while (start <= drivers.size()) {
         const std::size_t comma = drivers.find(',', start);
-        const std::string driver = drivers.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        const std::string driver =
+            drivers.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         if (driver == "x11" || driver == "wayland") return true;
         if (comma == std::string::npos) break;
         start = comma + 1;

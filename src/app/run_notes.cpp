@@ -30,7 +30,8 @@ std::string OwnerUnlessMine(const struct stat& info) {
 }
 
 bool IsSaving(std::uint16_t place) {
-    return place == platform::services::kPlaceOpenWrite || place == platform::services::kPlaceWrite || place == platform::services::kPlaceClose;
+    return place == platform::services::kPlaceOpenWrite || place == platform::services::kPlaceWrite ||
+           place == platform::services::kPlaceClose;
 }
 
 // What to do about a failing file operation, or "" when nothing useful can be said.
@@ -59,7 +60,8 @@ std::string HintFor(const platform::services::FailureDetail& detail, bool saving
             const FileFacts facts = lookAt(detail.hostPath);
             const std::string folder = platform::host::DirectoryOf(detail.hostPath);
             if (!saving) {
-                if (facts.exists && !facts.fileOwner.empty()) return "you may not read it; " + OnlyTheOwner("it", facts.fileOwner);
+                if (facts.exists && !facts.fileOwner.empty())
+                    return "you may not read it; " + OnlyTheOwner("it", facts.fileOwner);
                 return "you may not read it; check its permissions and its folder's";
             }
             if (facts.exists && !facts.writable) {
@@ -67,7 +69,8 @@ std::string HintFor(const platform::services::FailureDetail& detail, bool saving
                 return "the file is read-only (chmod u+w makes it writable)";
             }
             if (!facts.folderWritable) {
-                std::string hint = "the save needs to write a file beside it, and " + Quoted(folder) + " cannot be written";
+                std::string hint =
+                    "the save needs to write a file beside it, and " + Quoted(folder) + " cannot be written";
                 if (!facts.folderOwner.empty()) hint += "; " + OnlyTheOwner("it", facts.folderOwner);
                 return hint;
             }

@@ -29,8 +29,8 @@ FileFacts LookAtFile(const std::string& path);
 struct RunReport {
     platform::services::ExitStatus status = platform::services::ExitStatus::kSaved;
     std::optional<platform::services::FatalError> failure;
-    std::string passwordPath;  // the host file that C:\DUSKVEIL.CFG stood for
-    bool headless = false;     // scripts read the status; only failures get a note
+    std::string passwordPath;                               // the host file that C:\DUSKVEIL.CFG stood for
+    bool headless = false;                                  // scripts read the status; only failures get a note
     std::vector<platform::services::FileWarning> warnings;  // of saves that went through
 };
 

@@ -73,8 +73,8 @@ RunSettings SettingsForRun(const CommandLine& line, Environment environment, con
         driveC = DefaultDriveC(environment);
     }
     DisplayChoice display = ChooseDisplay(line.display, environment);
-    settings.backend = BackendSettings{std::move(environment), std::move(driveC), std::move(display),
-                                       std::move(namedPasswordFile)};
+    settings.backend =
+        BackendSettings{std::move(environment), std::move(driveC), std::move(display), std::move(namedPasswordFile)};
     return settings;
 }
 

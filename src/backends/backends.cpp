@@ -56,7 +56,8 @@ std::unique_ptr<app::Backend> MakeUnavailableBackend(const app::BackendSettings&
                                                      const app::StartProblem& problem) {
     if (!problem.reason.empty()) return std::make_unique<UnavailableBackend>(settings, problem.reason);
     const std::string detail = problem.detail.empty() ? "" : " (" + QuotedIfUnsafe(problem.detail) + ")";
-    return std::make_unique<UnavailableBackend>(settings, app::WhyNoDisplay(settings.display, settings.environment) + detail);
+    return std::make_unique<UnavailableBackend>(settings,
+                                                app::WhyNoDisplay(settings.display, settings.environment) + detail);
 }
 
 }  // namespace

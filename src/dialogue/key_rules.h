@@ -12,11 +12,11 @@ inline const ByteString kBackspaceKey = CharOf(8);
 inline const ByteString kEnterKey = CharOf(13);
 
 enum class KeyVerdict {
-    kCorrect,   // verify mode: the expected character; echo a star
-    kWrong,     // verify mode: counts as a wrong key; nothing shown
-    kTaken,     // new mode: a character of the new password; echo a star
-    kControl,   // new mode: Backspace or Enter, handed back unchanged
-    kRefused,   // new mode: not taken; nothing shown
+    kCorrect,  // verify mode: the expected character; echo a star
+    kWrong,    // verify mode: counts as a wrong key; nothing shown
+    kTaken,    // new mode: a character of the new password; echo a star
+    kControl,  // new mode: Backspace or Enter, handed back unchanged
+    kRefused,  // new mode: not taken; nothing shown
 };
 
 // The expected character of verify mode: character `position` of `expected`,

@@ -109,7 +109,8 @@ ByteString PasswordDialogue::GetPasswordKey(const ByteString& expected, Int16 po
             return ByteString(expectedCharacter);  // a copy: the local is wiped
         }
         ++wrongKeyCount_;
-        if (wrongKeyCount_ == Int16(kWrongKeysAllowed)) platform::services::EndRun(platform::services::ExitStatus::kTooManyWrongKeys);
+        if (wrongKeyCount_ == Int16(kWrongKeysAllowed))
+            platform::services::EndRun(platform::services::ExitStatus::kTooManyWrongKeys);
         return kRejectedKey;
     }
 

@@ -6,14 +6,29 @@ void FamilyColour(ColourFamily family, Int16 level, PackedColour& colour) {
     const int l = level.value();
     int blue = 0, green = 0, red = 0;
     switch (family.value()) {
-        case 1: blue = green = l; break;
-        case 2: green = red = l; break;
-        case 3: red = l; break;
-        case 4: blue = red = l; break;
-        case 5: blue = l; break;
-        case 6: green = l; break;
-        case 7: blue = green = red = l; break;
-        default: break;
+        case 1:
+            blue = green = l;
+            break;
+        case 2:
+            green = red = l;
+            break;
+        case 3:
+            red = l;
+            break;
+        case 4:
+            blue = red = l;
+            break;
+        case 5:
+            blue = l;
+            break;
+        case 6:
+            green = l;
+            break;
+        case 7:
+            blue = green = red = l;
+            break;
+        default:
+            break;
     }
     colour = PackedColour::FromComponents(blue, green, red);
 }

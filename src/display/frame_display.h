@@ -11,8 +11,8 @@ namespace noctivor::display {
 
 class FrameDisplay {
 public:
-    FrameDisplay(platform::services::Screen& screen, platform::services::Clock& clock, platform::services::RandomSource& random,
-                 const PermutationText& permutation)
+    FrameDisplay(platform::services::Screen& screen, platform::services::Clock& clock,
+                 platform::services::RandomSource& random, const PermutationText& permutation)
         : screen_(screen), clock_(clock), random_(random), permutation_(permutation) {}
 
     // Enters the 320 x 200 mode, fills both tables and loads the level rows.

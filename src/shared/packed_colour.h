@@ -22,8 +22,6 @@ struct PackedColour {
 };
 
 // The DAC holds 6 bits a component; scale to 8 bits so 63 becomes 255 exactly.
-constexpr std::uint8_t Expand6To8(int level) {
-    return static_cast<std::uint8_t>((level << 2) | (level >> 4));
-}
+constexpr std::uint8_t Expand6To8(int level) { return static_cast<std::uint8_t>((level << 2) | (level >> 4)); }
 
 }  // namespace noctivor

@@ -11,8 +11,8 @@ std::optional<PermutationText> PermutationText::Parse(std::string_view text, std
     text = first == std::string_view::npos ? std::string_view{} : text.substr(first, last - first + 1);
 
     if (text.size() != kLength) {
-        problem = "must be " + std::to_string(kLength) + " digits, found " + std::to_string(text.size()) +
-                  " characters";
+        problem =
+            "must be " + std::to_string(kLength) + " digits, found " + std::to_string(text.size()) + " characters";
         return std::nullopt;
     }
     std::set<std::string_view> seen;

@@ -23,11 +23,22 @@ bool IsSpecialToAShell(std::string_view bytes, std::size_t at) {
     const char c = bytes[at];
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return false;
     switch (c) {
-        case '%': case '+': case ',': case '-': case '.': case '/': case ':': case '@': case ']': case '_':
+        case '%':
+        case '+':
+        case ',':
+        case '-':
+        case '.':
+        case '/':
+        case ':':
+        case '@':
+        case ']':
+        case '_':
             return false;
-        case '#': case '~':  // a comment or the home directory only at the start
+        case '#':
+        case '~':  // a comment or the home directory only at the start
             return at == 0;
-        case '{': case '}':  // special only standing alone
+        case '{':
+        case '}':  // special only standing alone
             return bytes.size() == 1;
         default:
             return true;
@@ -36,13 +47,27 @@ bool IsSpecialToAShell(std::string_view bytes, std::size_t at) {
 
 void AppendEscape(std::string& out, std::uint8_t code) {
     switch (code) {
-        case '\a': out += "\\a"; return;
-        case '\b': out += "\\b"; return;
-        case '\f': out += "\\f"; return;
-        case '\n': out += "\\n"; return;
-        case '\r': out += "\\r"; return;
-        case '\t': out += "\\t"; return;
-        case '\v': out += "\\v"; return;
+        case '\a':
+            out += "\\a";
+            return;
+        case '\b':
+            out += "\\b";
+            return;
+        case '\f':
+            out += "\\f";
+            return;
+        case '\n':
+            out += "\\n";
+            return;
+        case '\r':
+            out += "\\r";
+            return;
+        case '\t':
+            out += "\\t";
+            return;
+        case '\v':
+            out += "\\v";
+            return;
         default:
             out += '\\';
             out += static_cast<char>('0' + ((code >> 6) & 7));
@@ -52,8 +77,8 @@ void AppendEscape(std::string& out, std::uint8_t code) {
 }
 
 struct Survey {
-    bool escapes = false;       // a byte must be escaped
-    bool special = false;       // a byte a shell would take as syntax
+    bool escapes = false;  // a byte must be escaped
+    bool special = false;  // a byte a shell would take as syntax
     bool singleQuote = false;
     bool unfitForDouble = false;  // a byte that "..." would not keep as it is
 };
@@ -132,8 +157,6 @@ std::string Quoted(std::string_view bytes) { return QuotedWith(bytes, false); }
 
 std::string QuotedAlways(std::string_view bytes) { return QuotedWith(bytes, true); }
 
-std::string QuotedIfUnsafe(std::string_view text) {
-    return SurveyOf(text).escapes ? Quoted(text) : std::string(text);
-}
+std::string QuotedIfUnsafe(std::string_view text) { return SurveyOf(text).escapes ? Quoted(text) : std::string(text); }
 
 }  // namespace noctivor

@@ -30,7 +30,9 @@ void PasswordStore::LoadStoredPassword(ByteString& result) {
     result = storedPassword_;
 }
 
-void PasswordStore::SaveNewPassword(const ByteString& password) { Save(password, platform::services::FileMode::kOutput); }
+void PasswordStore::SaveNewPassword(const ByteString& password) {
+    Save(password, platform::services::FileMode::kOutput);
+}
 
 void PasswordStore::SaveFirstPassword(const ByteString& password) {
     Save(password, platform::services::FileMode::kCreateNew);

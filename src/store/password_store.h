@@ -14,7 +14,8 @@ inline constexpr int kPasswordFileNumber = 1;
 
 class PasswordStore {
 public:
-    PasswordStore(platform::services::FileService& files, platform::services::RandomSource& random, const PermutationText& permutation)
+    PasswordStore(platform::services::FileService& files, platform::services::RandomSource& random,
+                  const PermutationText& permutation)
         : files_(files), random_(random), permutation_(permutation) {}
     ~PasswordStore();  // the password it held is wiped
     PasswordStore(const PasswordStore&) = delete;

@@ -22,20 +22,35 @@ TEST(DisplayChoiceTest, TriesOnlyWhatTheSurroundingsOffer) {
         Kinds candidates;
         bool named;
     } cases[] = {
-        {"a display server and a terminal", {}, Make({{"DISPLAY", ":0"}}, true),
-         {DisplayKind::kWindow, DisplayKind::kTerminal}, false},
+        {"a display server and a terminal",
+         {},
+         Make({{"DISPLAY", ":0"}}, true),
+         {DisplayKind::kWindow, DisplayKind::kTerminal},
+         false},
         {"Wayland alone", {}, Make({{"WAYLAND_DISPLAY", "wayland-0"}}), {DisplayKind::kWindow}, false},
         {"a terminal alone", {}, Make({}, true), {DisplayKind::kTerminal}, false},
         {"nothing to try: the mode cannot be entered", {}, Make({}), {}, false},
-        {"the variable names one", {}, Make({{"NOCTIVOR_DISPLAY", "headless"}, {"DISPLAY", ":0"}}),
-         {DisplayKind::kHeadless}, true},
+        {"the variable names one",
+         {},
+         Make({{"NOCTIVOR_DISPLAY", "headless"}, {"DISPLAY", ":0"}}),
+         {DisplayKind::kHeadless},
+         true},
         {"auto is no name", {}, Make({{"NOCTIVOR_DISPLAY", "auto"}}, true), {DisplayKind::kTerminal}, false},
-        {"the option wins over the variable", "terminal", Make({{"NOCTIVOR_DISPLAY", "window"}}),
-         {DisplayKind::kTerminal}, true},
-        {"--display=auto wins too", "auto", Make({{"NOCTIVOR_DISPLAY", "headless"}, {"DISPLAY", ":0"}}),
-         {DisplayKind::kWindow}, false},
-        {"the option over a variable that would be refused", "headless", Make({{"NOCTIVOR_DISPLAY", "tv"}}),
-         {DisplayKind::kHeadless}, true},
+        {"the option wins over the variable",
+         "terminal",
+         Make({{"NOCTIVOR_DISPLAY", "window"}}),
+         {DisplayKind::kTerminal},
+         true},
+        {"--display=auto wins too",
+         "auto",
+         Make({{"NOCTIVOR_DISPLAY", "headless"}, {"DISPLAY", ":0"}}),
+         {DisplayKind::kWindow},
+         false},
+        {"the option over a variable that would be refused",
+         "headless",
+         Make({{"NOCTIVOR_DISPLAY", "tv"}}),
+         {DisplayKind::kHeadless},
+         true},
     };
     for (const Case& c : cases) {
         const DisplayChoice choice = ChooseDisplay(c.option, c.environment);
@@ -68,10 +83,12 @@ TEST(DisplayChoiceTest, SaysWhyNoDisplayCouldBeHad) {
         Environment environment;
         const char* why;
     } cases[] = {
-        {Make({}), "no display server is named (DISPLAY and WAYLAND_DISPLAY are unset), and standard input and output "
-                   "are not a terminal"},
-        {Make({{"DISPLAY", ":9"}}), "the display server DISPLAY=:9 could not be reached, and standard input and "
-                                    "output are not a terminal"},
+        {Make({}),
+         "no display server is named (DISPLAY and WAYLAND_DISPLAY are unset), and standard input and output "
+         "are not a terminal"},
+        {Make({{"DISPLAY", ":9"}}),
+         "the display server DISPLAY=:9 could not be reached, and standard input and "
+         "output are not a terminal"},
         {Make({}, true), "no display server is named (DISPLAY and WAYLAND_DISPLAY are unset), and TERM is unset"},
         {Make({{"TERM", "dumb"}}, true),
          "no display server is named (DISPLAY and WAYLAND_DISPLAY are unset), and TERM is dumb, which cannot draw"},

@@ -70,15 +70,23 @@ FileFacts OwnedBy(FileFacts facts, const char* fileOwner, const char* folderOwne
 
 INSTANTIATE_TEST_SUITE_P(
     Endings, RunNotesTest,
-    ::testing::Values(
-        NoteCase{"saved in a window or terminal", ExitStatus::kSaved, {}, false, {},
-                 "noctivor: new password saved in /home/me/dos/c/DUSKVEIL.CFG"},
-        NoteCase{"five wrong keys in a window or terminal", ExitStatus::kTooManyWrongKeys, {}, false, {},
-                 "noctivor: five wrong keys; nothing was changed"},
-        NoteCase{"saved headless: scripts read the status", ExitStatus::kSaved, {}, true, {}, std::nullopt},
-        NoteCase{"five wrong keys headless", ExitStatus::kTooManyWrongKeys, {}, true, {}, std::nullopt},
-        NoteCase{"stopped from outside", ExitStatus::kInterrupted, {}, false, {}, std::nullopt},
-        NoteCase{"headless input ended", ExitStatus::kInputEnded, {}, true, {}, std::nullopt}));
+    ::testing::Values(NoteCase{"saved in a window or terminal",
+                               ExitStatus::kSaved,
+                               {},
+                               false,
+                               {},
+                               "noctivor: new password saved in /home/me/dos/c/DUSKVEIL.CFG"},
+                      NoteCase{"five wrong keys in a window or terminal",
+                               ExitStatus::kTooManyWrongKeys,
+                               {},
+                               false,
+                               {},
+                               "noctivor: five wrong keys; nothing was changed"},
+                      NoteCase{
+                          "saved headless: scripts read the status", ExitStatus::kSaved, {}, true, {}, std::nullopt},
+                      NoteCase{"five wrong keys headless", ExitStatus::kTooManyWrongKeys, {}, true, {}, std::nullopt},
+                      NoteCase{"stopped from outside", ExitStatus::kInterrupted, {}, false, {}, std::nullopt},
+                      NoteCase{"headless input ended", ExitStatus::kInputEnded, {}, true, {}, std::nullopt}));
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, RunNotesTest,
@@ -120,14 +128,24 @@ INSTANTIATE_TEST_SUITE_P(
                  FileFailure("Path/File access error", kPlaceOpenRead, EACCES), true, kWritable,
                  "noctivor: /home/me/dos/c/DUSKVEIL.CFG: Permission denied; you may not read it; check its "
                  "permissions and its folder's"},
-        NoteCase{"a folder where the file should be", ExitStatus::kFatal,
-                 FileFailure("Path/File access error", kPlaceOpenRead, EISDIR), true, {},
+        NoteCase{"a folder where the file should be",
+                 ExitStatus::kFatal,
+                 FileFailure("Path/File access error", kPlaceOpenRead, EISDIR),
+                 true,
+                 {},
                  "noctivor: /home/me/dos/c/DUSKVEIL.CFG: Is a directory; a folder stands where the file should be"},
-        NoteCase{"a device where the file should be", ExitStatus::kFatal,
-                 FileFailure("Path/File access error", kPlaceOpenRead, 0), true, {},
+        NoteCase{"a device where the file should be",
+                 ExitStatus::kFatal,
+                 FileFailure("Path/File access error", kPlaceOpenRead, 0),
+                 true,
+                 {},
                  "noctivor: /home/me/dos/c/DUSKVEIL.CFG: not a regular file"},
-        NoteCase{"no file handle free", ExitStatus::kFatal, FileFailure("File not found", kPlaceOpenRead, EMFILE),
-                 true, {}, "noctivor: /home/me/dos/c/DUSKVEIL.CFG: Too many open files"},
+        NoteCase{"no file handle free",
+                 ExitStatus::kFatal,
+                 FileFailure("File not found", kPlaceOpenRead, EMFILE),
+                 true,
+                 {},
+                 "noctivor: /home/me/dos/c/DUSKVEIL.CFG: Too many open files"},
         NoteCase{"a read-only file at the save", ExitStatus::kFatal,
                  FileFailure("Path/File access error", kPlaceOpenWrite, EACCES), false, kReadOnlyFile,
                  "noctivor: /home/me/dos/c/DUSKVEIL.CFG: Permission denied; the file is read-only (chmod u+w makes "
@@ -146,32 +164,60 @@ INSTANTIATE_TEST_SUITE_P(
         NoteCase{"another run saved the file meanwhile", ExitStatus::kFatal,
                  FatalError{"Permission denied", kPlaceClose,
                             FailureDetail{kPath, EBUSY, "changed by someone else since this run read it"}},
-                 false, kWritable, "noctivor: /home/me/dos/c/DUSKVEIL.CFG: changed by someone else since this run read it"},
-        NoteCase{"a write-protected disk", ExitStatus::kFatal,
-                 FileFailure("Permission denied", kPlaceOpenWrite, EROFS), false, {},
+                 false, kWritable,
+                 "noctivor: /home/me/dos/c/DUSKVEIL.CFG: changed by someone else since this run read it"},
+        NoteCase{"a write-protected disk",
+                 ExitStatus::kFatal,
+                 FileFailure("Permission denied", kPlaceOpenWrite, EROFS),
+                 false,
+                 {},
                  "noctivor: /home/me/dos/c/DUSKVEIL.CFG: Read-only file system; the disk is mounted read-only"},
-        NoteCase{"a full disk", ExitStatus::kFatal, FileFailure("Disk full", kPlaceWrite, ENOSPC), false, {},
+        NoteCase{"a full disk",
+                 ExitStatus::kFatal,
+                 FileFailure("Disk full", kPlaceWrite, ENOSPC),
+                 false,
+                 {},
                  "noctivor: /home/me/dos/c/DUSKVEIL.CFG: No space left on device; the disk has no room for the new "
                  "file"},
-        NoteCase{"a disk error while reading", ExitStatus::kFatal, FileFailure("Device I/O error", kPlaceRead, EIO),
-                 true, {}, "noctivor: /home/me/dos/c/DUSKVEIL.CFG: Input/output error"},
-        NoteCase{"the link's final file is named", ExitStatus::kFatal,
-                 FileFailure("Disk full", kPlaceWrite, ENOSPC, "/mnt/c/DUSKVEIL.CFG"), false, {},
+        NoteCase{"a disk error while reading",
+                 ExitStatus::kFatal,
+                 FileFailure("Device I/O error", kPlaceRead, EIO),
+                 true,
+                 {},
+                 "noctivor: /home/me/dos/c/DUSKVEIL.CFG: Input/output error"},
+        NoteCase{"the link's final file is named",
+                 ExitStatus::kFatal,
+                 FileFailure("Disk full", kPlaceWrite, ENOSPC, "/mnt/c/DUSKVEIL.CFG"),
+                 false,
+                 {},
                  "noctivor: /mnt/c/DUSKVEIL.CFG: No space left on device; the disk has no room for the new file"},
-        NoteCase{"an empty file", ExitStatus::kFatal, FatalError{"Input past end of file", kPlaceRead, {}}, true, {},
+        NoteCase{"an empty file",
+                 ExitStatus::kFatal,
+                 FatalError{"Input past end of file", kPlaceRead, {}},
+                 true,
+                 {},
                  "noctivor: /home/me/dos/c/DUSKVEIL.CFG: damaged (Input past end of file); it must hold the key "
                  "number on one line and the scrambled password on the next"},
-        NoteCase{"a key number that does not fit", ExitStatus::kFatal,
-                 FatalError{"Illegal function call", kPlaceUnscramble, {}}, true, {},
+        NoteCase{"a key number that does not fit",
+                 ExitStatus::kFatal,
+                 FatalError{"Illegal function call", kPlaceUnscramble, {}},
+                 true,
+                 {},
                  "noctivor: /home/me/dos/c/DUSKVEIL.CFG: does not fit this PermutationText (Illegal function call); "
                  "it was written with another PermutationText than the one given, or it is damaged: give the screen "
                  "saver's in NOCTIVOR_PERMUTATION_TEXT"},
-        NoteCase{"no display", ExitStatus::kFatal,
-                 FatalError{"Illegal function call", kPlaceScreen, FailureDetail{{}, 0, "TERM is unset"}}, false, {},
+        NoteCase{"no display",
+                 ExitStatus::kFatal,
+                 FatalError{"Illegal function call", kPlaceScreen, FailureDetail{{}, 0, "TERM is unset"}},
+                 false,
+                 {},
                  "noctivor: no display could be used: TERM is unset; --display=headless reads keys from standard "
                  "input"},
-        NoteCase{"a display that failed without saying why", ExitStatus::kFatal,
-                 FatalError{"Illegal function call", kPlaceScreen, {}}, false, {},
+        NoteCase{"a display that failed without saying why",
+                 ExitStatus::kFatal,
+                 FatalError{"Illegal function call", kPlaceScreen, {}},
+                 false,
+                 {},
                  "noctivor: no display could be used: the display failed; --display=headless reads keys from "
                  "standard input"}));
 
@@ -195,8 +241,9 @@ TEST(RunNotesQuotingTest, EveryPathIsQuotedInEveryKindOfNote) {
          "noctivor: " + quoted + ": Permission denied; the save needs to write a file beside it, and " + quotedFolder +
              " cannot be written"},
         {"a damaged file", ExitStatus::kFatal, FatalError{"Overflow", kPlaceRead, {}},
-         "noctivor: " + quoted + ": damaged (Overflow); it must hold the key number on one line and the scrambled "
-                                 "password on the next"},
+         "noctivor: " + quoted +
+             ": damaged (Overflow); it must hold the key number on one line and the scrambled "
+             "password on the next"},
     };
     for (const Case& c : cases) {
         RunReport report;
@@ -224,7 +271,8 @@ TEST(WarningNotesTest, SayWhatTheSaveWentThroughDespiteOfTheQuotedFile) {
          "noctivor: " + quoted +
              ": saved, but its mode could not be kept: the file system keeps no permissions (Function not "
              "implemented)"},
-        {Kind::kOwnerNotKept, EINVAL, "noctivor: " + quoted + ": saved, but its owner could not be kept (Invalid argument)"},
+        {Kind::kOwnerNotKept, EINVAL,
+         "noctivor: " + quoted + ": saved, but its owner could not be kept (Invalid argument)"},
         {Kind::kAttributesNotKept, EACCES,
          "noctivor: " + quoted +
              ": saved, but its extended attributes (the ACL among them) could not all be kept (Permission denied)"},

@@ -117,8 +117,8 @@ TEST(RunSettingsTest, APathIsTheFolderOrThePasswordFileInIt) {
         {drive.File("sub/DuskVeil.Cfg"), drive.File("sub"), "DuskVeil.Cfg", ""},  // not there yet
         {"DUSKVEIL.CFG", ".", "DUSKVEIL.CFG", ""},
         {drive.File("missing"), drive.File("missing"), "", ""},  // a folder, as with -C
-        {drive.File("notes.txt"), "", "", "'" + drive.File("notes.txt") +
-                                              "' is neither a folder nor a password file named DUSKVEIL.CFG"},
+        {drive.File("notes.txt"), "", "",
+         "'" + drive.File("notes.txt") + "' is neither a folder nor a password file named DUSKVEIL.CFG"},
         {"/dev/null", "", "", "'/dev/null' is neither a folder nor a password file named DUSKVEIL.CFG"},
     };
     for (const Case& c : cases) {

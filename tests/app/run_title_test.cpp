@@ -42,13 +42,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TitleCase>& param) { return std::string(param.param.name); });
 
 TEST(PrintableTitleTextTest, KeepsUtf8AndReplacesWhatIsNotText) {
-    EXPECT_EQ(PrintableTitleText("caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x92\xBE"), "caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x92\xBE");
+    EXPECT_EQ(PrintableTitleText("caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x92\xBE"),
+              "caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x92\xBE");
     EXPECT_EQ(PrintableTitleText("\x7f"), "?");
-    EXPECT_EQ(PrintableTitleText("\xC2\x9B" "2J"), "?2J");       // C1 CSI, as UTF-8
-    EXPECT_EQ(PrintableTitleText("\xE9t\xE9"), "?t?");           // Latin-1 bytes
-    EXPECT_EQ(PrintableTitleText("\xC0\xAF"), "??");             // an overlong '/'
-    EXPECT_EQ(PrintableTitleText("\xED\xA0\x80"), "???");        // a surrogate
-    EXPECT_EQ(PrintableTitleText("ab\xE2\x80"), "ab??");         // cut short
+    EXPECT_EQ(PrintableTitleText("\xC2\x9B"
+                                 "2J"),
+              "?2J");                                      // C1 CSI, as UTF-8
+    EXPECT_EQ(PrintableTitleText("\xE9t\xE9"), "?t?");     // Latin-1 bytes
+    EXPECT_EQ(PrintableTitleText("\xC0\xAF"), "??");       // an overlong '/'
+    EXPECT_EQ(PrintableTitleText("\xED\xA0\x80"), "???");  // a surrogate
+    EXPECT_EQ(PrintableTitleText("ab\xE2\x80"), "ab??");   // cut short
     EXPECT_EQ(PrintableTitleText(std::string("a\0b", 3)), "a?b");
 }
 

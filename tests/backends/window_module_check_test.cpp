@@ -7,12 +7,11 @@
 
 #include <elf.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <link.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstddef>
@@ -38,7 +37,7 @@ std::string TheModule() { return (fs::path(NOCTIVOR_BINARY).parent_path() / "noc
 struct Breakage {
     const char* what;
     std::function<std::string(std::string)> make;  // the module's bytes -> the file's bytes
-    const char* reason;                           // the start of what the check says
+    const char* reason;                            // the start of what the check says
 };
 
 std::string CutTo(std::string bytes, std::size_t length) { return bytes.substr(0, length); }
@@ -55,7 +54,8 @@ const Breakage kBreakages[] = {
      "it is cut short: 4096 bytes, but a segment ends at byte "},
     {"cut to its header", [](std::string b) { return CutTo(std::move(b), sizeof(ElfW(Ehdr))); },
      "it is cut short: its program headers lie past its end"},
-    {"cut before its section table", [](std::string b) {
+    {"cut before its section table",
+     [](std::string b) {
          const std::size_t length = b.size() - 1;
          return CutTo(std::move(b), length);
      },

@@ -4,10 +4,9 @@
 #include "backends/window_module_loader.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pty.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -25,8 +24,8 @@ namespace {
 constexpr const char* kNoScreenReport = "\nIllegal function call in module NOCTIVOR at address 1F3A:0010\n";
 
 // The libraries a window brings in; none of them belongs in another run.
-const char* const kWindowLibraries[] = {"libSDL2", "libX11", "libxcb", "libwayland", "libpulse", "libasound",
-                                        "libdecor", "libsndfile", "libdbus", "noctivor-window"};
+const char* const kWindowLibraries[] = {"libSDL2",   "libX11",   "libxcb",     "libwayland", "libpulse",
+                                        "libasound", "libdecor", "libsndfile", "libdbus",    "noctivor-window"};
 
 std::string MappedWindowLibraries(pid_t pid) {
     std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
@@ -82,11 +81,12 @@ protected:
 // Waits in a window on SDL's dummy driver (no display server needed) and ends
 // at a stop signal; true when the window module was loaded for it.
 bool WaitsInAWindow(const std::string& binary, const std::string& drive, const std::string& output) {
-    HeldProgram run({{"NOCTIVOR_DISPLAY", "window"}, {"NOCTIVOR_SDL_VIDEODRIVER", "dummy"}, {"NOCTIVOR_DRIVE_C", drive}},
-                    output, binary);
-    const bool loaded = WaitUntil(
-        [&] { return IsMapped(run.pid(), "libSDL2") && IsMapped(run.pid(), "noctivor-window.so"); },
-        std::chrono::seconds(5));
+    HeldProgram run(
+        {{"NOCTIVOR_DISPLAY", "window"}, {"NOCTIVOR_SDL_VIDEODRIVER", "dummy"}, {"NOCTIVOR_DRIVE_C", drive}}, output,
+        binary);
+    const bool loaded =
+        WaitUntil([&] { return IsMapped(run.pid(), "libSDL2") && IsMapped(run.pid(), "noctivor-window.so"); },
+                  std::chrono::seconds(5));
     // Then the run goes to sleep in the window's wait for a key.
     WaitUntilAsleepIn("/proc/" + std::to_string(run.pid()), "", std::chrono::seconds(10));
     const int status = run.Stop(SIGTERM);
@@ -113,13 +113,14 @@ TEST_F(WindowModuleRunTest, AnInstalledProgramFindsTheModuleInTheInstallsFolder)
 }
 
 TEST_F(WindowModuleRunTest, WithoutItsModuleAWindowAskedForFailsLikeAPcWithoutAVga) {
-    const ProgramResult result =
-        RunProgram({{"NOCTIVOR_DISPLAY", "window"}, {"NOCTIVOR_DRIVE_C", drive_.path().string()}}, "dusk", {}, LoneCopy());
+    const ProgramResult result = RunProgram(
+        {{"NOCTIVOR_DISPLAY", "window"}, {"NOCTIVOR_DRIVE_C", drive_.path().string()}}, "dusk", {}, LoneCopy());
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, kNoScreenReport);
     EXPECT_EQ(result.err.rfind("noctivor: no display could be used: the window's module cannot be loaded (", 0), 0u)
         << result.err;
-    EXPECT_NE(result.err.find("; --display=headless reads keys from standard input\n"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("; --display=headless reads keys from standard input\n"), std::string::npos)
+        << result.err;
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << "one line: " << result.err;
     EXPECT_EQ(ReadFileBytes(drive_.File("DUSKVEIL.CFG")), PasswordFileBytes("DUSK", 12));
 }
@@ -127,11 +128,12 @@ TEST_F(WindowModuleRunTest, WithoutItsModuleAWindowAskedForFailsLikeAPcWithoutAV
 TEST_F(WindowModuleRunTest, WithoutItsModuleTheChoiceFallsThroughAsWithoutADisplay) {
     // A display is named, but the window cannot be had: the next candidate is
     // tried silently, and the headless run asked for next does the change.
-    const ProgramResult result = RunProgram(
-        {{"DISPLAY", ":0"}, {"NOCTIVOR_DRIVE_C", drive_.path().string()}}, "duskabc\r", {}, LoneCopy());
+    const ProgramResult result =
+        RunProgram({{"DISPLAY", ":0"}, {"NOCTIVOR_DRIVE_C", drive_.path().string()}}, "duskabc\r", {}, LoneCopy());
     EXPECT_EQ(result.status, 1) << "standard input is a pipe, so there is no terminal either";
     EXPECT_EQ(result.out, kNoScreenReport);
-    EXPECT_EQ(result.err.find("module"), std::string::npos) << "no complaint when nothing was asked for: " << result.err;
+    EXPECT_EQ(result.err.find("module"), std::string::npos)
+        << "no complaint when nothing was asked for: " << result.err;
 }
 
 TEST_F(WindowModuleRunTest, AHeadlessRunMapsNoWindowLibraryWhileItWaitsForAKey) {
@@ -160,10 +162,9 @@ TEST_F(WindowModuleRunTest, ATerminalRunMapsNoWindowLibraryWhileItWaitsForAKey) 
     posix_spawn_file_actions_adddup2(&actions, slave, 0);
     posix_spawn_file_actions_adddup2(&actions, slave, 1);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const pid_t pid = Spawn({{"NOCTIVOR_DISPLAY", "terminal"},
-                             {"TERM", "xterm-256color"},
-                             {"NOCTIVOR_DRIVE_C", drive_.path().string()}},
-                            actions);
+    const pid_t pid = Spawn(
+        {{"NOCTIVOR_DISPLAY", "terminal"}, {"TERM", "xterm-256color"}, {"NOCTIVOR_DRIVE_C", drive_.path().string()}},
+        actions);
     posix_spawn_file_actions_destroy(&actions);
     close(slave);
     std::string shown;

@@ -13,9 +13,8 @@ TEST_F(DialogueTest, VerifyModeTakesOnlyTheExpectedCharacterInEitherCase) {
         ByteString key;
         bool correct;
     } cases[] = {
-        {"D", true},          {"d", true},           {"E", false},      {CharOf(13), false},
-        {CharOf(8), false},   {CharOf(27), false},   {" ", false},      {CharOf(3), false},
-        {kExtendedUp, false}, {"DU", false},
+        {"D", true},         {"d", true},  {"E", false},       {CharOf(13), false},  {CharOf(8), false},
+        {CharOf(27), false}, {" ", false}, {CharOf(3), false}, {kExtendedUp, false}, {"DU", false},
     };
     for (const Case& c : cases) {
         // A fresh dialogue for each key, so that no case reaches the fifth wrong key.

@@ -24,8 +24,9 @@ TEST_F(DialogueTest, TheEighthCharacterEndsTheEntryAtOnce) {
 }
 
 TEST_F(DialogueTest, RefusedKeysShowNothingAndDoNotCount) {
-    keyboard_.keys = {" ", "!", "[", "]", "`", "~", CharOf(27), CharOf(3), CharOf(0) + CharOf(59),
-                      CharOf(0) + CharOf(75), "(", "?", "@", "z", kEnter};
+    keyboard_.keys = {
+        " ", "!", "[", "]", "`",   "~", CharOf(27), CharOf(3), CharOf(0) + CharOf(59), CharOf(0) + CharOf(75),
+        "(", "?", "@", "z", kEnter};
     dialogue_.NewPasswordPhase();
     EXPECT_EQ(dialogue_.TypedText(), "(?@Z");
     EXPECT_EQ(RowText(14), "         *  *  *  *  _  _  _  _         ");

@@ -22,7 +22,7 @@ TEST(FamilyColour, PutsTheLevelIntoTheFamilysPrimariesOnly) {
         int family;
         Components want;
     } cases[] = {
-        {1, {37, 37, 0}}, {2, {0, 37, 37}}, {3, {0, 0, 37}}, {4, {37, 0, 37}},
+        {1, {37, 37, 0}}, {2, {0, 37, 37}}, {3, {0, 0, 37}},   {4, {37, 0, 37}},
         {5, {37, 0, 0}},  {6, {0, 37, 0}},  {7, {37, 37, 37}},
     };
     for (const auto& c : cases) {
@@ -110,9 +110,9 @@ TEST_F(BuildTablesTest, FillsTheLevelRowsAndTheRamps) {
         int entry;
         Components want;
     } cases[] = {
-        {51, {12, 12, 0}},  {57, {12, 12, 12}}, {63, {0, 0, 24}},  {75, {36, 0, 0}},   {84, {48, 0, 48}},
-        {91, {63, 63, 0}},  {97, {63, 63, 63}}, {101, {25, 25, 0}}, {120, {63, 63, 0}}, {121, {0, 25, 25}},
-        {150, {0, 0, 43}},  {240, {63, 63, 63}},
+        {51, {12, 12, 0}},  {57, {12, 12, 12}}, {63, {0, 0, 24}},   {75, {36, 0, 0}},
+        {84, {48, 0, 48}},  {91, {63, 63, 0}},  {97, {63, 63, 63}}, {101, {25, 25, 0}},
+        {120, {63, 63, 0}}, {121, {0, 25, 25}}, {150, {0, 0, 43}},  {240, {63, 63, 63}},
     };
     for (const auto& c : cases) {
         ExpectComponents(table[static_cast<std::size_t>(c.entry)], c.want, "entry " + std::to_string(c.entry));
@@ -138,9 +138,9 @@ TEST_F(BuildTablesTest, ReadsThePermutationTableFromTheSetting) {
     display_.BuildTables();
     for (int row = 1; row <= 35; ++row) {
         for (int column = 1; column <= 7; ++column) {
-            EXPECT_EQ(display_.PermutationTable()[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)]
-                          .value(),
-                      Column(row, column));
+            EXPECT_EQ(
+                display_.PermutationTable()[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)].value(),
+                Column(row, column));
         }
     }
 }

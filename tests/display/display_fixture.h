@@ -70,7 +70,7 @@ inline PackedColour Expected(int family, int level) {
         bool blue, green, red;
     };
     static constexpr Primaries kFamilies[8] = {
-        {false, false, false}, {true, true, false}, {false, true, true}, {false, false, true},
+        {false, false, false}, {true, true, false},  {false, true, true},  {false, false, true},
         {true, false, true},   {true, false, false}, {false, true, false}, {true, true, true},
     };
     const Primaries p = kFamilies[family];

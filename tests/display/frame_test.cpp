@@ -32,8 +32,8 @@ protected:
         for (int y = 0; y < 200; ++y) {
             for (int x = 0; x < 320; ++x) {
                 if (screen_.Pixel(x, y) != FrameAttribute(x, y) && ++wrong <= 5) {
-                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") holds " << int{screen_.Pixel(x, y)}
-                                  << ", not " << FrameAttribute(x, y);
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") holds " << int{screen_.Pixel(x, y)} << ", not "
+                                  << FrameAttribute(x, y);
                 }
             }
         }
@@ -52,10 +52,10 @@ TEST_F(FrameTest, TheCornersEdgesAndPanelBordersHoldTheirAttributes) {
     const struct {
         int x, y, attribute;
     } cases[] = {
-        {0, 0, 240},    {319, 0, 240},  {0, 199, 240},  {319, 100, 239}, {160, 199, 239}, {319, 199, 239},
-        {57, 100, 183}, {58, 100, 0},   {262, 100, 0},  {160, 58, 0},    {160, 142, 0},   {263, 100, 183},
-        {160, 143, 183}, {0, 100, 240}, {20, 100, 220}, {40, 100, 200},  {58, 58, 0},     {262, 142, 0},
-        {57, 57, 183},  {263, 143, 183},
+        {0, 0, 240},     {319, 0, 240},   {0, 199, 240},   {319, 100, 239}, {160, 199, 239},
+        {319, 199, 239}, {57, 100, 183},  {58, 100, 0},    {262, 100, 0},   {160, 58, 0},
+        {160, 142, 0},   {263, 100, 183}, {160, 143, 183}, {0, 100, 240},   {20, 100, 220},
+        {40, 100, 200},  {58, 58, 0},     {262, 142, 0},   {57, 57, 183},   {263, 143, 183},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(screen_.Pixel(c.x, c.y), c.attribute) << "pixel (" << c.x << ", " << c.y << ")";
@@ -123,9 +123,8 @@ TEST_F(FrameTest, TheOutlinesShowThreeBandsOfTheArrangementBrightestOutside) {
     const struct {
         int x, y, block, level;
     } cases[] = {
-        {0, 100, 7, 63},   {19, 100, 7, 25},  {20, 100, 6, 63},  {39, 100, 6, 25},
-        {40, 100, 5, 63},  {57, 100, 5, 29},  {319, 100, 7, 61}, {160, 199, 7, 61},
-        {300, 100, 6, 63}, {280, 100, 5, 63}, {100, 0, 7, 63},   {263, 100, 5, 29},
+        {0, 100, 7, 63},   {19, 100, 7, 25},  {20, 100, 6, 63},  {39, 100, 6, 25},  {40, 100, 5, 63}, {57, 100, 5, 29},
+        {319, 100, 7, 61}, {160, 199, 7, 61}, {300, 100, 6, 63}, {280, 100, 5, 63}, {100, 0, 7, 63},  {263, 100, 5, 29},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(screen_.Palette(screen_.Pixel(c.x, c.y)), Expected(family(c.block), c.level))

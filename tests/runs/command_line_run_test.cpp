@@ -2,7 +2,6 @@
 // refused lines, -C over the variable, and the one note on standard error
 // after a run, which -q silences. Standard output holds the report alone.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -49,12 +48,27 @@ TEST_F(CommandLineRunTest, HelpAndVersionGoToStandardOutputAndTakeNoScreen) {
         EXPECT_EQ(result.err, "") << option;
     }
     const std::string help = app::HelpText();
-    for (const char* named : {"-C DIR", "--drive-c=DIR", "--display=", "-q", "--quiet", "--help", "--version",
-                              "NOCTIVOR_DRIVE_C", "NOCTIVOR_DISPLAY", "NOCTIVOR_PERMUTATION_TEXT",
-                              "NOCTIVOR_SCREENSHOTS", "NOCTIVOR_TERMINAL_COLOURS", "NOCTIVOR_TERMINAL_GRAPHICS",
+    for (const char* named : {"-C DIR",
+                              "--drive-c=DIR",
+                              "--display=",
+                              "-q",
+                              "--quiet",
+                              "--help",
+                              "--version",
+                              "NOCTIVOR_DRIVE_C",
+                              "NOCTIVOR_DISPLAY",
+                              "NOCTIVOR_PERMUTATION_TEXT",
+                              "NOCTIVOR_SCREENSHOTS",
+                              "NOCTIVOR_TERMINAL_COLOURS",
+                              "NOCTIVOR_TERMINAL_GRAPHICS",
                               "NOCTIVOR_SDL_VIDEODRIVER",
-                              "noctivor -C ~/dos/c\n", "printf 'OLDnew1\\r'", "[PATH]", "--create",
-                              "DUSKVEIL.CFG in any case", "noctivor --create ~/dos/c", "Ctrl-F9 leaves"}) {
+                              "noctivor -C ~/dos/c\n",
+                              "printf 'OLDnew1\\r'",
+                              "[PATH]",
+                              "--create",
+                              "DUSKVEIL.CFG in any case",
+                              "noctivor --create ~/dos/c",
+                              "Ctrl-F9 leaves"}) {
         EXPECT_NE(help.find(named), std::string::npos) << "the help names " << named;
     }
     for (int status = 0; status <= 5; ++status) {
@@ -126,8 +140,9 @@ TEST_F(CommandLineRunTest, TheOptionsWinOverTheirVariables) {
     const ProgramResult noDisplay = Run({"--display=terminal", "-C", drive.path()}, "ABCNEW\r");
     EXPECT_EQ(noDisplay.status, 1);
     EXPECT_EQ(noDisplay.out, kNoScreenReport);
-    EXPECT_EQ(noDisplay.err, "noctivor: no display could be used: TERM is unset; --display=headless reads keys from "
-                             "standard input\n");
+    EXPECT_EQ(noDisplay.err,
+              "noctivor: no display could be used: TERM is unset; --display=headless reads keys from "
+              "standard input\n");
     EXPECT_EQ(ReadFileBytes(drive.File("DUSKVEIL.CFG")), kStored);
 }
 
@@ -183,7 +198,9 @@ TEST_F(CommandLineRunTest, AFolderThatCannotBeWrittenIsNamedAsTheReason) {
     chmod(file.c_str(), 0666);
     const std::string keys = "ABCNEW\r";
     const std::string driveC = drive.path();
-    const auto err = RunAsNobody([&] { return RunProgram({{"NOCTIVOR_DISPLAY", "headless"}}, keys, {"-C", driveC}).err; });
+    const auto err = RunAsNobody([&] {
+        return RunProgram({{"NOCTIVOR_DISPLAY", "headless"}}, keys, {"-C", driveC}).err;
+    });
     if (!err) GTEST_SKIP() << "cannot run a child as nobody here";
     EXPECT_EQ(*err, "noctivor: " + file + ": Permission denied; the save needs to write a file beside it, and " +
                         driveC + " cannot be written; it belongs to root, and only root can change it\n");
@@ -200,14 +217,16 @@ TEST_F(CommandLineRunTest, AnotherUsersFileIsNamedWithItsOwnerNotWithChmod) {
     const std::string driveC = drive.path();
     const auto err = RunAsNobody([&] { return RunProgram({{"NOCTIVOR_DISPLAY", "headless"}}, keys, {driveC}).err; });
     if (!err) GTEST_SKIP() << "cannot run a child as nobody here";
-    EXPECT_EQ(*err, "noctivor: " + file + ": Permission denied; the file belongs to root, and only root can change it\n");
+    EXPECT_EQ(*err,
+              "noctivor: " + file + ": Permission denied; the file belongs to root, and only root can change it\n");
     EXPECT_EQ(ReadFileBytes(file), kStored);
 
     // Root's own read-only file gets the chmod, which root can do.
     chmod(file.c_str(), 0444);
     const ProgramResult own = Run({"-C", driveC}, keys);
     EXPECT_EQ(own.status, 1);
-    EXPECT_EQ(own.err, "noctivor: " + file + ": Permission denied; the file is read-only (chmod u+w makes it writable)\n");
+    EXPECT_EQ(own.err,
+              "noctivor: " + file + ": Permission denied; the file is read-only (chmod u+w makes it writable)\n");
     EXPECT_EQ(ReadFileBytes(file), kStored);
 }
 

@@ -3,7 +3,6 @@
 // exactly one run saves and says so, every other says "Permission denied",
 // and the file is always whole, holding the winner's password.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/syscall.h>
 
@@ -54,8 +53,7 @@ TEST_F(ConcurrentSaveTest, TwoRunsHeldAtEachStepOfTheSave) {
         {"first held between creating and writing its temporary file", "flock:delay_exit=1500000:when=3", SYS_flock,
          false},
         {"first held while flushing its temporary file", "fsync:delay_enter=1500000:when=1", SYS_fsync, false},
-        {"first held just before taking the lock for its rename", "flock:delay_enter=1500000:when=4", SYS_flock,
-         false},
+        {"first held just before taking the lock for its rename", "flock:delay_enter=1500000:when=4", SYS_flock, false},
         {"first held under the lock before its rename", "renameat:delay_enter=800000", SYS_renameat, true},
         {"first held under the lock after its rename", "fsync:delay_enter=800000:when=2", SYS_fsync, true},
         {"first holds the lock longer than the second waits", "renameat:delay_enter=2500000", SYS_renameat, true},
@@ -84,8 +82,8 @@ TEST_F(ConcurrentSaveTest, TenRunsAtOnceGiveOneSaveAndNineRefusals) {
     // Every flush takes 300 ms, so the saves pile up on the lock.
     std::vector<std::unique_ptr<TracedRun>> runs;
     for (int i = 0; i < 10; ++i) {
-        runs.push_back(std::make_unique<TracedRun>(drive.path().string(),
-                                                   std::vector<std::string>{"fsync:delay_enter=300000"}));
+        runs.push_back(
+            std::make_unique<TracedRun>(drive.path().string(), std::vector<std::string>{"fsync:delay_enter=300000"}));
     }
     for (auto& run : runs) ASSERT_TRUE(run->WaitsForKeys());
     for (int i = 0; i < 10; ++i) runs[static_cast<std::size_t>(i)]->Type("ABCRUN" + std::string(1, 'A' + i) + "\r");
@@ -98,7 +96,8 @@ TEST_F(ConcurrentSaveTest, TenRunsAtOnceGiveOneSaveAndNineRefusals) {
         } else {
             EXPECT_EQ(status, 1) << "run " << i;
             EXPECT_TRUE(std::regex_match(runs[static_cast<std::size_t>(i)]->Output(), kDenied))
-                << "run " << i << ": " << runs[static_cast<std::size_t>(i)]->Output() << runs[static_cast<std::size_t>(i)]->Errors();
+                << "run " << i << ": " << runs[static_cast<std::size_t>(i)]->Output()
+                << runs[static_cast<std::size_t>(i)]->Errors();
         }
     }
     ASSERT_EQ(winners.size(), 1u);

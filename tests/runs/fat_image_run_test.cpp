@@ -4,9 +4,8 @@
 // note saying the mode could not be kept. The image is mounted afresh before
 // it is read, so the bytes checked are the ones on the image: two lines in
 // CR LF, no end-of-file byte, nothing else left in the folder.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,7 +33,8 @@ bool Succeeds(const std::string& command) { return std::system((command + " >/de
 
 // Whether `path` is a mount point of its own.
 bool IsMounted(const fs::path& path) {
-    struct stat here {}, parent {};
+    struct stat here {
+    }, parent{};
     return stat(path.c_str(), &here) == 0 && stat(path.parent_path().c_str(), &parent) == 0 &&
            here.st_dev != parent.st_dev;
 }
@@ -81,7 +81,8 @@ private:
         if (!mounted_) return true;
         // fusefat writes its last changes to the image as it ends: wait for the mount to go.
         if (!Succeeds("fusermount -u " + mountPoint_.string())) return false;
-        for (int i = 0; i < 200 && IsMounted(mountPoint_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (int i = 0; i < 200 && IsMounted(mountPoint_); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         mounted_ = IsMounted(mountPoint_);
         return !mounted_;
     }

@@ -3,7 +3,6 @@
 // the screen is taken where a file is there; and refused at the save, the
 // other file left as it is, where one appeared while the run went on.
 #include <gtest/gtest.h>
-
 #include <sys/syscall.h>
 
 #include <chrono>
@@ -76,10 +75,14 @@ TEST_F(FirstPasswordRunTest, AFileThatAppearsBeforeTheSaveIsLeftAsItIs) {
         const char* report;
     } moments[] = {
         {"while the new password is typed", {}, 0, "\nPermission denied in module NOCTIVOR at address 1F3A:0220\n"},
-        {"while the temporary file is flushed", {"fsync:delay_enter=4000000:when=1"}, SYS_fsync,
+        {"while the temporary file is flushed",
+         {"fsync:delay_enter=4000000:when=1"},
+         SYS_fsync,
          "\nPermission denied in module NOCTIVOR at address 1F3A:0260\n"},
         // After the last look under the lock: the rename itself refuses.
-        {"while the run renames its temporary file", {"renameat2:delay_enter=4000000"}, SYS_renameat2,
+        {"while the run renames its temporary file",
+         {"renameat2:delay_enter=4000000"},
+         SYS_renameat2,
          "\nPermission denied in module NOCTIVOR at address 1F3A:0260\n"},
     };
     for (const Moment& moment : moments) {

@@ -6,7 +6,6 @@
 // Standard error gets them quoted: no control byte but the line end, no
 // broken sequence, and no line the run did not write.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -84,7 +83,10 @@ TEST_F(ForgedNotesRunTest, PathsInTheNotesAreQuoted) {
     };
     const Run runs[] = {
         {"a folder name given with -C", {"-C", inFolder}, {}, "ABC", inFolder + "/DUSKVEIL.CFG"},
-        {"a missing folder given with -C", {"-C", drive.File(kHostile + "gone")}, {}, "ABC",
+        {"a missing folder given with -C",
+         {"-C", drive.File(kHostile + "gone")},
+         {},
+         "ABC",
          drive.File(kHostile + "gone") + "/DUSKVEIL.CFG"},
         {"the folder in NOCTIVOR_DRIVE_C", {}, {{"NOCTIVOR_DRIVE_C", inFolder}}, "ABC", inFolder + "/DUSKVEIL.CFG"},
         {"XDG_DATA_HOME", {}, {{"XDG_DATA_HOME", inFolder}}, "ABC", inFolder + "/noctivor/DUSKVEIL.CFG"},
@@ -112,7 +114,10 @@ TEST_F(ForgedNotesRunTest, OptionsAndValuesInRefusalsAreQuoted) {
     const std::string longOption = "--" + kHostile.substr(0, kHostile.find('='));
     const Refusal refusals[] = {
         {"an unknown long option", {"--" + kHostile}, {}, "unknown option " + QuotedAlways(longOption), 2},
-        {"an unknown long option with a value", {longOption + "=1"}, {}, "unknown option " + QuotedAlways(longOption),
+        {"an unknown long option with a value",
+         {longOption + "=1"},
+         {},
+         "unknown option " + QuotedAlways(longOption),
          2},
         {"an unknown short option", {"-\x1b"}, {}, "unknown option " + QuotedAlways("-\x1b"), 2},
         {"a second PATH", {"/tmp", kHostile}, {}, "a second PATH " + QuotedAlways(kHostile), 2},
@@ -132,10 +137,9 @@ TEST_F(ForgedNotesRunTest, OptionsAndValuesInRefusalsAreQuoted) {
 
 TEST_F(ForgedNotesRunTest, AValueInTheNoDisplayNoteIsQuoted) {
     // A display server named by a hostile value cannot be reached; the note says which.
-    const ProgramResult result =
-        RunProgram({{"NOCTIVOR_DRIVE_C", drive.path().string()}, {"NOCTIVOR_SDL_VIDEODRIVER", "x11"},
-                    {"DISPLAY", kHostile}},
-                   "ABC", {"--display=window"});
+    const ProgramResult result = RunProgram(
+        {{"NOCTIVOR_DRIVE_C", drive.path().string()}, {"NOCTIVOR_SDL_VIDEODRIVER", "x11"}, {"DISPLAY", kHostile}},
+        "ABC", {"--display=window"});
     EXPECT_EQ(result.status, 1);
     ExpectSafe(result, 1, "DISPLAY=" + Quoted(kHostile), "DISPLAY");
 }

@@ -4,7 +4,6 @@
 // start (read lazily, saved at once), and the file swapped for a symbolic link
 // while the run waits for keys (refused, nothing written anywhere).
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -102,8 +101,9 @@ TEST_F(HostileFileRunTest, RefusesTheSaveWhenTheFileWasSwappedForALinkMeanwhile)
     run.Type("NEW\r");
     EXPECT_EQ(run.Wait(), 1);
     EXPECT_EQ(run.Output(), "\nPermission denied in module NOCTIVOR at address 1F3A:0220\n");
-    EXPECT_EQ(run.Errors(), "noctivor: " + Target() +
-                                ": changed by someone else since this run read it; nothing was saved, run noctivor again\n");
+    EXPECT_EQ(run.Errors(),
+              "noctivor: " + Target() +
+                  ": changed by someone else since this run read it; nothing was saved, run noctivor again\n");
     EXPECT_EQ(testing::ReadFileBytes(victim), "victim bytes");
     EXPECT_EQ(DirectoryEntries(elsewhere.path()), std::set<std::string>{"victim"});
     EXPECT_EQ(fs::read_symlink(Target()).string(), victim);

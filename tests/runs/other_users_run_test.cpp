@@ -5,7 +5,6 @@
 // killed run's leftover is cleared by its own user's next save, never by
 // another user's.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>

@@ -2,9 +2,8 @@
 // by SIGQUIT during the new-password entry, with core files allowed, leaves
 // no core file, and another process of the same user can neither open its
 // memory nor see its /proc entries as its own.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -51,12 +50,11 @@ protected:
         const std::map<std::string, std::string> environment{{"NOCTIVOR_DISPLAY", "headless"},
                                                              {"NOCTIVOR_DRIVE_C", drive.path().string()},
                                                              {"NOCTIVOR_SCREENSHOTS", shots.path().string()}};
-        const pid_t pid =
-            asNobody ? Spawn(environment, actions,
-                             {"--reuid=" + std::to_string(kNobody), "--regid=" + std::to_string(kNobody),
-                              "--clear-groups", NOCTIVOR_BINARY},
-                             false, "/usr/bin/setpriv")
-                     : Spawn(environment, actions);
+        const pid_t pid = asNobody ? Spawn(environment, actions,
+                                           {"--reuid=" + std::to_string(kNobody), "--regid=" + std::to_string(kNobody),
+                                            "--clear-groups", NOCTIVOR_BINARY},
+                                           false, "/usr/bin/setpriv")
+                                   : Spawn(environment, actions);
         posix_spawn_file_actions_destroy(&actions);
         close(pipeEnds[0]);
         keys = pipeEnds[1];

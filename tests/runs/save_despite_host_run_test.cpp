@@ -6,7 +6,6 @@
 // else failing before the rename fails the run and leaves the old file. A
 // failing close after the rename is a note as the failing flush is.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
@@ -39,16 +38,16 @@ TEST_F(SaveDespiteHostRunTest, TheStatusSaysWhatIsOnTheDisk) {
         const char* what;
         std::string injection;
         int status;
-        const char* stored;   // the password in the file after the run
-        std::string errors;   // standard error; the fatal report for a failure is on standard output
+        const char* stored;  // the password in the file after the run
+        std::string errors;  // standard error; the fatal report for a failure is on standard output
         std::string report;
     } cases[] = {
         {"the folder's flush after the rename fails", "fsync:error=EIO:when=2", 0, "NEW",
          ": the new password was saved, but the disk reported an error while making it durable (Input/output "
          "error)\n",
          ""},
-        {"the new file's flush before the rename fails", "fsync:error=EIO:when=1", 1, "ABC",
-         ": Input/output error\n", "\nDevice fault in module NOCTIVOR at address 1F3A:0240\n"},
+        {"the new file's flush before the rename fails", "fsync:error=EIO:when=1", 1, "ABC", ": Input/output error\n",
+         "\nDevice fault in module NOCTIVOR at address 1F3A:0240\n"},
         {"chmod is not implemented (a FUSE FAT driver)", "fchmod:error=ENOSYS", 0, "NEW",
          ": saved, but its mode could not be kept: the file system keeps no permissions (Function not "
          "implemented)\n",
@@ -64,8 +63,7 @@ TEST_F(SaveDespiteHostRunTest, TheStatusSaysWhatIsOnTheDisk) {
         {"chmod fails for another reason", "fchmod:error=EIO", 1, "ABC", ": Input/output error\n",
          "\nDevice fault in module NOCTIVOR at address 1F3A:0220\n"},
         {"an extended attribute cannot be copied", "fsetxattr:error=EIO", 0, "NEW",
-         ": saved, but its extended attributes (the ACL among them) could not all be kept (Input/output error)\n",
-         ""},
+         ": saved, but its extended attributes (the ACL among them) could not all be kept (Input/output error)\n", ""},
         {"the new file's file system has no extended attributes", "fsetxattr:error=EOPNOTSUPP", 0, "NEW", "", ""},
     };
     for (const Case& c : cases) {
@@ -97,7 +95,8 @@ TEST_F(SaveDespiteHostRunTest, AFailingCloseAfterTheRenameIsANoteToo) {
     for (const bool probe : {true, false}) {
         testing::WriteFileBytes(Target(), kStoredFile);
         TracedRun run(drive.path().string(),
-                      probe ? std::vector<std::string>{} : std::vector<std::string>{"close:error=EIO:when=" + std::to_string(close)},
+                      probe ? std::vector<std::string>{}
+                            : std::vector<std::string>{"close:error=EIO:when=" + std::to_string(close)},
                       {}, std::nullopt, onTheFile);
         ASSERT_TRUE(run.WaitsForKeys());
         run.Type("ABCNEW\r");

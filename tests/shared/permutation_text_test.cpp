@@ -1,7 +1,8 @@
+#include "shared/permutation_text.h"
+
 #include <gtest/gtest.h>
 
 #include "shared/default_permutation_text.h"
-#include "shared/permutation_text.h"
 
 namespace noctivor {
 namespace {
@@ -27,12 +28,8 @@ TEST(PermutationText, RefusesMalformedValuesSayingWhatIsWrong) {
     struct Case {
         std::string text, mentions;
     } cases[] = {
-        {"", "found 0"},
-        {good.substr(0, 244), "found 244"},
-        {good + "1", "found 246"},
-        {repeated, "row 2"},
-        {notPermutation, "row 1"},
-        {eight, "row 3"},
+        {"", "found 0"},     {good.substr(0, 244), "found 244"}, {good + "1", "found 246"},
+        {repeated, "row 2"}, {notPermutation, "row 1"},          {eight, "row 3"},
     };
     for (const Case& c : cases) {
         std::string problem;

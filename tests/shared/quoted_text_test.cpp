@@ -37,21 +37,29 @@ const Case kCases[] = {
     {"~x", "'~x'"},
     {"{", "'{'"},
     {"a{b}", "a{b}"},
-    {"a\x1b" "b", "'a'$'\\033''b'"},
+    {"a\x1b"
+     "b",
+     "'a'$'\\033''b'"},
     {"\x1b]52;c;SGVsbG8=\a", "$'\\033'']52;c;SGVsbG8='$'\\a'"},
     {"\x1b]0;title\x1b\\", "$'\\033'']0;title'$'\\033''\\'"},
     {"a\rnoctivor: new password saved", "'a'$'\\r''noctivor: new password saved'"},
     {"a\nb", "'a'$'\\n''b'"},
     {"a\tb", "'a'$'\\t''b'"},
-    {"a\x7f" "b", "'a'$'\\177''b'"},
+    {"a\x7f"
+     "b",
+     "'a'$'\\177''b'"},
     {"\x01\x02", "$'\\001\\002'"},
     {std::string("a\0b", 3), "'a'$'\\000''b'"},
-    {"a\xff" "b", "'a'$'\\377''b'"},
-    {"\xc3", "$'\\303'"},                 // a lead byte cut off
-    {"\xc0\xaf", "$'\\300\\257'"},        // an overlong '/'
-    {"\xed\xa0\x80", "$'\\355\\240\\200'"},  // a surrogate
+    {"a\xff"
+     "b",
+     "'a'$'\\377''b'"},
+    {"\xc3", "$'\\303'"},                             // a lead byte cut off
+    {"\xc0\xaf", "$'\\300\\257'"},                    // an overlong '/'
+    {"\xed\xa0\x80", "$'\\355\\240\\200'"},           // a surrogate
     {"\xf4\x90\x80\x80", "$'\\364\\220\\200\\200'"},  // past U+10FFFF
-    {"\xc2\x9b" "31m", "$'\\302\\233''31m'"},  // C1 CSI
+    {"\xc2\x9b"
+     "31m",
+     "$'\\302\\233''31m'"},  // C1 CSI
     {"a'b\x1b", "'a'\\''b'$'\\033'"},
 };
 
@@ -114,9 +122,7 @@ TEST(WipedBytes, TheWholeStorageIsOverwrittenAndTheStringEmptied) {
     for (std::size_t i = 0; i < capacity; ++i) ASSERT_EQ(storage[i], '\0') << i;
 
     ByteString scrambled = "x]Pn";
-    {
-        const WipedOnExit wipe(scrambled);
-    }
+    { const WipedOnExit wipe(scrambled); }
     EXPECT_TRUE(scrambled.empty());
 }
 

@@ -1,9 +1,9 @@
+#include "shared/random_between.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <set>
-
-#include "shared/random_between.h"
 
 namespace noctivor {
 namespace {

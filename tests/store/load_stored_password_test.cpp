@@ -38,9 +38,10 @@ protected:
         if (failure) return "!" + failure->message;
         EXPECT_EQ(store.StoredPassword(), result);
         // File number 1 is closed again: it opens without "File already open".
-        EXPECT_EQ(
-            testing::MessageOf([&] { files.Open(kPasswordFileNumber, kPasswordFileName, platform::services::FileMode::kInput); }),
-            "(returned)");
+        EXPECT_EQ(testing::MessageOf([&] {
+                      files.Open(kPasswordFileNumber, kPasswordFileName, platform::services::FileMode::kInput);
+                  }),
+                  "(returned)");
         return result;
     }
     void Check(const std::vector<LoadCase>& cases) {
@@ -55,8 +56,8 @@ protected:
 TEST_F(LoadStoredPasswordTest, UnscramblesWithTheKeyRowOfTheFirstLine) {
     Check({
         {"row 3", "55\r\n\xa5~\xcf\r\n", "ABC"},
-        {"eight characters: the eighth uses the row's first digit again",
-         "55\r\n\xa5~\xcf\xbcYn\x97\xac\r\n", "ABCDEFGH"},
+        {"eight characters: the eighth uses the row's first digit again", "55\r\n\xa5~\xcf\xbcYn\x97\xac\r\n",
+         "ABCDEFGH"},
         {"characters 9 onward are taken unchanged", "55\r\n\xa5~\xcf\xbcYn\x97\xacIJ\r\n", "ABCDEFGHIJ"},
         {"row 1 is read, though never written", "53\r\n\x91\xbaW\r\n", "ABC"},
         {"row 35 is read, though never written", "87\r\ni\xa6W\r\n", "ABC"},

@@ -53,9 +53,9 @@ TEST(SaveNewPassword, WritesTwoCarriageReturnLineFeedLinesExactly) {
     EXPECT_EQ(store.StoredPassword(), "ABCDEFGH");
     EXPECT_EQ(random.draws, 1);
     // File number 1 is left closed.
-    EXPECT_EQ(
-        testing::MessageOf([&] { files.Open(kPasswordFileNumber, kPasswordFileName, platform::services::FileMode::kInput); }),
-        "(returned)");
+    EXPECT_EQ(testing::MessageOf(
+                  [&] { files.Open(kPasswordFileNumber, kPasswordFileName, platform::services::FileMode::kInput); }),
+              "(returned)");
 }
 
 TEST(SaveNewPassword, ReplacesTheWholeOldContentOrCreatesTheFile) {

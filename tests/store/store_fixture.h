@@ -78,9 +78,7 @@ private:
     class BytesInput : public platform::dos::ByteInput {
     public:
         explicit BytesInput(std::string bytes) : bytes_(std::move(bytes)) {}
-        int Next() override {
-            return position_ < bytes_.size() ? static_cast<unsigned char>(bytes_[position_++]) : -1;
-        }
+        int Next() override { return position_ < bytes_.size() ? static_cast<unsigned char>(bytes_[position_++]) : -1; }
 
     private:
         std::string bytes_;

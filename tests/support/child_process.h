@@ -46,8 +46,7 @@ inline std::optional<std::string> RunInChild(const std::function<bool()>& prepar
 // As the unprivileged user "nobody"; nothing when this process is not root.
 inline std::optional<std::string> RunAsNobody(const std::function<std::string()>& body) {
     if (geteuid() != 0) return std::nullopt;
-    return RunInChild([] { return setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0; },
-                      body);
+    return RunInChild([] { return setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0; }, body);
 }
 
 // With every file handle taken: the limit is lowered to the handles already open.

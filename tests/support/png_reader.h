@@ -18,7 +18,9 @@ struct PngPicture {
     std::vector<std::array<std::uint8_t, 3>> palette;  // red, green, blue
     std::vector<std::uint8_t> pixels;                  // one byte a pixel, rows top first
 
-    std::uint8_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)]; }
+    std::uint8_t At(int x, int y) const {
+        return pixels[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)];
+    }
 };
 
 PngPicture ReadPng(const std::string& path);

@@ -148,8 +148,8 @@ inline bool WaitUntilWaitingWithoutTimeout(pid_t pid, std::chrono::milliseconds 
     };
     if (ProcLine(task + "/syscall").empty()) return WaitUntilAsleepInPoll(pid, limit);
     const auto until = std::chrono::steady_clock::now() + limit;
-    while (WaitUntilAsleepInPoll(pid, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          until - std::chrono::steady_clock::now()))) {
+    while (WaitUntilAsleepInPoll(
+        pid, std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()))) {
         if (withoutTimeout()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

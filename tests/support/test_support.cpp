@@ -84,8 +84,8 @@ const PermutationText& DefaultPermutation() {
 std::string PasswordFileBytes(const std::string& password, int rowIndex) {
     const auto& permutation = DefaultPermutation();
     const ByteString key = store::KeyDigits(permutation, Int16(static_cast<std::int16_t>(7 * rowIndex + 1)));
-    return std::to_string(store::KeyOffset(permutation).value() + rowIndex) + "\r\n" +
-           store::Scramble(password, key) + "\r\n";
+    return std::to_string(store::KeyOffset(permutation).value() + rowIndex) + "\r\n" + store::Scramble(password, key) +
+           "\r\n";
 }
 
 ByteString StoredPasswordIn(const std::string& driveC, const PermutationText& permutation) {

@@ -27,9 +27,7 @@
 namespace noctivor::testing {
 
 // Whether strace is here and may trace (a container may forbid ptrace).
-inline bool StraceWorks() {
-    return std::system("strace -qq -o /dev/null true >/dev/null 2>&1") == 0;
-}
+inline bool StraceWorks() { return std::system("strace -qq -o /dev/null true >/dev/null 2>&1") == 0; }
 
 // Whether strace -P can follow the descriptors of a run: it reads them in
 // /proc, which the program, non-dumpable, keeps from every user but root.
@@ -59,7 +57,8 @@ public:
             const std::string id = std::to_string(*user);
             args = {"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"};
             // The run writes its screenshots as that user.
-            if (chown(shots_.path().c_str(), *user, *user) != 0) throw std::runtime_error("cannot give the run its folder");
+            if (chown(shots_.path().c_str(), *user, *user) != 0)
+                throw std::runtime_error("cannot give the run its folder");
         }
         args.insert(args.end(), {"strace", "-f", "-qq", "-o", scope.recordTo});
         for (const std::string& path : scope.paths) args.insert(args.end(), {"-P", path});
@@ -86,10 +85,8 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, keys[0], 0);
-        posix_spawn_file_actions_addopen(&actions, 1, output_.File("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_addopen(&actions, 2, output_.File("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
+        posix_spawn_file_actions_addopen(&actions, 1, output_.File("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, output_.File("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int spawned = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         close(keys[0]);

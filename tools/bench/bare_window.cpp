@@ -62,8 +62,8 @@ int main(int argc, char** argv) {
     const int pictureWidth = std::atoi(argv[4]), pictureHeight = std::atoi(argv[5]);
     const int last = argc > 6 ? std::atoi(argv[6]) : 0;
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
-    SDL_Window* window = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                          SDL_WINDOW_RESIZABLE);
+    SDL_Window* window =
+        SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_RESIZABLE);
     if (window == nullptr) return 1;
     SDL_SetWindowMinimumSize(window, 320, 240);
     SDL_StartTextInput();
@@ -82,10 +82,10 @@ int main(int argc, char** argv) {
     }
 
     SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
-    SDL_Texture* texture = renderer != nullptr ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888,
-                                                                   SDL_TEXTUREACCESS_STREAMING, pictureWidth,
-                                                                   pictureHeight)
-                                               : nullptr;
+    SDL_Texture* texture = renderer != nullptr
+                               ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                                   pictureWidth, pictureHeight)
+                               : nullptr;
     if (texture == nullptr) return 1;
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
     void* pixels = nullptr;

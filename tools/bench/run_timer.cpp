@@ -56,7 +56,8 @@ bool RunOnce(Command& command, const char* input) {
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     const double start = Now();
     pid_t child = 0;
-    const int failed = posix_spawn(&child, command.argv[0], &actions, nullptr, command.argv.data(), command.environment.data());
+    const int failed =
+        posix_spawn(&child, command.argv[0], &actions, nullptr, command.argv.data(), command.environment.data());
     posix_spawn_file_actions_destroy(&actions);
     if (failed != 0) {
         std::fprintf(stderr, "run_timer: cannot start %s: %s\n", command.argv[0], std::strerror(failed));

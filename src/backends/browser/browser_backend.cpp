@@ -29,13 +29,13 @@ public:
           fixedClock_(fixedClock.value_or(0.0)),
           keyboard_(screen_),
           console_(screen_, keyboard_),
-          services_{
-              screen_,
-              keyboard_,
-              common_.files,
-              fixedClock ? static_cast<platform::services::Clock&>(fixedClock_) : static_cast<platform::services::Clock&>(common_.clock),
-              common_.random,
-              console_} {}
+          services_{screen_,
+                    keyboard_,
+                    common_.files,
+                    fixedClock ? static_cast<platform::services::Clock&>(fixedClock_)
+                               : static_cast<platform::services::Clock&>(common_.clock),
+                    common_.random,
+                    console_} {}
 
     platform::services::Services& services() override { return services_; }
 
@@ -51,7 +51,7 @@ private:
 }  // namespace
 
 std::unique_ptr<app::Backend> MakeBrowserBackend(const app::BackendSettings& settings,
-                                                      std::optional<double> fixedClock) {
+                                                 std::optional<double> fixedClock) {
     return std::make_unique<BrowserBackend>(settings, fixedClock);
 }
 

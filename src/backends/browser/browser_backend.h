@@ -14,6 +14,6 @@ namespace noctivor::backends {
 // `fixedClock`, when given, replaces the browser's clock (seconds since
 // midnight); tests use it to paint the colours of a native run.
 std::unique_ptr<app::Backend> MakeBrowserBackend(const app::BackendSettings& settings,
-                                                      std::optional<double> fixedClock);
+                                                 std::optional<double> fixedClock);
 
 }  // namespace noctivor::backends

@@ -61,9 +61,7 @@ void DiscardKeyEvents() { noctivor_discard_key_events(); }
 
 void PauseMilliseconds(int milliseconds) { noctivor_pause(milliseconds); }
 
-void ShowReportOnPage(const ByteString& text) {
-    noctivor_show_report(text.data(), static_cast<int>(text.size()));
-}
+void ShowReportOnPage(const ByteString& text) { noctivor_show_report(text.data(), static_cast<int>(text.size())); }
 
 void ShowTextOnPage(const ByteString& text) { noctivor_show_text(text.data(), static_cast<int>(text.size())); }
 

@@ -39,8 +39,7 @@ std::string WriteIndexedPng(const std::string& path, int width, int height, cons
     png_set_compression_level(png, 1);
     png_set_compression_mem_level(png, 4);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     for (std::size_t i = 0; i < colours.size(); ++i) {
         colours[i].red = Expand6To8(palette[i].red());
         colours[i].green = Expand6To8(palette[i].green());
@@ -58,8 +57,8 @@ std::string WriteIndexedPng(const std::string& path, int width, int height, cons
 }
 
 std::string WriteScreenPng(const std::string& path, const platform::pc::VgaScreen& screen) {
-    return WriteIndexedPng(path, platform::pc::VgaScreen::kWidth, platform::pc::VgaScreen::kHeight, screen.pixels().data(),
-                           screen.palette());
+    return WriteIndexedPng(path, platform::pc::VgaScreen::kWidth, platform::pc::VgaScreen::kHeight,
+                           screen.pixels().data(), screen.palette());
 }
 
 }  // namespace noctivor::backends::headless

@@ -1,15 +1,15 @@
 #include "backends/terminal/terminal_backend.h"
 
+#include "app/run_title.h"
 #include "backends/terminal/cells/colour_mode.h"
-#include "backends/terminal/pixels/graphics_mode.h"
-#include "backends/terminal/keys/key_decoder.h"
-#include "backends/terminal/terminal_console.h"
 #include "backends/terminal/device/terminal_device.h"
-#include "backends/terminal/terminal_keyboard.h"
-#include "backends/terminal/terminal_screen.h"
 #include "backends/terminal/device/terminal_title.h"
 #include "backends/terminal/device/terminfo_entry.h"
-#include "app/run_title.h"
+#include "backends/terminal/keys/key_decoder.h"
+#include "backends/terminal/pixels/graphics_mode.h"
+#include "backends/terminal/terminal_console.h"
+#include "backends/terminal/terminal_keyboard.h"
+#include "backends/terminal/terminal_screen.h"
 
 namespace noctivor::backends {
 namespace {
@@ -34,8 +34,7 @@ public:
 
 private:
     TerminalBackend(const app::BackendSettings& settings, std::unique_ptr<device::TerminalDevice> device,
-                    const device::TerminfoEntry& entry, cells::ColourChoice colours,
-                    pixels::GraphicsSetting graphics)
+                    const device::TerminfoEntry& entry, cells::ColourChoice colours, pixels::GraphicsSetting graphics)
         : common_(settings),
           device_(std::move(device)),
           decoder_(entry),

@@ -4,8 +4,8 @@
 #include <deque>
 #include <string_view>
 
-#include "backends/terminal/keys/key_decoder.h"
 #include "backends/terminal/device/terminal_device.h"
+#include "backends/terminal/keys/key_decoder.h"
 #include "backends/terminal/terminal_screen.h"
 #include "platform/services/keyboard.h"
 

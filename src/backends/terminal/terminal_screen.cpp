@@ -40,7 +40,8 @@ void TerminalScreen::ChooseGraphics() {
     device_.PixelSize(width, height);
     // A size in pixels is of use when it gives every cell a pixel at least.
     const auto usable = [&] { return width >= columns && height >= rows; };
-    if (pixels::ShouldAskTerminal(graphics_, insideMultiplexer_, usable())) device::AskTerminal(device_, answers_, earlyKeys_);
+    if (pixels::ShouldAskTerminal(graphics_, insideMultiplexer_, usable()))
+        device::AskTerminal(device_, answers_, earlyKeys_);
     graphicsMode_ = pixels::ChooseGraphicsMode(graphics_, insideMultiplexer_, answers_.abilities());
     if (graphicsMode_ == pixels::GraphicsMode::kCells) return;
     if (width == 0 || height == 0) {

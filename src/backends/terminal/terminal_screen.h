@@ -14,12 +14,12 @@
 #include "backends/terminal/cells/cell_layout.h"
 #include "backends/terminal/cells/cell_writer.h"
 #include "backends/terminal/cells/colour_mode.h"
-#include "backends/terminal/pixels/graphics_mode.h"
-#include "backends/terminal/pixels/pixel_layout.h"
-#include "backends/terminal/pixels/pixel_writer.h"
 #include "backends/terminal/cells/terminal_cell.h"
 #include "backends/terminal/device/terminal_device.h"
 #include "backends/terminal/device/terminal_queries.h"
+#include "backends/terminal/pixels/graphics_mode.h"
+#include "backends/terminal/pixels/pixel_layout.h"
+#include "backends/terminal/pixels/pixel_writer.h"
 #include "platform/pc/vga_screen.h"
 
 namespace noctivor::backends::terminal {
@@ -29,8 +29,8 @@ public:
     // `settingProblem`: a refused setting, which ends the run before the
     // terminal is taken. `graphics` and `insideMultiplexer` decide, with the
     // terminal's answers, whether the picture is drawn in pixels.
-    TerminalScreen(device::TerminalDevice& device, cells::ColourMode mode, pixels::GraphicsSetting graphics, bool insideMultiplexer,
-                   std::string settingProblem)
+    TerminalScreen(device::TerminalDevice& device, cells::ColourMode mode, pixels::GraphicsSetting graphics,
+                   bool insideMultiplexer, std::string settingProblem)
         : device_(device),
           writer_(mode),
           mode_(mode),

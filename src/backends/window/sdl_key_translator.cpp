@@ -15,44 +15,79 @@ namespace {
 
 std::optional<platform::pc::PcKey> PcKeyOf(SDL_Keycode sym, bool numLock) {
     switch (sym) {
-        case SDLK_F1: return PcKey::kF1;
-        case SDLK_F2: return PcKey::kF2;
-        case SDLK_F3: return PcKey::kF3;
-        case SDLK_F4: return PcKey::kF4;
-        case SDLK_F5: return PcKey::kF5;
-        case SDLK_F6: return PcKey::kF6;
-        case SDLK_F7: return PcKey::kF7;
-        case SDLK_F8: return PcKey::kF8;
-        case SDLK_F9: return PcKey::kF9;
-        case SDLK_F10: return PcKey::kF10;
-        case SDLK_F11: return PcKey::kF11;
-        case SDLK_F12: return PcKey::kF12;
-        case SDLK_HOME: return PcKey::kHome;
-        case SDLK_UP: return PcKey::kUp;
-        case SDLK_PAGEUP: return PcKey::kPageUp;
-        case SDLK_LEFT: return PcKey::kLeft;
-        case SDLK_RIGHT: return PcKey::kRight;
-        case SDLK_END: return PcKey::kEnd;
-        case SDLK_DOWN: return PcKey::kDown;
-        case SDLK_PAGEDOWN: return PcKey::kPageDown;
-        case SDLK_INSERT: return PcKey::kInsert;
-        case SDLK_DELETE: return PcKey::kDelete;
-        case SDLK_TAB: return PcKey::kTab;
-        default: break;
+        case SDLK_F1:
+            return PcKey::kF1;
+        case SDLK_F2:
+            return PcKey::kF2;
+        case SDLK_F3:
+            return PcKey::kF3;
+        case SDLK_F4:
+            return PcKey::kF4;
+        case SDLK_F5:
+            return PcKey::kF5;
+        case SDLK_F6:
+            return PcKey::kF6;
+        case SDLK_F7:
+            return PcKey::kF7;
+        case SDLK_F8:
+            return PcKey::kF8;
+        case SDLK_F9:
+            return PcKey::kF9;
+        case SDLK_F10:
+            return PcKey::kF10;
+        case SDLK_F11:
+            return PcKey::kF11;
+        case SDLK_F12:
+            return PcKey::kF12;
+        case SDLK_HOME:
+            return PcKey::kHome;
+        case SDLK_UP:
+            return PcKey::kUp;
+        case SDLK_PAGEUP:
+            return PcKey::kPageUp;
+        case SDLK_LEFT:
+            return PcKey::kLeft;
+        case SDLK_RIGHT:
+            return PcKey::kRight;
+        case SDLK_END:
+            return PcKey::kEnd;
+        case SDLK_DOWN:
+            return PcKey::kDown;
+        case SDLK_PAGEDOWN:
+            return PcKey::kPageDown;
+        case SDLK_INSERT:
+            return PcKey::kInsert;
+        case SDLK_DELETE:
+            return PcKey::kDelete;
+        case SDLK_TAB:
+            return PcKey::kTab;
+        default:
+            break;
     }
     if (numLock) return std::nullopt;  // the keypad then types digits, through text input
     switch (sym) {
-        case SDLK_KP_7: return PcKey::kHome;
-        case SDLK_KP_8: return PcKey::kUp;
-        case SDLK_KP_9: return PcKey::kPageUp;
-        case SDLK_KP_4: return PcKey::kLeft;
-        case SDLK_KP_6: return PcKey::kRight;
-        case SDLK_KP_1: return PcKey::kEnd;
-        case SDLK_KP_2: return PcKey::kDown;
-        case SDLK_KP_3: return PcKey::kPageDown;
-        case SDLK_KP_0: return PcKey::kInsert;
-        case SDLK_KP_PERIOD: return PcKey::kDelete;
-        default: return std::nullopt;
+        case SDLK_KP_7:
+            return PcKey::kHome;
+        case SDLK_KP_8:
+            return PcKey::kUp;
+        case SDLK_KP_9:
+            return PcKey::kPageUp;
+        case SDLK_KP_4:
+            return PcKey::kLeft;
+        case SDLK_KP_6:
+            return PcKey::kRight;
+        case SDLK_KP_1:
+            return PcKey::kEnd;
+        case SDLK_KP_2:
+            return PcKey::kDown;
+        case SDLK_KP_3:
+            return PcKey::kPageDown;
+        case SDLK_KP_0:
+            return PcKey::kInsert;
+        case SDLK_KP_PERIOD:
+            return PcKey::kDelete;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -70,7 +105,7 @@ std::optional<char> LetterOrDigitOf(const SDL_Keysym& keysym) {
 
 std::optional<ByteString> KeyOfPress(const SDL_Keysym& keysym) {
     const platform::pc::KeyModifiers modifiers{(keysym.mod & KMOD_SHIFT) != 0, (keysym.mod & KMOD_CTRL) != 0,
-                                     (keysym.mod & KMOD_ALT) != 0};
+                                               (keysym.mod & KMOD_ALT) != 0};
     switch (keysym.sym) {
         case SDLK_RETURN:
         case SDLK_KP_ENTER:

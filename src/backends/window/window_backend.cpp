@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "app/display_choice.h"
+#include "app/run_title.h"
 #include "backends/window/sdl_video.h"
 #include "backends/window/stop_signal_relay.h"
 #include "backends/window/window_console.h"
@@ -10,8 +12,6 @@
 #include "backends/window/window_keyboard.h"
 #include "backends/window/window_presenter.h"
 #include "backends/window/window_screen.h"
-#include "app/display_choice.h"
-#include "app/run_title.h"
 
 namespace noctivor::backends {
 namespace {
@@ -38,7 +38,7 @@ public:
     bool ShowsWindow() const override { return true; }
 
 private:
-    window::SdlVideo video_;  // first in, last out: the window closes before SDL stops
+    window::SdlVideo video_;                        // first in, last out: the window closes before SDL stops
     std::optional<window::StopSignalRelay> relay_;  // posts into SDL's queue: gone before SDL
     app::CommonServices common_;
     window::WindowPresenter presenter_;

@@ -13,7 +13,8 @@ void WindowEvents::Handle(const SDL_Event& event) {
         case SDL_QUIT:
             platform::services::EndRun(platform::services::ExitStatus::kInterrupted);
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_CLOSE) platform::services::EndRun(platform::services::ExitStatus::kInterrupted);
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE)
+                platform::services::EndRun(platform::services::ExitStatus::kInterrupted);
             presenter_.Invalidate();  // shown, exposed, resized, restored: draw again
             return;
         case SDL_RENDER_TARGETS_RESET:

@@ -18,9 +18,9 @@ void StdoutConsole::ShowReport(const ByteString& text) {
 void StdoutConsole::AwaitAnyKey() { host::AwaitKeyOnTerminal(STDIN_FILENO); }
 
 double SystemClock::SecondsSinceMidnight() {
-    timeval now {};
+    timeval now{};
     gettimeofday(&now, nullptr);
-    std::tm local {};
+    std::tm local{};
     const std::time_t seconds = now.tv_sec;
     localtime_r(&seconds, &local);
     const int hundredths = static_cast<int>(now.tv_usec / 10000);

@@ -44,7 +44,8 @@ auto Saving(Step step) -> decltype(step()) {
 // the fatal report. Every byte read goes into the digest of what was loaded.
 class DescriptorInput : public ByteInput {
 public:
-    DescriptorInput(int fd, std::string path, ContentDigest& digest) : fd_(fd), path_(std::move(path)), digest_(digest) {}
+    DescriptorInput(int fd, std::string path, ContentDigest& digest)
+        : fd_(fd), path_(std::move(path)), digest_(digest) {}
     ~DescriptorInput() override {
         close(fd_);
         // The scrambled password; bytes no read reached hold nothing, and

@@ -53,13 +53,14 @@ std::optional<std::string> DriveMap::HostPath(const ByteString& dosName) const {
 
     std::string path = driveC_;
     for (const std::string& name : parts) {
-        if (name == "." ) continue;
+        if (name == ".") continue;
         if (name == "..") return std::nullopt;  // never leave the drive's directory
         std::string spelling = ExistingSpelling(path, name);
         if (path == driveC_ && !namedFile_.empty() && SameDosName(name, namedFile_)) {
             // The named file, when it is there or when no other spelling is.
             struct stat info {};
-            if (lstat((path + '/' + namedFile_).c_str(), &info) == 0 || lstat((path + '/' + spelling).c_str(), &info) != 0)
+            if (lstat((path + '/' + namedFile_).c_str(), &info) == 0 ||
+                lstat((path + '/' + spelling).c_str(), &info) != 0)
                 spelling = namedFile_;
         }
         path += '/';

@@ -202,7 +202,8 @@ Int16 NumberItem::Value() const {
     if (point >= 0) {
         const std::size_t at = static_cast<std::size_t>(point);
         if (at < significant_.size()) first = significant_[at] - '0';
-        for (std::size_t i = at + 1; i < significant_.size(); ++i) nonZeroAfter = nonZeroAfter || significant_[i] != '0';
+        for (std::size_t i = at + 1; i < significant_.size(); ++i)
+            nonZeroAfter = nonZeroAfter || significant_[i] != '0';
     }
     // Below 0.1 when point < 0: the first digit after the point is a zero.
     const bool up = first > 5 || (first == 5 && (nonZeroAfter || magnitude % 2 != 0));

@@ -30,7 +30,7 @@ public:
 
 private:
     static constexpr int kEnd = -1;
-    int Peek();        // the next byte, NULs dropped, code 26 and the physical end both kEnd
+    int Peek();  // the next byte, NULs dropped, code 26 and the physical end both kEnd
     void Advance() { hasLookahead_ = false; }
     void SkipBlanks();
     void StartItem();  // skips blanks; fails at the end of the file
@@ -65,11 +65,11 @@ private:
     Part part_ = Part::kSign;
     bool negative_ = false;
     bool anyDigit_ = false;
-    std::string significant_;       // digits from the first non-zero one, at most kKeptDigits
-    bool droppedNonZero_ = false;   // a non-zero digit beyond those kept
-    long long pointPosition_ = 0;   // the value is 0.<significant_> times ten to this power
+    std::string significant_;      // digits from the first non-zero one, at most kKeptDigits
+    bool droppedNonZero_ = false;  // a non-zero digit beyond those kept
+    long long pointPosition_ = 0;  // the value is 0.<significant_> times ten to this power
     bool exponentNegative_ = false;
-    long long exponent_ = 0;        // saturates: any exponent this large overflows or gives 0
+    long long exponent_ = 0;  // saturates: any exponent this large overflows or gives 0
 };
 
 Int16 ParseNumberItem(const std::string& text);

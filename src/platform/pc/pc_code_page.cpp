@@ -26,10 +26,16 @@ std::optional<char32_t> DecodeOne(std::string_view text, std::size_t& at) {
     int extra;
     char32_t value;
     if (lead < 0x80) return lead;
-    if ((lead & 0xE0) == 0xC0) { extra = 1; value = lead & 0x1F; }
-    else if ((lead & 0xF0) == 0xE0) { extra = 2; value = lead & 0x0F; }
-    else if ((lead & 0xF8) == 0xF0) { extra = 3; value = lead & 0x07; }
-    else return std::nullopt;
+    if ((lead & 0xE0) == 0xC0) {
+        extra = 1;
+        value = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        extra = 2;
+        value = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+        extra = 3;
+        value = lead & 0x07;
+    } else return std::nullopt;
     for (int i = 0; i < extra; ++i) {
         if (at >= text.size() || (static_cast<std::uint8_t>(text[at]) & 0xC0) != 0x80) return std::nullopt;
         value = (value << 6) | (static_cast<std::uint8_t>(text[at++]) & 0x3F);

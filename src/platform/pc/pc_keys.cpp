@@ -17,17 +17,28 @@ struct CursorCodes {
 
 CursorCodes CursorScanCodes(PcKey key) {
     switch (key) {
-        case PcKey::kHome: return {71, 119};
-        case PcKey::kUp: return {72, 0};
-        case PcKey::kPageUp: return {73, 132};
-        case PcKey::kLeft: return {75, 115};
-        case PcKey::kRight: return {77, 116};
-        case PcKey::kEnd: return {79, 117};
-        case PcKey::kDown: return {80, 0};
-        case PcKey::kPageDown: return {81, 118};
-        case PcKey::kInsert: return {82, 0};
-        case PcKey::kDelete: return {83, 0};
-        default: return {0, 0};
+        case PcKey::kHome:
+            return {71, 119};
+        case PcKey::kUp:
+            return {72, 0};
+        case PcKey::kPageUp:
+            return {73, 132};
+        case PcKey::kLeft:
+            return {75, 115};
+        case PcKey::kRight:
+            return {77, 116};
+        case PcKey::kEnd:
+            return {79, 117};
+        case PcKey::kDown:
+            return {80, 0};
+        case PcKey::kPageDown:
+            return {81, 118};
+        case PcKey::kInsert:
+            return {82, 0};
+        case PcKey::kDelete:
+            return {83, 0};
+        default:
+            return {0, 0};
     }
 }
 

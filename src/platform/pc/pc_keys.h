@@ -10,9 +10,28 @@
 namespace noctivor::platform::pc {
 
 enum class PcKey {
-    kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10,
-    kF11, kF12,  // only the enhanced BIOS call knows these
-    kHome, kUp, kPageUp, kLeft, kRight, kEnd, kDown, kPageDown, kInsert, kDelete,
+    kF1,
+    kF2,
+    kF3,
+    kF4,
+    kF5,
+    kF6,
+    kF7,
+    kF8,
+    kF9,
+    kF10,
+    kF11,
+    kF12,  // only the enhanced BIOS call knows these
+    kHome,
+    kUp,
+    kPageUp,
+    kLeft,
+    kRight,
+    kEnd,
+    kDown,
+    kPageDown,
+    kInsert,
+    kDelete,
     kTab,
 };
 

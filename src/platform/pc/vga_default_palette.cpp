@@ -17,11 +17,11 @@ void AddHueRun(std::array<PackedColour, 256>& palette, int& next, const int (&le
     Rgb hues[24];
     int n = 0;
     hues[n++] = {lo, lo, hi};
-    for (int v : up) hues[n++] = {v, lo, hi};    // blue -> magenta
-    for (int v : down) hues[n++] = {hi, lo, v};  // magenta -> red
-    for (int v : up) hues[n++] = {hi, v, lo};    // red -> yellow
-    for (int v : down) hues[n++] = {v, hi, lo};  // yellow -> green
-    for (int v : up) hues[n++] = {lo, hi, v};    // green -> cyan
+    for (int v : up) hues[n++] = {v, lo, hi};                   // blue -> magenta
+    for (int v : down) hues[n++] = {hi, lo, v};                 // magenta -> red
+    for (int v : up) hues[n++] = {hi, v, lo};                   // red -> yellow
+    for (int v : down) hues[n++] = {v, hi, lo};                 // yellow -> green
+    for (int v : up) hues[n++] = {lo, hi, v};                   // green -> cyan
     for (int i = 0; i < 3; ++i) hues[n++] = {lo, down[i], hi};  // cyan -> blue
     for (const Rgb& c : hues) palette[static_cast<std::size_t>(next++)] = PackedColour::FromComponents(c.b, c.g, c.r);
 }
@@ -29,9 +29,8 @@ void AddHueRun(std::array<PackedColour, 256>& palette, int& next, const int (&le
 std::array<PackedColour, 256> MakePalette() {
     std::array<PackedColour, 256> palette{};
     // Entries 0-15: the sixteen EGA colours.
-    static constexpr Rgb kEga[16] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
-                                     {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
-                                     {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+    static constexpr Rgb kEga[16] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
+                                     {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
                                      {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
     int next = 0;
     for (const Rgb& c : kEga) palette[static_cast<std::size_t>(next++)] = PackedColour::FromComponents(c.b, c.g, c.r);

@@ -67,8 +67,14 @@ void VgaScreen::DrawLine(int x1, int y1, int x2, int y2, int attribute) {
         Plot(x1, y1, attribute);
         if (x1 == x2 && y1 == y2) break;
         const int twice = 2 * error;
-        if (twice >= dy) { error += dy; x1 += sx; }
-        if (twice <= dx) { error += dx; y1 += sy; }
+        if (twice >= dy) {
+            error += dy;
+            x1 += sx;
+        }
+        if (twice <= dx) {
+            error += dx;
+            y1 += sy;
+        }
     }
     ++pixelVersion_;
 }
@@ -127,8 +133,7 @@ void VgaScreen::PutCharacter(std::uint8_t code) {
     for (int row = 0; row < kCell; ++row) {
         for (int bit = 0; bit < kCell; ++bit) {
             const bool on = (glyph[static_cast<std::size_t>(row)] >> (7 - bit)) & 1u;
-            pixels_[Index(left + bit, top + row)] =
-                static_cast<std::uint8_t>(on ? kTextAttribute : kTextBackground);
+            pixels_[Index(left + bit, top + row)] = static_cast<std::uint8_t>(on ? kTextAttribute : kTextBackground);
         }
     }
     cells_[static_cast<std::size_t>((cursorRow_ - 1) * kTextColumns + (cursorColumn_ - 1))] = TextCell{true, code};

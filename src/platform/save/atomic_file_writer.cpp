@@ -1,11 +1,10 @@
 #include "platform/save/atomic_file_writer.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
-
-#include <dirent.h>
 
 #include <cerrno>
 #include <memory>
@@ -222,9 +221,9 @@ void AtomicFileWriter::RenameIntoPlace() {
         return;
     }
     if (AnyFileAtTheName()) FailWith(kAppearedMeanwhile, true, services::kPlaceClose);
-    // The screen saver takes no lock: only the rename itself can refuse a
-    // file that came a moment ago. A file system that cannot say so, or a C
-    // library without renameat2 (the web page's), gets the check above alone.
+        // The screen saver takes no lock: only the rename itself can refuse a
+        // file that came a moment ago. A file system that cannot say so, or a C
+        // library without renameat2 (the web page's), gets the check above alone.
 #ifdef RENAME_NOREPLACE
     if (renameat2(lock_.descriptor(), temporaryName_.c_str(), lock_.descriptor(), name_.c_str(), RENAME_NOREPLACE) == 0)
         return;
@@ -295,7 +294,8 @@ void AtomicFileWriter::FailToLock(int error, std::uint16_t place) {
     } else if (error == EPERM) {
         const SaveLock::Stranger& stranger = lock_.stranger();
         reason = "the lock file " + QuotedAlways(SaveLock::LockFileNameFor(name_)) + " beside it " +
-                 (stranger.plainFile ? "belongs to user " + host::UserName(stranger.owner) : std::string("is not a plain file")) +
+                 (stranger.plainFile ? "belongs to user " + host::UserName(stranger.owner)
+                                     : std::string("is not a plain file")) +
                  "; nothing was saved, remove it if no save is under way";
     }
     if (reason.empty()) FailWith(error, targetExisted_, place);

@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/save/lock_holder.h"
 #include "platform/host/unique_descriptor.h"
+#include "platform/save/lock_holder.h"
 
 namespace noctivor::platform::save {
 

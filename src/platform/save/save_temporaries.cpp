@@ -91,7 +91,8 @@ void ClearAbandonedTemporaries(int directory, const std::string& targetName, con
             !LooksLikeOurTemporary(named, temporaryModes)) {
             continue;
         }
-        const host::UniqueDescriptor file(openat(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        const host::UniqueDescriptor file(
+            openat(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (!file.valid()) continue;
         struct stat opened {};
         if (fstat(file.get(), &opened) != 0 || !LooksLikeOurTemporary(opened, temporaryModes)) continue;

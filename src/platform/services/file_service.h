@@ -18,9 +18,9 @@ enum class FileMode { kInput, kOutput, kCreateNew };
 // note after the run.
 struct FileWarning {
     enum class Kind {
-        kNotDurable,     // the bytes are in place, but the disk failed to make it certain
-        kModeNotKept,    // the file system keeps no permissions
-        kOwnerNotKept,   // the file system would not give the file its owner back
+        kNotDurable,         // the bytes are in place, but the disk failed to make it certain
+        kModeNotKept,        // the file system keeps no permissions
+        kOwnerNotKept,       // the file system would not give the file its owner back
         kAttributesNotKept,  // extended attributes or the ACL could not be copied
     };
     Kind kind;

@@ -32,8 +32,8 @@ struct FailureDetail {
 
 // A failing service: ends the run with the fatal report.
 struct FatalError {
-    std::string message;       // the run-time library's message, e.g. "File not found"
-    std::uint16_t place = 0;   // the failing place, shown as the offset of the address
+    std::string message;      // the run-time library's message, e.g. "File not found"
+    std::uint16_t place = 0;  // the failing place, shown as the offset of the address
     std::optional<FailureDetail> detail;
 };
 

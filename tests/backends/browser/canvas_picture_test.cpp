@@ -23,11 +23,11 @@ TEST(CanvasPictureTest, ShowsEveryPixelThroughThePalette) {
     };
     EXPECT_EQ(at(11, 20), (std::array<int, 4>{Expand6To8(1), Expand6To8(32), 255, 255}));
     const PackedColour black = screen.Palette(0);
-    EXPECT_EQ(at(0, 0), (std::array<int, 4>{Expand6To8(black.red()), Expand6To8(black.green()),
-                                            Expand6To8(black.blue()), 255}));
+    EXPECT_EQ(at(0, 0),
+              (std::array<int, 4>{Expand6To8(black.red()), Expand6To8(black.green()), Expand6To8(black.blue()), 255}));
     const PackedColour last = screen.Palette(255);
-    EXPECT_EQ(at(319, 199), (std::array<int, 4>{Expand6To8(last.red()), Expand6To8(last.green()),
-                                                Expand6To8(last.blue()), 255}));
+    EXPECT_EQ(at(319, 199),
+              (std::array<int, 4>{Expand6To8(last.red()), Expand6To8(last.green()), Expand6To8(last.blue()), 255}));
 
     // A palette load recolours pixels already drawn.
     screen.SetPaletteEntry(7, PackedColour::FromComponents(0, 0, 63));

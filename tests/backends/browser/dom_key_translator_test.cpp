@@ -33,10 +33,8 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, DomKeyTest,
     ::testing::Values(
         // Printable keys: the layout's character, as a code page 437 byte.
-        KeyCase{"LowerA", Key("a", "KeyA"), {"a"}},
-        KeyCase{"ShiftA", Key("A", "KeyA", true), {"A"}},
-        KeyCase{"Digit", Key("7", "Digit7"), {"7"}},
-        KeyCase{"Space", Key(" ", "Space"), {" "}},
+        KeyCase{"LowerA", Key("a", "KeyA"), {"a"}}, KeyCase{"ShiftA", Key("A", "KeyA", true), {"A"}},
+        KeyCase{"Digit", Key("7", "Digit7"), {"7"}}, KeyCase{"Space", Key(" ", "Space"), {" "}},
         KeyCase{"GermanSharpS", Key("\xC3\x9F", "Minus"), {CharOf(0xE1)}},
         KeyCase{"FrenchEAcute", Key("\xC3\xA9", "Digit2"), {CharOf(0x82)}},
         KeyCase{"EuroSignHasNoByte", Key("\xE2\x82\xAC", "KeyE", false, false, false, true), {}},
@@ -49,10 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"AltEnter", Key("Enter", "Enter", false, false, true), {}},
         KeyCase{"Backspace", Key("Backspace", "Backspace"), {CharOf(8)}},
         KeyCase{"CtrlBackspace", Key("Backspace", "Backspace", false, true), {CharOf(127)}},
-        KeyCase{"Escape", Key("Escape", "Escape"), {CharOf(27)}},
-        KeyCase{"Tab", Key("Tab", "Tab"), {CharOf(9)}},
-        KeyCase{"ShiftTab", Key("Tab", "Tab", true), {Ext(15)}},
-        KeyCase{"F1", Key("F1", "F1"), {Ext(59)}},
+        KeyCase{"Escape", Key("Escape", "Escape"), {CharOf(27)}}, KeyCase{"Tab", Key("Tab", "Tab"), {CharOf(9)}},
+        KeyCase{"ShiftTab", Key("Tab", "Tab", true), {Ext(15)}}, KeyCase{"F1", Key("F1", "F1"), {Ext(59)}},
         KeyCase{"ShiftF1", Key("F1", "F1", true), {Ext(84)}},
         KeyCase{"CtrlF10", Key("F10", "F10", false, true), {Ext(103)}},
         KeyCase{"AltF2", Key("F2", "F2", false, false, true), {Ext(105)}},
@@ -71,11 +67,9 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"Alt1", Key("1", "Digit1", false, false, true), {Ext(120)}},
         KeyCase{"CtrlPunctuationIsNoKey", Key("-", "Minus", false, true), {}},
         // Keys the poll never delivers.
-        KeyCase{"ShiftAlone", Key("Shift", "ShiftLeft", true), {}},
-        KeyCase{"Pause", Key("Pause", "Pause"), {}},
+        KeyCase{"ShiftAlone", Key("Shift", "ShiftLeft", true), {}}, KeyCase{"Pause", Key("Pause", "Pause"), {}},
         KeyCase{"CtrlBreak", Key("Cancel", "Pause", false, true), {}},
-        KeyCase{"DeadKey", Key("Dead", "BracketLeft"), {}},
-        KeyCase{"Unidentified", Key("Unidentified", ""), {}},
+        KeyCase{"DeadKey", Key("Dead", "BracketLeft"), {}}, KeyCase{"Unidentified", Key("Unidentified", ""), {}},
         KeyCase{"Empty", Key("", ""), {}}));
 
 }  // namespace

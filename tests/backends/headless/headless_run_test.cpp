@@ -1,10 +1,9 @@
 // Whole runs of the real program on the headless display, driven as from
 // outside: keys as bytes on standard input, drive C: a directory, pictures of
 // the screen in a directory, and the exit status and standard output checked.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
-
-#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -190,8 +189,8 @@ TEST_F(HeadlessRunTest, RefusesABadPermutationTextBeforeTheScreenIsTaken) {
         {"two rows alike", good.substr(0, 7) + good.substr(0, 7) + good.substr(14)},
     };
     for (const Bad& bad : bads) {
-        const auto result = Run("ABCNEW\r", {{"NOCTIVOR_PERMUTATION_TEXT", bad.text},
-                                             {"NOCTIVOR_SCREENSHOTS", shots.path().string()}});
+        const auto result =
+            Run("ABCNEW\r", {{"NOCTIVOR_PERMUTATION_TEXT", bad.text}, {"NOCTIVOR_SCREENSHOTS", shots.path().string()}});
         EXPECT_EQ(result.status, 5) << bad.what;
         EXPECT_EQ(result.out, "") << bad.what;
         EXPECT_NE(result.err.find("PermutationText"), std::string::npos) << bad.what << ": " << result.err;
@@ -220,8 +219,8 @@ TEST_F(HeadlessRunTest, UsesTheUsersDataDirectoryWhenNoDriveIsGiven) {
     const fs::path dataDrive = drive.path() / "data" / "noctivor";
     fs::create_directories(dataDrive);
     testing::WriteFileBytes((dataDrive / "DUSKVEIL.CFG").string(), kStoredFile);
-    const auto result = RunProgram({{"NOCTIVOR_DISPLAY", "headless"}, {"XDG_DATA_HOME", (drive.path() / "data").string()}},
-                                   "ABCNEW\r");
+    const auto result =
+        RunProgram({{"NOCTIVOR_DISPLAY", "headless"}, {"XDG_DATA_HOME", (drive.path() / "data").string()}}, "ABCNEW\r");
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(ReadFileBytes((dataDrive / "DUSKVEIL.CFG").string()).size(), 3u + 6u);
     EXPECT_EQ(ReadFileBytes(PasswordPath()), kStoredFile);
@@ -234,12 +233,9 @@ TEST_F(HeadlessRunTest, TakesOneScreenshotForEveryKeyAwaitedAndOneAtTheEnd) {
         int status;
         int keysAwaited;
     } counts[] = {
-        {"a full change", "abcxyz\r", 0, 7},
-        {"eight characters end the entry with no Enter", "ABCPASSWORD", 0, 11},
-        {"the fifth wrong key", "ZZZZZ", 2, 5},
-        {"input ending: the key that never came was awaited", "AB", 3, 3},
-        {"no input at all", "", 3, 1},
-        {"an extended key is one key", "\0A\0;ABCNEW\r"s, 0, 9},
+        {"a full change", "abcxyz\r", 0, 7},    {"eight characters end the entry with no Enter", "ABCPASSWORD", 0, 11},
+        {"the fifth wrong key", "ZZZZZ", 2, 5}, {"input ending: the key that never came was awaited", "AB", 3, 3},
+        {"no input at all", "", 3, 1},          {"an extended key is one key", "\0A\0;ABCNEW\r"s, 0, 9},
     };
     for (const Count& count : counts) {
         fs::remove_all(shots.path());
@@ -302,8 +298,7 @@ TEST_F(HeadlessRunTest, WaitsForAKeyAfterTheReportWhenRunOnAConsole) {
     posix_spawn_file_actions_adddup2(&actions, slave, 0);
     posix_spawn_file_actions_adddup2(&actions, slave, 1);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const pid_t pid =
-        Spawn({{"NOCTIVOR_DISPLAY", "headless"}, {"NOCTIVOR_DRIVE_C", drive.path().string()}}, actions);
+    const pid_t pid = Spawn({{"NOCTIVOR_DISPLAY", "headless"}, {"NOCTIVOR_DRIVE_C", drive.path().string()}}, actions);
     posix_spawn_file_actions_destroy(&actions);
     close(slave);
 
@@ -367,10 +362,9 @@ TEST_F(HeadlessRunTest, WritesEachScreenshotAsAnIndexedPictureOfTheScreen) {
     const testing::PngPicture first = Screenshot(1);
     for (int i = 0; i < 16; ++i) {
         const int expanded = (greys[i] << 2) | (greys[i] >> 4);
-        EXPECT_EQ(first.palette[static_cast<std::size_t>(16 + i)], (std::array<std::uint8_t, 3>{
-                                                                       static_cast<std::uint8_t>(expanded),
-                                                                       static_cast<std::uint8_t>(expanded),
-                                                                       static_cast<std::uint8_t>(expanded)}))
+        EXPECT_EQ(first.palette[static_cast<std::size_t>(16 + i)],
+                  (std::array<std::uint8_t, 3>{static_cast<std::uint8_t>(expanded), static_cast<std::uint8_t>(expanded),
+                                               static_cast<std::uint8_t>(expanded)}))
             << "entry " << 16 + i;
     }
     // The panel is a family at level 20, written 81; the text at level 63, written 255.

@@ -1,7 +1,6 @@
 // The framed screen as a real headless run shows it in its screenshots.
-#include <png.h>
-
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -79,7 +78,8 @@ protected:
         const auto& inkChannels = shot.palette[15];
         bool any = false;
         for (std::size_t c = 0; c < 3; ++c) {
-            EXPECT_TRUE((inkChannels[c] == 255 && panelChannels[c] == 81) || (inkChannels[c] == 0 && panelChannels[c] == 0))
+            EXPECT_TRUE((inkChannels[c] == 255 && panelChannels[c] == 81) ||
+                        (inkChannels[c] == 0 && panelChannels[c] == 0))
                 << which << ": channel " << c << " holds " << int{inkChannels[c]} << " and " << int{panelChannels[c]};
             any |= inkChannels[c] == 255;
         }

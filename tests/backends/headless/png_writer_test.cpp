@@ -2,9 +2,8 @@
 // the file reads back as the screen's attributes and palette.
 #include "backends/headless/png_writer.h"
 
-#include <png.h>
-
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include "platform/pc/vga_screen.h"
 #include "support/png_reader.h"

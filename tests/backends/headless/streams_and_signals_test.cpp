@@ -1,9 +1,8 @@
 // Whole headless runs started the ways a careless parent starts a program:
 // standard streams closed, signals ignored, a fatal signal sent, and a run left
 // waiting for a key, which must sleep rather than poll.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <unistd.h>
@@ -135,7 +134,8 @@ TEST_F(StreamsAndSignalsTest, SignalsTheParentIgnoredStayIgnored) {
         close(keys_[0]);
         keys_[0] = -1;
         TypeKeys("AB");
-        ASSERT_TRUE(testing::WaitUntilAsleepInPoll(pid, 10s)) << strsignal(signal) << ": the run never waited for a key";
+        ASSERT_TRUE(testing::WaitUntilAsleepInPoll(pid, 10s))
+            << strsignal(signal) << ": the run never waited for a key";
         kill(pid, signal);
         // An ignored signal is dropped as it is sent; one the run caught would
         // stay pending until it woke the run, which would then end.
@@ -160,7 +160,8 @@ TEST_F(StreamsAndSignalsTest, AFatalSignalEndsTheRunWithItsOwnCause) {
         close(keys_[0]);
         keys_[0] = -1;
         TypeKeys("AB");
-        ASSERT_TRUE(testing::WaitUntilAsleepInPoll(pid, 10s)) << strsignal(signal) << ": the run never waited for a key";
+        ASSERT_TRUE(testing::WaitUntilAsleepInPoll(pid, 10s))
+            << strsignal(signal) << ": the run never waited for a key";
         kill(pid, signal);
         const auto status = WaitWithin(pid, 10s);
         ASSERT_TRUE(status.has_value()) << strsignal(signal);

@@ -1,13 +1,12 @@
 // The terminal's own pieces on a pseudo-terminal: settings taken and given
 // back exactly, the screens switched, keys read, a change of size, a hangup.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
@@ -15,8 +14,8 @@
 #include <regex>
 #include <thread>
 
-#include "backends/terminal/keys/key_decoder.h"
 #include "backends/terminal/device/terminal_device.h"
+#include "backends/terminal/keys/key_decoder.h"
 #include "backends/terminal/terminal_keyboard.h"
 #include "backends/terminal/terminal_screen.h"
 #include "platform/host/stop_signals.h"
@@ -186,7 +185,8 @@ TEST_F(PtyTest, AChangeOfSizeDrawsThePictureAgainAtTheNewScale) {
         const char* header;  // how the image gives its size, before width and height
         const char* separator;
     };
-    for (const Case& c : {Case{pixels::GraphicsMode::kSixel, "\"1;1;", ";"}, Case{pixels::GraphicsMode::kKitty, "s=", ",v="}}) {
+    for (const Case& c :
+         {Case{pixels::GraphicsMode::kSixel, "\"1;1;", ";"}, Case{pixels::GraphicsMode::kKitty, "s=", ",v="}}) {
         SCOPED_TRACE(c.header);
         winsize size{};
         size.ws_col = 80;
@@ -247,7 +247,8 @@ TEST_F(PtyTest, AHangupEndsTheRunAsStoppedFromOutside) {
 
 TEST_F(PtyTest, ARefusedColourSettingEndsTheRunBeforeTheTerminalIsTaken) {
     device::TerminalDevice device(slave_, slave_, false);
-    TerminalScreen screen(device, cells::ColourMode::kPalette256, kCellsOnly, false, "NOCTIVOR_TERMINAL_COLOURS must be ...");
+    TerminalScreen screen(device, cells::ColourMode::kPalette256, kCellsOnly, false,
+                          "NOCTIVOR_TERMINAL_COLOURS must be ...");
     ::testing::internal::CaptureStderr();
     try {
         screen.EnterGraphicsMode();

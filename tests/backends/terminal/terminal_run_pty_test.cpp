@@ -4,14 +4,13 @@
 // terminal's settings must be what they were, and no key typed for the program
 // may be left for whoever reads the terminal next.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstring>
@@ -75,9 +74,8 @@ protected:
         posix_spawn_file_actions_adddup2(&actions, slave_, 0);
         posix_spawn_file_actions_adddup2(&actions, slave_, 1);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        std::map<std::string, std::string> environment = {{"TERM", "xterm-256color"},
-                                                          {"NOCTIVOR_DISPLAY", "terminal"},
-                                                          {"NOCTIVOR_DRIVE_C", drive.path().string()}};
+        std::map<std::string, std::string> environment = {
+            {"TERM", "xterm-256color"}, {"NOCTIVOR_DISPLAY", "terminal"}, {"NOCTIVOR_DRIVE_C", drive.path().string()}};
         if (!graphics.empty()) environment["NOCTIVOR_TERMINAL_GRAPHICS"] = graphics;
         pid_ = testing::Spawn(environment, actions, {}, true);
         posix_spawn_file_actions_destroy(&actions);

@@ -35,8 +35,9 @@ TEST(ChangedLinesTest, FindsTheRunsOfChangedLinesJoinsCloseOnesAndCoversManyWith
         {"a star's eight lines", {104, 105, 106, 107, 108, 109, 110, 111}, {{104, 111}}},
         {"a gap of four is joined", {10, 14}, {{10, 14}}},
         {"a gap of five is not", {10, 15}, {{10, 10}, {15, 15}}},
-        {"eight runs stay eight", {0, 10, 20, 30, 40, 50, 60, 70}, {{0, 0}, {10, 10}, {20, 20}, {30, 30}, {40, 40},
-                                                                    {50, 50}, {60, 60}, {70, 70}}},
+        {"eight runs stay eight",
+         {0, 10, 20, 30, 40, 50, 60, 70},
+         {{0, 0}, {10, 10}, {20, 20}, {30, 30}, {40, 40}, {50, 50}, {60, 60}, {70, 70}}},
         {"nine runs become one", {5, 15, 25, 35, 45, 55, 65, 75, 199}, {{5, 199}}},
     };
     for (const Case& c : cases) {
@@ -114,7 +115,8 @@ TEST_F(PartialRepaintTest, AfterEveryDrawTheWindowEqualsARepaintOfEverything) {
              s.DrawLine(0, 10, 319, 10, 1);
              s.FillBox(100, 150, 120, 152, 2);
          }},
-        {"a box in a letterboxed window", 1000, 600, [](platform::pc::VgaScreen& s) { s.DrawBox(20, 33, 290, 171, 9); }},
+        {"a box in a letterboxed window", 1000, 600,
+         [](platform::pc::VgaScreen& s) { s.DrawBox(20, 33, 290, 171, 9); }},
         {"a picture wider than tall, factor 3 in 1100 x 760", 1100, 760,
          [](platform::pc::VgaScreen& s) { s.FillBox(0, 97, 319, 101, 44); }},
         {"pixels scattered over many lines", 640, 480,
@@ -164,8 +166,8 @@ TEST_F(PartialRepaintTest, AStarRewritesOnlyTheRowsOfItsOwnLines) {
     const ColourLookup lookup = BuildColourLookup(screen_.palette());
     int wrong = 0;
     for (int y = 0; y < surface->h; ++y) {
-        const auto* row =
-            reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch);
+        const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(surface->pixels) +
+                                                                 y * surface->pitch);
         for (int x = 0; x < surface->w; ++x) {
             Uint8 r, g, b;
             SDL_GetRGB(row[x], surface->format, &r, &g, &b);

@@ -12,10 +12,10 @@ namespace noctivor::backends::window {
 namespace {
 
 using noctivor::testing::KeyDownEvent;
+using noctivor::testing::Push;
 using platform::pc::BuildColourLookup;
 using platform::pc::ColourLookup;
 using platform::pc::LayOutPicture;
-using noctivor::testing::Push;
 
 // The window's pieces on SDL's dummy driver, whose window is a plain surface
 // in memory: what the software renderer presented can be read back from it.

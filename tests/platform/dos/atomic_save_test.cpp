@@ -2,7 +2,6 @@
 // failure the host can give for real leaves the old file byte for byte and no
 // temporary file; a successful save keeps the file's mode, owner, link and name.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,11 +11,10 @@
 #include <set>
 #include <string>
 
-#include "save_fixture.h"
-
-#include "platform/save/atomic_file_writer.h"
 #include "platform/dos/dos_files.h"
+#include "platform/save/atomic_file_writer.h"
 #include "platform/save/save_temporaries.h"
+#include "save_fixture.h"
 #include "support/child_process.h"
 #include "support/fatal_failure.h"
 #include "support/small_tmpfs.h"
@@ -29,7 +27,6 @@ namespace fs = std::filesystem;
 using testing::DirectoryEntries;
 using testing::ReadFileBytes;
 using testing::WriteFileBytes;
-
 
 unsigned ModeOf(const std::string& path) {
     struct stat info {};

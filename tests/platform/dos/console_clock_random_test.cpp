@@ -1,9 +1,10 @@
 // The DOS run-time's console, clock and random source on the host: the report
 // reaches standard output byte for byte, the clock reads the local time of day
 // in hundredths, and the random sequence depends only on the last seed.
-#include <gtest/gtest.h>
+#include "platform/dos/console_clock_random.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -16,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/console_clock_random.h"
 #include "support/test_support.h"
 
 namespace noctivor::platform::dos {
@@ -29,8 +29,8 @@ std::vector<double> Draws(SeededRandom& random, int count) {
 }
 
 TEST(SeededRandom, TheSequenceDependsOnlyOnTheLastSeed) {
-    const std::int32_t seeds[] = {0, 1, -1, 65535, 43200, std::numeric_limits<std::int32_t>::min(),
-                                  std::numeric_limits<std::int32_t>::max()};
+    const std::int32_t seeds[] = {
+        0, 1, -1, 65535, 43200, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()};
     std::vector<std::vector<double>> sequences;
     for (const std::int32_t seed : seeds) {
         SeededRandom first;

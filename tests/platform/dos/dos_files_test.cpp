@@ -1,8 +1,9 @@
 // Sequential files by number on the host: opening for reading and its
 // failures, file numbers, DOS names that ignore case, and the messages of the
 // errors that this machine cannot be made to give.
-#include <gtest/gtest.h>
+#include "platform/dos/dos_files.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -10,7 +11,6 @@
 #include <string>
 
 #include "platform/dos/dos_errors.h"
-#include "platform/dos/dos_files.h"
 #include "support/child_process.h"
 #include "support/fatal_failure.h"
 #include "support/test_support.h"
@@ -48,8 +48,7 @@ TEST(DosFilesReading, ReportsEachFailureTheHostCanGive) {
 
 TEST(DosFilesReading, RefusesAFileTheUserMayNotRead) {
     TempDir drive;
-    std::filesystem::permissions(drive.path(), std::filesystem::perms::owner_all |
-                                                   std::filesystem::perms::group_exec |
+    std::filesystem::permissions(drive.path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_exec |
                                                    std::filesystem::perms::others_exec);
     WriteFileBytes(drive.File("DUSKVEIL.CFG"), "55\r\nABC\r\n");
     chmod(drive.File("DUSKVEIL.CFG").c_str(), 0600);

@@ -3,7 +3,6 @@
 // renamed into place, refuses the save with "Permission denied" and is left
 // as it is, with no temporary file behind.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -11,10 +10,9 @@
 #include <set>
 #include <string>
 
-#include "save_fixture.h"
-
 #include "platform/dos/dos_files.h"
 #include "platform/services/failure_places.h"
+#include "save_fixture.h"
 #include "support/fatal_failure.h"
 #include "support/test_support.h"
 

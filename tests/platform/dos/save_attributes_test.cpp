@@ -2,14 +2,12 @@
 // (system.posix_acl_access), set and read back with the acl and attr tools:
 // the new file has every one of them, and the save says nothing about it.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <string>
 
 #include "save_fixture.h"
-
 #include "support/test_support.h"
 
 namespace noctivor::platform::dos {

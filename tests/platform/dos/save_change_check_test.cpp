@@ -2,9 +2,8 @@
 // file is no longer the one read: another program's save, a symbolic link
 // swapped in, a link pointed elsewhere, bytes changed in place. The file is
 // left as the other party left it, and nothing is written anywhere else.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,9 +12,8 @@
 #include <set>
 #include <string>
 
-#include "save_fixture.h"
-
 #include "platform/dos/dos_files.h"
+#include "save_fixture.h"
 #include "support/fatal_failure.h"
 #include "support/test_support.h"
 
@@ -115,15 +113,18 @@ TEST_F(SaveChangeCheckTest, RefusesALinkThatNowLeadsElsewhere) {
         const char* what;
         std::function<void()> make;
     } changes[] = {
-        {"the link pointed at another file", [&] {
+        {"the link pointed at another file",
+         [&] {
              fs::remove(Target());
              fs::create_symlink(other, Target());
          }},
-        {"the link replaced by a plain file", [&] {
+        {"the link replaced by a plain file",
+         [&] {
              fs::remove(Target());
              WriteFileBytes(Target(), kOldBytes);
          }},
-        {"the file behind the link replaced", [&] {
+        {"the file behind the link replaced",
+         [&] {
              fs::remove(real);
              WriteFileBytes(real, kOldBytes);
          }},

@@ -1,11 +1,12 @@
 // The reading rules of sequential files: they decide how every password file
 // reads, also one edited by hand or damaged, so each rule has its cases here.
+#include "platform/dos/sequential_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/dos/sequential_reader.h"
 #include "platform/services/run_end.h"
 
 namespace noctivor::platform::dos {
@@ -66,9 +67,22 @@ TEST(SequentialReader, FindsTheStartOfAnItemAndTheEndOfTheFile) {
         {"an empty file has no item", "", "N", {"!Input past end of file"}},
         {"nothing but blanks is no item", "    ", "T", {"!Input past end of file"}},
         {"nothing after the last line", "56\r\nAB\r\n", "NTT", {"56", "[AB]", "!Input past end of file"}},
-        {"code 26 ends the file", "12\x1a" "34\r\n", "NN", {"12", "!Input past end of file"}},
-        {"code 26 ends a text item too", "AB\x1a" "CD", "TT", {"[AB]", "!Input past end of file"}},
-        {"NUL bytes are dropped everywhere", "\0" "5\0" "6\r\nA\0B\r\n"s, "NT", {"56", "[AB]"}},
+        {"code 26 ends the file",
+         "12\x1a"
+         "34\r\n",
+         "NN",
+         {"12", "!Input past end of file"}},
+        {"code 26 ends a text item too",
+         "AB\x1a"
+         "CD",
+         "TT",
+         {"[AB]", "!Input past end of file"}},
+        {"NUL bytes are dropped everywhere",
+         "\0"
+         "5\0"
+         "6\r\nA\0B\r\n"s,
+         "NT",
+         {"56", "[AB]"}},
         {"a NUL-only file is empty", "\0\0\0"s, "N", {"!Input past end of file"}},
         {"a tab is no blank before a number", "\t7\r\n", "N", {"0"}},
     });
@@ -83,12 +97,13 @@ TEST(SequentialReader, EndsANumberItemAtBlankCommaCarriageReturnOrEndButNotLineF
         {"blanks then a comma: the comma is used up", "12   ,34", "NN", {"12", "34"}},
         {"blanks then CR LF: both used up", "12  \r\n34", "NN", {"12", "34"}},
         {"end of the file", "12", "NN", {"12", "!Input past end of file"}},
-        {"an LF does not end it: the next line is part of the item", "12\n34\n", "NN",
+        {"an LF does not end it: the next line is part of the item",
+         "12\n34\n",
+         "NN",
          {"12", "!Input past end of file"}},
         {"an empty item between commas is 0", "12,,34", "NNN", {"12", "0", "34"}},
         {"an empty line is 0", "\r\n34", "NN", {"0", "34"}},
-        {"a number then a blank: the rest of the line is the next item", "61 ABC\r\nXYZ\r\n", "NT",
-         {"61", "[ABC]"}},
+        {"a number then a blank: the rest of the line is the next item", "61 ABC\r\nXYZ\r\n", "NT", {"61", "[ABC]"}},
     });
 }
 
@@ -172,15 +187,15 @@ TEST(SequentialReader, ReadsTextItems) {
 
 TEST(SequentialReader, ReadsQuotedTextItems) {
     Check({
-        {"blanks, commas, CR and LF belong to a quoted item", "\" A,B\r\nC \"\r\nX\r\n", "TT",
-         {"[ A,B\r\nC ]", "[X]"}},
-        {"after the closing quote blanks are skipped and a comma used up", "\"AB\"   ,CD", "TT",
-         {"[AB]", "[CD]"}},
+        {"blanks, commas, CR and LF belong to a quoted item", "\" A,B\r\nC \"\r\nX\r\n", "TT", {"[ A,B\r\nC ]", "[X]"}},
+        {"after the closing quote blanks are skipped and a comma used up", "\"AB\"   ,CD", "TT", {"[AB]", "[CD]"}},
         {"after the closing quote CR and LF are used up", "\"AB\"\r\nCD", "TT", {"[AB]", "[CD]"}},
         {"any other byte after the quote begins the next item", "\"AB\"CD\r\n", "TT", {"[AB]", "[CD]"}},
         {"blanks before the opening quote are skipped", "   \"AB\"", "T", {"[AB]"}},
         {"an empty quoted item", "\"\",CD", "TT", {"[]", "[CD]"}},
-        {"an unclosed quote runs to the end of the file", "\"AB\r\nCD", "TT",
+        {"an unclosed quote runs to the end of the file",
+         "\"AB\r\nCD",
+         "TT",
          {"[AB\r\nCD]", "!Input past end of file"}},
         {"a quote after a tab is no opening quote", "\t\"AB\"", "T", {"[\"AB\"]"}},
         {"a number item ends at the blank inside a quote", "\"12 34\"", "NN", {"0", "34"}},

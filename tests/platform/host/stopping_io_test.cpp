@@ -2,8 +2,9 @@
 // is not a stop goes on and gets its bytes; one held up by SIGTERM ends the
 // run (status 4) instead of waiting on. Each case runs in a child process, as
 // a stop signal stays pending for the rest of the process.
-#include <gtest/gtest.h>
+#include "platform/host/stopping_io.h"
 
+#include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -14,7 +15,6 @@
 #include <thread>
 
 #include "platform/host/stop_signals.h"
-#include "platform/host/stopping_io.h"
 #include "platform/services/run_end.h"
 #include "support/child_process.h"
 #include "support/process_wait.h"

@@ -42,10 +42,14 @@ TEST(PcCodePageTest, PrintableAsciiIsItselfAndControlCharactersAreNoText) {
 TEST(PcCodePageTest, TextBecomesOneKeyPerCharacterSkippingWhatHasNoByte) {
     using Keys = std::vector<ByteString>;
     EXPECT_EQ(PcKeysOfText("a"), Keys{"a"});
-    EXPECT_EQ(PcKeysOfText("\xC3\xA9"), Keys{CharOf(130)});                      // é
-    EXPECT_EQ(PcKeysOfText("x\xE2\x82\xAC" "\xC3\x9F"), (Keys{"x", CharOf(225)}));  // x € ß
-    EXPECT_EQ(PcKeysOfText("\xC3" "b"), Keys{"b"});                               // a broken sequence
-    EXPECT_EQ(PcKeysOfText("\xF0\x9F\x98\x80"), Keys{});                          // an emoji
+    EXPECT_EQ(PcKeysOfText("\xC3\xA9"), Keys{CharOf(130)});  // é
+    EXPECT_EQ(PcKeysOfText("x\xE2\x82\xAC"
+                           "\xC3\x9F"),
+              (Keys{"x", CharOf(225)}));  // x € ß
+    EXPECT_EQ(PcKeysOfText("\xC3"
+                           "b"),
+              Keys{"b"});                                 // a broken sequence
+    EXPECT_EQ(PcKeysOfText("\xF0\x9F\x98\x80"), Keys{});  // an emoji
 }
 
 }  // namespace

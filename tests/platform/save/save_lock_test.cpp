@@ -5,9 +5,10 @@
 // taken by anything (a directory, a file) never blocks a save; a temporary
 // file a live run holds is never removed, one whose run is gone is cleared,
 // and nothing that is not plainly this user's leftover is touched.
-#include <gtest/gtest.h>
+#include "platform/save/save_lock.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -16,20 +17,18 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <optional>
-#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "platform/dos/save_fixture.h"
-
-#include "platform/save/lock_holder.h"
-#include "platform/save/save_lock.h"
 #include "platform/dos/dos_files.h"
-#include "platform/save/save_temporaries.h"
+#include "platform/dos/save_fixture.h"
 #include "platform/host/user_name.h"
+#include "platform/save/lock_holder.h"
+#include "platform/save/save_temporaries.h"
 #include "support/child_process.h"
 #include "support/fatal_failure.h"
 #include "support/test_support.h"
@@ -112,7 +111,8 @@ public:
             close(ready[0]);
             close(done[1]);
             char held = '1';
-            if (setgroups(0, nullptr) != 0 || setgid(testing::kNobody) != 0 || setuid(testing::kNobody) != 0) held = '0';
+            if (setgroups(0, nullptr) != 0 || setgid(testing::kNobody) != 0 || setuid(testing::kNobody) != 0)
+                held = '0';
             for (const std::string& path : paths) {
                 const int fd = open(path.c_str(), O_RDONLY);
                 if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) held = '0';
@@ -164,7 +164,8 @@ TEST_F(SaveLockTest, RefusesALockFileThatIsNotThisUsersOwn) {
         const char* what;
         std::function<void()> plant;
     } planted[] = {
-        {"another user's file", [&] {
+        {"another user's file",
+         [&] {
              WriteFileBytes(lockFile, "");
              ASSERT_EQ(chown(lockFile.c_str(), kStranger, kStranger), 0);
          }},
@@ -217,8 +218,8 @@ TEST_F(SaveLockTest, SaysWhoseProgramHoldsTheLock) {
         {"1: POSIX  ADVISORY  WRITE 77 00:01:5 0 EOF\n2: FLOCK  ADVISORY  WRITE 4343 " + lock, 4343},
         {"1: POSIX  ADVISORY  WRITE 4343 " + lock, std::nullopt},          // not a flock
         {"1: FLOCK  ADVISORY  WRITE 4343 00:01:5 0 EOF\n", std::nullopt},  // another file
-        {"1: FLOCK  ADVISORY  WRITE " + std::to_string(getpid()) + " " + lock +
-             "1: -> FLOCK  ADVISORY  WRITE 4444 " + lock,
+        {"1: FLOCK  ADVISORY  WRITE " + std::to_string(getpid()) + " " + lock + "1: -> FLOCK  ADVISORY  WRITE 4444 " +
+             lock,
          std::nullopt},  // this process, and one waiting
         {"garbage\n\n1: FLOCK\n", std::nullopt},
     };
@@ -266,7 +267,7 @@ TEST_F(SaveLockTest, ClearsOnlyTheTemporaryFilesOfRunsThatAreGone) {
     ASSERT_EQ(Save(Drive()), kReturned);
     EXPECT_EQ(ReadFileBytes(Target()), kNewBytes);
     EXPECT_EQ(DirectoryEntries(drive.path()), (std::set<std::string>{"DUSKVEIL.CFG", fs::path(held).filename().string(),
-                                                              fs::path(unrelated).filename().string()}));
+                                                                     fs::path(unrelated).filename().string()}));
     EXPECT_EQ(ReadFileBytes(held), "partial");
 }
 

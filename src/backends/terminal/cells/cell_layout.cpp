@@ -27,7 +27,8 @@ CellLayout LayOutCells(int columns, int rows) {
     CellLayout layout;
     layout.columns = std::max(columns, 1);
     layout.rows = std::max(rows, 1);
-    const bool small = layout.columns < platform::pc::VgaScreen::kTextColumns || layout.rows < platform::pc::VgaScreen::kTextRows;
+    const bool small =
+        layout.columns < platform::pc::VgaScreen::kTextColumns || layout.rows < platform::pc::VgaScreen::kTextRows;
     const bool withNote = small && layout.rows > 1;
     const int available = layout.rows - (withNote ? 1 : 0);
 
@@ -42,7 +43,8 @@ CellLayout LayOutCells(int columns, int rows) {
     layout.showsText = layout.width >= platform::pc::VgaScreen::kTextColumns;
     if (withNote) {
         layout.note = "This terminal is " + WhatIsShort(layout.columns, layout.rows) + " short of " +
-                      std::to_string(platform::pc::VgaScreen::kTextColumns) + " x " + std::to_string(platform::pc::VgaScreen::kTextRows) +
+                      std::to_string(platform::pc::VgaScreen::kTextColumns) + " x " +
+                      std::to_string(platform::pc::VgaScreen::kTextRows) +
                       (layout.showsText ? ": some text rows share a row" : ": the text is drawn in the picture");
         if (static_cast<int>(layout.note.size()) > layout.columns)
             layout.note.resize(static_cast<std::size_t>(layout.columns));

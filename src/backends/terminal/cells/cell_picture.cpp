@@ -116,7 +116,8 @@ void PaintPicture(const platform::pc::VgaScreen& screen, const CellLayout& layou
         down.fill(0);
         for (int y = yFirst; y < yLast; ++y) {
             const std::uint8_t* line = screen.pixels().data() + static_cast<std::size_t>(y * kWidth);
-            const bool* characters = asCharacter.data() + static_cast<std::size_t>(y / VgaScreen::kCell * VgaScreen::kTextColumns);
+            const bool* characters =
+                asCharacter.data() + static_cast<std::size_t>(y / VgaScreen::kCell * VgaScreen::kTextColumns);
             for (int x = 0; x < kWidth; ++x) {
                 const std::uint8_t attribute =
                     characters[x / VgaScreen::kCell] ? std::uint8_t{VgaScreen::kTextBackground} : line[x];
@@ -132,7 +133,8 @@ void PaintPicture(const platform::pc::VgaScreen& screen, const CellLayout& layou
                 blue += static_cast<long>(column & kFieldMask);
             }
             const long count = static_cast<long>(yLast - yFirst) * (xLast[i] - xFirst[i]);
-            const Rgb average{static_cast<int>((red + count / 2) / count), static_cast<int>((green + count / 2) / count),
+            const Rgb average{static_cast<int>((red + count / 2) / count),
+                              static_cast<int>((green + count / 2) / count),
                               static_cast<int>((blue + count / 2) / count)};
             TerminalCell& cell = cells[static_cast<std::size_t>(half / 2) * columns + i];
             cell.glyph = TerminalCell::kPicture;
@@ -146,7 +148,8 @@ void PaintText(const platform::pc::VgaScreen& screen, const CellLayout& layout, 
     const std::uint32_t foreground = Encode(colours[platform::pc::VgaScreen::kTextAttribute], mode);
     const std::uint32_t background = Encode(colours[platform::pc::VgaScreen::kTextBackground], mode);
     for (int row = 1; row <= platform::pc::VgaScreen::kTextRows; ++row) {
-        const int cellRow = static_cast<int>(std::floor((row - 0.5) * layout.height / platform::pc::VgaScreen::kTextRows));
+        const int cellRow =
+            static_cast<int>(std::floor((row - 0.5) * layout.height / platform::pc::VgaScreen::kTextRows));
         for (int first = 1; first <= platform::pc::VgaScreen::kTextColumns;) {
             if (!ShownAsCharacter(screen.Cell(row, first))) {
                 ++first;

@@ -16,8 +16,9 @@ ColourChoice ChooseColourMode(const app::Environment& environment, bool terminfo
     if (forced == "truecolor" || forced == "truecolour" || forced == "24bit") return {ColourMode::kTrueColour, {}};
     if (forced == "256") return {ColourMode::kPalette256, {}};
     if (!forced.empty() && forced != "auto") {
-        return {ColourMode::kPalette256,
-                "NOCTIVOR_TERMINAL_COLOURS must be truecolor, truecolour, 24bit, 256 or auto, not " + QuotedAlways(forced)};
+        return {
+            ColourMode::kPalette256,
+            "NOCTIVOR_TERMINAL_COLOURS must be truecolor, truecolour, 24bit, 256 or auto, not " + QuotedAlways(forced)};
     }
     const std::string colorTerm = environment.Get("COLORTERM").value_or("");
     const std::string term = environment.Get("TERM").value_or("");

@@ -96,8 +96,8 @@ void TerminalDevice::ShowTitle(const TitleSequences& title) {
 void TerminalDevice::ComposeLeaveBytes() {
     // The picture and the old title first, so that the normal screen comes back last.
     leave_ = pictureLeave_ + title_.giveBack + std::string(kLeaveSequence);
-    cutLeave_ = std::string(kCutLeaveSequence.substr(0, 1)) + pictureLeave_ + title_.giveBack +
-                std::string(kLeaveSequence);
+    cutLeave_ =
+        std::string(kCutLeaveSequence.substr(0, 1)) + pictureLeave_ + title_.giveBack + std::string(kLeaveSequence);
 }
 
 TerminalDevice::~TerminalDevice() {
@@ -186,7 +186,7 @@ bool TerminalDevice::ServeJobControl() {
 }
 
 void TerminalDevice::Size(int& columns, int& rows) const {
-    winsize size {};
+    winsize size{};
     if (ioctl(outFd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
         columns = size.ws_col;
         rows = size.ws_row;
@@ -197,7 +197,7 @@ void TerminalDevice::Size(int& columns, int& rows) const {
 }
 
 void TerminalDevice::PixelSize(int& width, int& height) const {
-    winsize size {};
+    winsize size{};
     if (ioctl(outFd_, TIOCGWINSZ, &size) == 0 && size.ws_xpixel > 0 && size.ws_ypixel > 0) {
         width = size.ws_xpixel;
         height = size.ws_ypixel;
@@ -249,8 +249,7 @@ bool TerminalDevice::Send(std::string_view bytes, bool untilRequest) {
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             int waitMs = -1;
             if (!untilRequest) {
-                waitMs = static_cast<int>(
-                    std::chrono::ceil<std::chrono::milliseconds>(giveUp - Clock::now()).count());
+                waitMs = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(giveUp - Clock::now()).count());
                 if (waitMs <= 0) {
                     sent = false;
                     break;
@@ -261,7 +260,8 @@ bool TerminalDevice::Send(std::string_view bytes, bool untilRequest) {
             poll(waits, count, waitMs);
             // Woken for a signal that neither stops nor ends the run (SIGCONT):
             // its flag stays for the keyboard to serve.
-            if (count == 2 && waits[1].revents != 0 && !platform::host::StopSignals::Pending() && !JobControl::StopRequested()) {
+            if (count == 2 && waits[1].revents != 0 && !platform::host::StopSignals::Pending() &&
+                !JobControl::StopRequested()) {
                 platform::host::StopSignals::DrainWake();
             }
             continue;

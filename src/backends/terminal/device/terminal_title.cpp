@@ -2,7 +2,6 @@
 
 #include <string_view>
 
-
 namespace noctivor::backends::terminal::device {
 namespace {
 

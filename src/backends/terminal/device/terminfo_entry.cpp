@@ -61,8 +61,9 @@ bool TerminfoEntry::HasExtendedFlag(std::string_view name) const {
 const char* TerminfoEntry::String(std::string_view name) const {
     if (entry_ == nullptr) return nullptr;
     const std::vector<NamedString>& names = SortedStringNames();
-    const auto found = std::lower_bound(names.begin(), names.end(), name,
-                                        [](const NamedString& entry, std::string_view wanted) { return entry.name < wanted; });
+    const auto found =
+        std::lower_bound(names.begin(), names.end(), name,
+                         [](const NamedString& entry, std::string_view wanted) { return entry.name < wanted; });
     if (found == names.end() || found->name != name) return nullptr;
     return unibi_get_str(entry_, found->index);
 }

@@ -83,8 +83,8 @@ void PixelWriter::Update(const platform::pc::VgaScreen& screen, const PixelLayou
     if (layout.width <= 0 || layout.height <= 0) return;
     const PaletteColours colours = ColoursOf(screen);
     IndexedPicture picture = ScaleIndexed(screen, layout.width, layout.height);
-    const bool whole = !shownValid_ || colours != shownColours_ || picture.width != shown_.width ||
-                       picture.height != shown_.height;
+    const bool whole =
+        !shownValid_ || colours != shownColours_ || picture.width != shown_.width || picture.height != shown_.height;
     if (whole) {
         if (mode_ == GraphicsMode::kKitty && patch_.height > 0) out += KittyDelete(kPatchImage);
         patch_ = {};

@@ -29,8 +29,8 @@ struct sigaction g_previous[NSIG];
 // Each catchable signal whose default action ends the process, but the stop
 // signals (an orderly end) and SIGPIPE (ignored).
 void ForEachFatalSignal(void (*use)(int)) {
-    for (int signal : {SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGUSR1, SIGUSR2, SIGALRM,
-                       SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGSYS}) {
+    for (int signal : {SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU,
+                       SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGSYS}) {
         use(signal);
     }
 #ifdef SIGSTKFLT

@@ -22,7 +22,7 @@ std::string NameOf(const std::string& path) {
 std::string FinalLinkTarget(const std::string& path) {
     std::string current = path;
     for (int hops = 0; hops < 40; ++hops) {
-        struct stat info{};
+        struct stat info {};
         if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
         char buffer[PATH_MAX];
         const ssize_t length = readlink(current.c_str(), buffer, sizeof buffer - 1);

@@ -21,8 +21,7 @@ bool InstallUnlessIgnored(int signal, void (*handler)(int), struct sigaction* pr
     return Install(signal, action, previous);
 }
 
-bool InstallUnlessIgnored(int signal, void (*handler)(int, siginfo_t*, void*), int flags,
-                          struct sigaction* previous) {
+bool InstallUnlessIgnored(int signal, void (*handler)(int, siginfo_t*, void*), int flags, struct sigaction* previous) {
     struct sigaction action {};
     action.sa_sigaction = handler;
     action.sa_flags = flags | SA_SIGINFO;

@@ -53,7 +53,7 @@ bool ReadOneKey(int fd) {
 }  // namespace
 
 void AwaitKeyOnTerminal(int fd) {
-    termios saved {};
+    termios saved{};
     const bool isTerminal = tcgetattr(fd, &saved) == 0;
     if (isTerminal) {
         termios quiet = saved;

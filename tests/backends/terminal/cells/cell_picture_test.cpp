@@ -63,8 +63,8 @@ TEST_F(CellPictureTest, EveryHalfCellIsTheRoundedMeanOfItsPixelsAtAnySize) {
     std::uint32_t seed = 12345;
     const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
     for (int entry = 0; entry < 256; ++entry) {
-        screen_.SetPaletteEntry(entry, PackedColour::FromComponents(static_cast<int>(next() % 64),
-                                                                    static_cast<int>(next() % 64), 63));
+        screen_.SetPaletteEntry(
+            entry, PackedColour::FromComponents(static_cast<int>(next() % 64), static_cast<int>(next() % 64), 63));
     }
     for (int y = 0; y < 200; ++y) {
         for (int x = 0; x < 320; ++x) screen_.FillBox(x, y, x, y, static_cast<int>(next() % 256));

@@ -61,28 +61,54 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StreamCase{"NoAnswer", {}, true, pixels::GraphicsMode::kCells, "", false},
         StreamCase{"OnlyTheAttributes", {kPlainAttributes}, false, pixels::GraphicsMode::kCells, "", true},
-        StreamCase{"SixelWith256Registers", {Join({kRegisters256, kPixels, kXtermAttributes})}, false,
-                   pixels::GraphicsMode::kSixel, "", true},
-        StreamCase{"SixelWithoutEnoughRegisters", {Join({kRegisters16, kXtermAttributes})}, false,
-                   pixels::GraphicsMode::kCells, "", true},
-        StreamCase{"SixelRegistersNotSaid", {kXtermAttributes}, false, pixels::GraphicsMode::kSixel, "", true},
-        StreamCase{"KittyOnly", {Join({kKittyOk, kPixels, kPlainAttributes})}, false, pixels::GraphicsMode::kKitty, "",
+        StreamCase{"SixelWith256Registers",
+                   {Join({kRegisters256, kPixels, kXtermAttributes})},
+                   false,
+                   pixels::GraphicsMode::kSixel,
+                   "",
                    true},
-        StreamCase{"KittyRefused", {Join({kKittyRefused, kPlainAttributes})}, false, pixels::GraphicsMode::kCells, "", true},
-        StreamCase{"BothKittyFirst", {Join({kKittyOk, kRegisters256, kXtermAttributes})}, false,
-                   pixels::GraphicsMode::kKitty, "", true},
+        StreamCase{"SixelWithoutEnoughRegisters",
+                   {Join({kRegisters16, kXtermAttributes})},
+                   false,
+                   pixels::GraphicsMode::kCells,
+                   "",
+                   true},
+        StreamCase{"SixelRegistersNotSaid", {kXtermAttributes}, false, pixels::GraphicsMode::kSixel, "", true},
+        StreamCase{
+            "KittyOnly", {Join({kKittyOk, kPixels, kPlainAttributes})}, false, pixels::GraphicsMode::kKitty, "", true},
+        StreamCase{
+            "KittyRefused", {Join({kKittyRefused, kPlainAttributes})}, false, pixels::GraphicsMode::kCells, "", true},
+        StreamCase{"BothKittyFirst",
+                   {Join({kKittyOk, kRegisters256, kXtermAttributes})},
+                   false,
+                   pixels::GraphicsMode::kKitty,
+                   "",
+                   true},
         StreamCase{"SplitAcrossReads", Bytewise(Join({kKittyOk, kRegisters256, kPixels, kXtermAttributes})), false,
                    pixels::GraphicsMode::kKitty, "", true},
         StreamCase{"SplitInTheMiddle", {"\x1b[?63;4", ";22c"}, false, pixels::GraphicsMode::kSixel, "", true},
-        StreamCase{"KeysMixedIn", {"du", Join({kRegisters256, "s"}), Join({kXtermAttributes, "\x1b[A", "k"})}, false,
-                   pixels::GraphicsMode::kSixel, "dus\x1b[Ak", true},
-        StreamCase{"KeysInsideAnAnswersGap", {"\x1b[?1;0;256S", "a\x1b", "[?62;4c", "b"}, false,
-                   pixels::GraphicsMode::kSixel, "ab", true},
+        StreamCase{"KeysMixedIn",
+                   {"du", Join({kRegisters256, "s"}), Join({kXtermAttributes, "\x1b[A", "k"})},
+                   false,
+                   pixels::GraphicsMode::kSixel,
+                   "dus\x1b[Ak",
+                   true},
+        StreamCase{"KeysInsideAnAnswersGap",
+                   {"\x1b[?1;0;256S", "a\x1b", "[?62;4c", "b"},
+                   false,
+                   pixels::GraphicsMode::kSixel,
+                   "ab",
+                   true},
         // Past the wait: the answers still come out of the input, not as keys.
-        StreamCase{"LateAnswers", {"x", kXtermAttributes, kKittyOk, "y"}, false, pixels::GraphicsMode::kKitty, "xy", true},
+        StreamCase{
+            "LateAnswers", {"x", kXtermAttributes, kKittyOk, "y"}, false, pixels::GraphicsMode::kKitty, "xy", true},
         // Keys that begin like an answer and turn out not to be one.
-        StreamCase{"KeysLikeAnAnswersStart", {"\x1b[4~\x1b[1;5A\x1b_x\x1b", "[?9"}, true, pixels::GraphicsMode::kCells,
-                   "\x1b[4~\x1b[1;5A\x1b_x\x1b[?9", false},
+        StreamCase{"KeysLikeAnAnswersStart",
+                   {"\x1b[4~\x1b[1;5A\x1b_x\x1b", "[?9"},
+                   true,
+                   pixels::GraphicsMode::kCells,
+                   "\x1b[4~\x1b[1;5A\x1b_x\x1b[?9",
+                   false},
         StreamCase{"ALoneEscapeHeldThenReleased", {"\x1b"}, true, pixels::GraphicsMode::kCells, "\x1b", false}));
 
 TEST(AnswerReaderTest, ReadsThePixelSizeAndTheRegisters) {
@@ -143,18 +169,19 @@ TEST(GraphicsSettingTest, ForcesAModeOrIsRefused) {
 TEST(GraphicsSettingTest, AMultiplexersPaneGetsTheCellsUnlessForced) {
     TerminalAbilities both;
     both.kittyGraphics = both.sixel = true;
-    for (const auto& variables : std::vector<std::map<std::string, std::string>>{
-             {{"TMUX", "/tmp/tmux-1/default,1,0"}, {"TERM", "xterm"}},
-             {{"STY", "1.pts-0.host"}, {"TERM", "xterm"}},
-             {{"TERM", "screen-256color"}},
-             {{"TERM", "tmux-256color"}}}) {
+    for (const auto& variables :
+         std::vector<std::map<std::string, std::string>>{{{"TMUX", "/tmp/tmux-1/default,1,0"}, {"TERM", "xterm"}},
+                                                         {{"STY", "1.pts-0.host"}, {"TERM", "xterm"}},
+                                                         {{"TERM", "screen-256color"}},
+                                                         {{"TERM", "tmux-256color"}}}) {
         app::Environment environment;
         environment.variables = variables;
         const bool inside = pixels::InsideMultiplexer(environment);
         EXPECT_TRUE(inside);
         EXPECT_FALSE(pixels::ShouldAskTerminal({}, inside, false));
         EXPECT_EQ(pixels::ChooseGraphicsMode({}, inside, both), pixels::GraphicsMode::kCells);
-        EXPECT_EQ(pixels::ChooseGraphicsMode({pixels::GraphicsMode::kSixel, {}}, inside, {}), pixels::GraphicsMode::kSixel);
+        EXPECT_EQ(pixels::ChooseGraphicsMode({pixels::GraphicsMode::kSixel, {}}, inside, {}),
+                  pixels::GraphicsMode::kSixel);
     }
     app::Environment plain;
     plain.variables = {{"TERM", "xterm-kitty"}};
@@ -169,7 +196,7 @@ TEST(GraphicsSettingTest, AForcedPixelModeAsksOnlyForTheSizeInPixels) {
         bool pixelSizeKnown;
         bool asks;
     } cases[] = {
-        {std::nullopt, true, true},           // the protocols are still to be found out
+        {std::nullopt, true, true},  // the protocols are still to be found out
         {std::nullopt, false, true},
         {pixels::GraphicsMode::kSixel, false, true},  // the size must come from the terminal
         {pixels::GraphicsMode::kKitty, false, true},

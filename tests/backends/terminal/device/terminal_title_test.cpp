@@ -21,11 +21,12 @@ TitleSequences SequencesFor(const char* term, const std::string& title) {
 }
 
 TEST(TerminalTitleTest, XtermLikesTakeATitleTheConsoleDoesNot) {
-    for (const char* term : {"xterm", "xterm-256color", "tmux-256color", "screen", "xterm-kitty", "rxvt-unicode-256color",
-                             "foot", "alacritty"}) {
+    for (const char* term : {"xterm", "xterm-256color", "tmux-256color", "screen", "xterm-kitty",
+                             "rxvt-unicode-256color", "foot", "alacritty"}) {
         EXPECT_TRUE(TakesTitles(term)) << term;
     }
-    for (const char* term : std::initializer_list<const char*>{"linux", "vt100", "vt220", "dumb", "ansi", "", nullptr}) {
+    for (const char* term :
+         std::initializer_list<const char*>{"linux", "vt100", "vt220", "dumb", "ansi", "", nullptr}) {
         EXPECT_FALSE(TakesTitles(term)) << (term ? term : "TERM unset");
     }
 }

@@ -57,8 +57,8 @@ TEST_F(TerminfoEntryTest, FindsExtendedFlagsInBothNumberFormats) {
          true, true},
         // A number above 32767 makes tic write 32-bit numbers.
         {"noctest-wide",
-         "noctest-wide|test,\n\tam, colors#0x1000000, pairs#0x10000, cup=\\E[%i%p1%d;%p2%dH,\n\tRGB, Se=\\E[2 q,\n", true,
-         false},
+         "noctest-wide|test,\n\tam, colors#0x1000000, pairs#0x10000, cup=\\E[%i%p1%d;%p2%dH,\n\tRGB, Se=\\E[2 q,\n",
+         true, false},
         {"noctest-plain", "noctest-plain|test,\n\tam, colors#8, cup=\\E[%i%p1%d;%p2%dH,\n", false, false},
     };
     for (const Case& c : cases) {

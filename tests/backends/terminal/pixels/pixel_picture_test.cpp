@@ -1,9 +1,8 @@
 // The picture in pixels: the scale and place in the terminal's text area, the
 // nearest-neighbour picture, its sixel and kitty encodings decoded again, and
 // what a star and a new palette send.
-#include <zlib.h>
-
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <map>
 #include <regex>
@@ -298,8 +297,8 @@ TEST(KittyPictureTest, DecodesToThePictureInThePalettesColours) {
         for (int x = 0; x < 1280; ++x) {
             const std::uint32_t want = colours[picture.At(x, y)];
             const std::size_t at = static_cast<std::size_t>(((y - 40) * 1280 + x) * 3);
-            const std::uint32_t got = (std::uint32_t{image.rgb[at]} << 16) | (std::uint32_t{image.rgb[at + 1]} << 8) |
-                                      image.rgb[at + 2];
+            const std::uint32_t got =
+                (std::uint32_t{image.rgb[at]} << 16) | (std::uint32_t{image.rgb[at + 1]} << 8) | image.rgb[at + 2];
             ASSERT_EQ(got, want) << x << "," << y;
         }
     }
@@ -386,8 +385,8 @@ struct TextArea {
         widestImage = 0;
         for (std::size_t i = 0; i < moves.size(); ++i) {
             const std::size_t from = static_cast<std::size_t>(moves[i].position(0) + moves[i].length(0));
-            const std::size_t to = i + 1 < moves.size() ? static_cast<std::size_t>(moves[i + 1].position(0))
-                                                        : out.size();
+            const std::size_t to =
+                i + 1 < moves.size() ? static_cast<std::size_t>(moves[i + 1].position(0)) : out.size();
             const std::string image = out.substr(from, to - from);
             int x = (std::stoi(moves[i][2]) - 1) * layout.cellWidth;
             int y = (std::stoi(moves[i][1]) - 1) * layout.cellHeight;
