@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages noctivor needs to build and test, where missing.
-# Usage: scripts/setup.sh [build|test|package|web|fuzz|bench|budgets]
+# Usage: scripts/setup.sh [build|test|package|web|fuzz|bench|budgets|style]
 #   budgets: the build's and what scripts/budgets.sh counts with (valgrind,
 #   the fixed clock of faketime).
+#   style: clang-format-14 and shellcheck, which scripts/check-style.sh runs.
 #   bench: the peers the terminal benchmark compares with (chafa, libsixel)
 #   and the fixed clock it runs them under (faketime).
 #   web: what the web page needs to build (Emscripten, terser) and to be tested in a
@@ -19,6 +20,7 @@ test_packages=(xvfb xfonts-base xdotool x11-apps imagemagick tmux man-db desktop
 fuzz_packages=(clang-14 libclang-rt-14-dev)
 bench_packages=(chafa faketime libsixel-dev)
 budgets_packages=(valgrind faketime)
+style_packages=(clang-format-14 shellcheck git)
 package_packages=(build-essential debhelper dpkg-dev fakeroot lintian man-db desktop-file-utils)
 
 web_packages=(cmake make emscripten terser chromium faketime)
@@ -30,12 +32,13 @@ case ${1:-build} in
   fuzz) wanted=("${build_packages[@]}" "${fuzz_packages[@]}") ;;
   bench) wanted=("${bench_packages[@]}") ;;
   budgets) wanted=("${build_packages[@]}" "${budgets_packages[@]}") ;;
+  style) wanted=("${style_packages[@]}") ;;
   web)
     wanted=("${web_packages[@]}")
     # npm comes with some builds of Node.js; Debian packs it apart.
     command -v npm >/dev/null || wanted+=(npm)
     ;;
-  *) echo "usage: scripts/setup.sh [build|test|package|web|fuzz|bench|budgets]" >&2; exit 2 ;;
+  *) echo "usage: scripts/setup.sh [build|test|package|web|fuzz|bench|budgets|style]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by scripts/bench.sh: the benchmark of whole headless runs (not a test):
 #   a whole password change (the current password typed, a new one, the save)
 #   from start to exit, against a C++ hello world and `passwd --help`, as
@@ -10,6 +11,7 @@
 #   mapped, and whether any window library is among them.
 # Usage: scripts/bench.sh headless [RUNS]   (default 300 runs of each)
 # NOCTIVOR_BINARY=path measures that binary instead of building one.
+: "${root:?the sourcing script sets root to the repository}"
 runs=${1:-300}
 "$root/scripts/setup.sh" build
 

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by scripts/bench.sh: the benchmark of the terminal backend (not a test):
 #   start to first frame on a pseudo-terminal of 80 x 24, the frame read as a
 #   terminal reads it, against a C++ hello world on the same terminal;
@@ -14,6 +15,7 @@
 # bytes, idle CPU <= 0.5 %.
 # Usage: scripts/bench.sh terminal
 # NOCTIVOR_BINARY=path measures that binary instead of building one.
+: "${root:?the sourcing script sets root to the repository}"
 "$root/scripts/setup.sh" test
 "$root/scripts/setup.sh" bench
 
@@ -22,18 +24,14 @@ faketime_library=$(find /usr/lib -name libfaketime.so.1 | head -1)
 # shellcheck source=scripts/lib/bench-common.sh
 source "$root/scripts/lib/bench-common.sh"
 
-work=$(mktemp -d)
-socket="noctivor-bench-$$"
-tmx() { tmux -L "$socket" -f /dev/null "$@"; }
-cleanup() {
+# shellcheck source=scripts/lib/tmux.sh
+source "$root/scripts/lib/tmux.sh"
+end_recorded_programs() {
   for pid_file in "$work"/*.pid; do
     [ -f "$pid_file" ] && kill -TERM "$(cat "$pid_file")" 2>/dev/null || true
   done
-  tmx kill-server 2>/dev/null || true
-  rm -rf "$work"
 }
-trap cleanup EXIT
-tmx new-session -d -s keep -x 80 -y 24 "sleep 600"
+tmux_workplace noctivor-bench end_recorded_programs
 
 # `script` between the pane and the program records every byte the program
 # writes; its log starts with one header line, which is not counted. The pid

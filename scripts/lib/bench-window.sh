@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by scripts/bench.sh: the benchmark of the window backend (not a test), on virtual X servers:
 #   first frame: start to the first frame's pixels at the X server, against a
 #     bare SDL2 program doing what noctivor does up to its first frame
@@ -14,6 +15,7 @@
 # Every time ends with a pixel read back from the X server (tools/bench/x_round_trip.h).
 # Usage: scripts/bench.sh window [RUNS]     (default 15 starts each, 5 runs of 3 stars)
 # NOCTIVOR_BINARY=path measures that binary instead of building one.
+: "${root:?the sourcing script sets root to the repository}"
 runs=${1:-15}
 "$root/scripts/setup.sh" test
 

@@ -1,6 +1,8 @@
+# shellcheck shell=bash
 # Sourced by the scripts: builds the trees of CMakePresets.json. Expects `root`
 # to be the repository. CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL,
 # when set, say how many jobs the builds and the tests run; else every core.
+: "${root:?the sourcing script sets root to the repository}"
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 

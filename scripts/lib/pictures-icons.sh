@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by scripts/make-pictures.sh.
 # Makes the desktop icon from the program's own framed screen: a headless run
 # on a temporary copy of the demo password file, its first screenshot (the
@@ -5,6 +6,7 @@
 #   data/icons/hicolor/SIZExSIZE/apps/noctivor.png, SIZE 16 32 48 64 128 256
 # The colours are those of the run, so each making gives other ones.
 # Usage: scripts/make-pictures.sh icons 
+: "${root:?the sourcing script sets root to the repository}"
 
 convert=/usr/bin/convert  # Debian's ImageMagick, whatever else PATH holds
 [ -x "$convert" ] || { echo "make-pictures icons: $convert is missing (Debian package imagemagick)" >&2; exit 1; }

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by scripts/make-pictures.sh.
 # Makes the README's pictures in docs/pictures/ from real headless runs of
 # noctivor on a temporary drive C: holding the demo password file (DUSK):
@@ -8,6 +9,8 @@
 # Every painting is arranged from the clock's whole second, so the runs are a
 # second apart and each picture set differs from the last.
 # Usage: scripts/make-pictures.sh readme [number of runs for the paintings, default 4]
+: "${root:?the sourcing script sets root to the repository}"
+: "${program:?the sourcing script sets program}"
 runs=${1:-4}
 
 # Debian's ImageMagick by its full path: another `convert` may come first in PATH.

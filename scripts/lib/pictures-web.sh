@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by scripts/make-pictures.sh.
 # Makes the web page's pictures from real runs:
 #   web/first-screen.png           the still picture the page shows before a
@@ -7,6 +8,7 @@
 #   docs/pictures/web-phone.png    the page as a phone shows it, mid-change
 #   docs/pictures/web-ended.png    the page after a whole change
 # Usage: scripts/make-pictures.sh web [--still-only]
+: "${root:?the sourcing script sets root to the repository}"
 
 first_screen "$root/web/first-screen.png"
 echo "$root/web/first-screen.png"

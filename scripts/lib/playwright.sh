@@ -1,7 +1,9 @@
+# shellcheck shell=bash
 # Sourced by the page's test, benchmark and pictures. Expects `root` to be the repository.
 # install_playwright: installs playwright-core and axe-core, pinned in
 # tests/runs/browser/package.json, with npm into build/browser-test where
 # missing or outdated; prints that directory.
+: "${root:?the sourcing script sets root to the repository}"
 install_playwright() {
   local modules=$root/build/browser-test
   mkdir -p "$modules"

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the X tests in tests/runs/ and by the window benchmark: a virtual
 # X server, and the scratch folder and cleanup around it.
 #   x_workplace              makes $work, a scratch folder, and at exit ends

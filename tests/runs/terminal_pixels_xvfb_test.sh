@@ -31,7 +31,7 @@ fixed_clock=(env LD_PRELOAD="$faketime_library" FAKETIME="2026-12-24 12:00:00" N
   ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0")
 
 fresh_drive() {
-  rm -rf "$work/$1" && mkdir -p "$work/$1"
+  rm -rf "${work:?}/${1:?}" && mkdir -p "$work/$1"
   cp "$root/data/demo/DUSKVEIL.CFG" "$work/$1/DUSKVEIL.CFG"
 }
 

@@ -13,14 +13,8 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 command -v tmux >/dev/null || { echo "skipped: tmux is not installed (scripts/setup.sh test)"; exit 77; }
 command -v dash >/dev/null || { echo "skipped: dash is not installed"; exit 77; }
 
-work=$(mktemp -d)
-socket="noctivor-shell-test-$$"
-tmx() { tmux -L "$socket" -f /dev/null "$@"; }
-cleanup() {
-  tmx kill-server 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=scripts/lib/tmux.sh
+source "$root/scripts/lib/tmux.sh"
 fail() {
   echo "FAIL: $*"
   [ -n "${pane:-}" ] && { echo "--- pane $pane:"; tmx capture-pane -p -t "$pane" 2>/dev/null; }
@@ -30,7 +24,7 @@ fail() {
 sanitized=
 ldd "$binary" 2>/dev/null | grep -q libasan && sanitized=yes
 
-tmx new-session -d -s keep -x 80 -y 24 "sleep 600" || fail "tmux did not start"
+tmux_workplace noctivor-shell-test || fail "tmux did not start"
 
 screen_text() { tmx capture-pane -p -t "$pane"; }
 pane_flag() { tmx display-message -p -t "$pane" "#{$1}"; }

@@ -11,14 +11,8 @@ binary=$1
 root=$(cd "$(dirname "$0")/../.." && pwd)
 command -v tmux >/dev/null || { echo "skipped: tmux is not installed (scripts/setup.sh test)"; exit 77; }
 
-work=$(mktemp -d)
-socket="noctivor-test-$$"
-tmx() { tmux -L "$socket" -f /dev/null "$@"; }
-cleanup() {
-  tmx kill-server 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=scripts/lib/tmux.sh
+source "$root/scripts/lib/tmux.sh"
 fail() {
   echo "FAIL: $*"
   [ -n "${run:-}" ] && { echo "--- pane $run:"; tmx capture-pane -p -t "$run" 2>/dev/null; }
@@ -27,7 +21,7 @@ fail() {
 
 # The server lives in a session of its own; panes stay after their run ends,
 # so the normal screen left behind can be read too.
-tmx new-session -d -s keep -x 80 -y 24 "sleep 600" || fail "tmux did not start"
+tmux_workplace noctivor-test || fail "tmux did not start"
 tmx set-option -g remain-on-exit on >/dev/null
 
 # The pane runs this: the terminal's settings before and after the program,

@@ -24,7 +24,7 @@ unset WAYLAND_DISPLAY
 title_pattern='^noctivor .* C: is .* Ctrl[+]F9 quits'  # ASCII: xdotool's regular expressions may not take UTF-8
 
 fresh_drive() {  # a drive C: holding a password file whose password is DUSK
-  rm -rf "$work/$1" && mkdir -p "$work/$1"
+  rm -rf "${work:?}/${1:?}" && mkdir -p "$work/$1"
   cp "$root/data/demo/DUSKVEIL.CFG" "$work/$1/DUSKVEIL.CFG"
 }
 
