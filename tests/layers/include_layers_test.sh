@@ -15,7 +15,8 @@ allowed_for() {
     # A host system's folder implements the headers of platform/host.
     platform/host/*) echo "$1 platform/host platform/services shared" ;;
     platform/save) echo "platform/save platform/host platform/services shared" ;;
-    platform/dos) echo "platform/dos platform/save platform/host platform/services shared" ;;
+    platform/fat) echo "platform/fat platform/services shared" ;;
+    platform/dos) echo "platform/dos platform/save platform/fat platform/host platform/services shared" ;;
     store | display) echo "$1 platform/services shared" ;;
     dialogue) echo "dialogue store display platform/services shared" ;;
     app) echo "app platform/dos platform/save platform/host platform/pc platform/services shared" ;;

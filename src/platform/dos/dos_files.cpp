@@ -124,9 +124,22 @@ struct DosFiles::OpenFile {
     std::unique_ptr<DescriptorInput> input;
     std::unique_ptr<SequentialReader> reader;
     std::unique_ptr<AtomicFileWriter> writer;
+    // Of a file on an image drive: its reader, or the bytes to save at the close.
+    LoadedImageFile loadedFromImage;
+    std::unique_ptr<ByteInput> imageInput;
+    bool imageOutput = false;
+    bool mustBeAbsent = false;
+    ByteString imageBytes;
+    ~OpenFile() { Wipe(imageBytes); }
 };
 
-DosFiles::DosFiles(DriveMap drives) : drives_(std::move(drives)) {}
+DosFiles::DosFiles(DriveMap drives) : drives_(std::move(drives)) {
+    if (drives_.IsImage()) image_ = std::make_unique<ImageDrive>(drives_.driveC());
+}
+
+void DosFiles::CheckDrivesFree() {
+    if (image_) image_->RefuseIfInUse(services::kPlaceOpenRead);
+}
 DosFiles::~DosFiles() { AbandonAll(); }
 
 void DosFiles::Open(int number, const ByteString& dosName, services::FileMode mode) {
@@ -134,6 +147,21 @@ void DosFiles::Open(int number, const ByteString& dosName, services::FileMode mo
         mode == services::FileMode::kInput ? services::kPlaceOpenRead : services::kPlaceOpenWrite;
     if (number < 1 || number > kMaxFiles) services::Fail("Bad file number", place);
     if (files_[static_cast<std::size_t>(number)]) services::Fail("File already open", place);
+    if (image_) {
+        auto file = std::make_unique<OpenFile>();
+        file->mode = mode == services::FileMode::kCreateNew ? services::FileMode::kOutput : mode;
+        file->key = CapitalDosName(dosName);
+        if (mode == services::FileMode::kInput) {
+            file->imageInput = image_->OpenForReading(dosName, file->loadedFromImage);
+            file->reader = std::make_unique<SequentialReader>(*file->imageInput);
+        } else {
+            file->mustBeAbsent = mode == services::FileMode::kCreateNew;
+            image_->CheckSaveMayBegin(dosName, file->mustBeAbsent);
+            file->imageOutput = true;
+        }
+        files_[static_cast<std::size_t>(number)] = std::move(file);
+        return;
+    }
     const std::optional<std::string> path = drives_.HostPath(dosName);
     if (!path) services::Fail("Path not found", place);
 
@@ -188,7 +216,9 @@ Int16 DosFiles::ReadNumber(int number) { return Slot(number, services::FileMode:
 ByteString DosFiles::ReadText(int number) { return Slot(number, services::FileMode::kInput).reader->ReadText(); }
 
 void DosFiles::WriteLine(int number, const ByteString& text) {
-    Slot(number, services::FileMode::kOutput).writer->Append(text + "\r\n");
+    OpenFile& file = Slot(number, services::FileMode::kOutput);
+    if (file.imageOutput) file.imageBytes += text + "\r\n";
+    else file.writer->Append(text + "\r\n");
 }
 
 void DosFiles::Close(int number) {
@@ -196,7 +226,14 @@ void DosFiles::Close(int number) {
     auto& slot = files_[static_cast<std::size_t>(number)];
     if (!slot) return;
     const std::unique_ptr<OpenFile> file = std::move(slot);
-    if (file->writer) {
+    if (file->imageOutput) {
+        const auto read = loadedFromImage_.find(file->key);
+        const LoadedImageFile* loaded = read == loadedFromImage_.end() ? nullptr : &read->second;
+        image_->Save(file->key, file->imageBytes, loaded, file->mustBeAbsent, warnings_);
+        loadedFromImage_.erase(file->key);
+    } else if (file->imageInput) {
+        loadedFromImage_[file->key] = file->loadedFromImage;
+    } else if (file->writer) {
         // A file this run wrote is not what it read: a later save replaces it unchecked.
         loaded_.erase(file->key);
         Saving([&] { file->writer->Commit(); });

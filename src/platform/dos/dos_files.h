@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/dos/drive_map.h"
+#include "platform/dos/image_drive.h"
 #include "platform/save/loaded_file.h"
 #include "platform/services/file_service.h"
 
@@ -21,6 +22,7 @@ public:
     explicit DosFiles(DriveMap drives);
     ~DosFiles() override;
 
+    void CheckDrivesFree() override;
     void Open(int number, const ByteString& dosName, services::FileMode mode) override;
     Int16 ReadNumber(int number) override;
     ByteString ReadText(int number) override;
@@ -35,7 +37,9 @@ private:
     OpenFile& Slot(int number, services::FileMode wanted);
 
     DriveMap drives_;
+    std::unique_ptr<ImageDrive> image_;  // when drive C: is a disk image
     std::map<ByteString, save::LoadedFile> loaded_;  // by the DOS name in capitals
+    std::map<ByteString, LoadedImageFile> loadedFromImage_;
     std::array<std::unique_ptr<OpenFile>, kMaxFiles + 1> files_;
     std::vector<services::FileWarning> warnings_;
 };

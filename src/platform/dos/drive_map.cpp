@@ -33,6 +33,11 @@ bool SameDosName(const std::string& a, const std::string& b) {
     return true;
 }
 
+bool DriveMap::IsImage() const {
+    struct stat info {};
+    return stat(driveC_.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 std::optional<std::string> DriveMap::HostPath(const ByteString& dosName) const {
     std::string rest = dosName;
     if (rest.size() >= 2 && rest[1] == ':') {

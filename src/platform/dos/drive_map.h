@@ -23,6 +23,9 @@ public:
     std::optional<std::string> HostPath(const ByteString& dosName) const;
 
     const std::string& driveC() const { return driveC_; }
+    // Drive C: is a disk image: a regular file stands at its name (a folder,
+    // or nothing yet, is the host folder kind of drive).
+    bool IsImage() const;
 
 private:
     std::string driveC_;

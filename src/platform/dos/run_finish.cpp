@@ -32,6 +32,7 @@ services::ExitStatus RunAndFinish(services::Services& services, const std::funct
     services::ExitStatus status = services::ExitStatus::kSaved;
     std::optional<services::FatalError> failure;
     try {
+        services.files.CheckDrivesFree();
         body();
         services.files.CloseAll();
     } catch (const services::RunEnded& ended) {

@@ -32,6 +32,9 @@ class FileService {
 public:
     virtual ~FileService() = default;
 
+    // Before the run reads any key: a drive that another program holds (a
+    // disk image an emulator has open) ends the run with the fatal report.
+    virtual void CheckDrivesFree() {}
     // `dosName` is a DOS path such as "C:\DUSKVEIL.CFG". Output creates or replaces the file.
     virtual void Open(int number, const ByteString& dosName, FileMode mode) = 0;
     virtual Int16 ReadNumber(int number) = 0;

@@ -1,0 +1,60 @@
+// Drive C: as a disk image: the run-time's files read from the FAT volume in
+// it and saved in place (platform/fat), never while another program has the
+// image open for writing, and one run's save at a time under a lock on the
+// image. Every failure is the run-time library's message, with the image and
+// what is wrong with it for the note.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/save/loaded_file.h"
+#include "platform/dos/sequential_reader.h"
+#include "platform/services/file_service.h"
+#include "shared/byte_string.h"
+
+namespace noctivor::platform::dos {
+
+// What a run read of a file in the image, to tell at its save whether the
+// file is still that one.
+struct LoadedImageFile {
+  std::uint64_t entryOffset = 0;
+  std::string entry; // its directory entry's 32 bytes
+  ContentDigest read;
+};
+
+class ImageDrive {
+public:
+  // How long a save waits for another run's save of the same image.
+  static constexpr int kWaitMilliseconds = 1500;
+
+  explicit ImageDrive(std::string imagePath)
+      : imagePath_(std::move(imagePath)) {}
+  const std::string &imagePath() const { return imagePath_; }
+
+  // Fails ("Permission denied") while another program has the image open
+  // for writing or holds a lock on it, naming it.
+  void RefuseIfInUse(std::uint16_t place) const;
+
+  // C:\NAME opened for reading, its bytes as a host file's; `loaded` is
+  // filled as they are read.
+  std::unique_ptr<ByteInput> OpenForReading(const ByteString &dosName,
+                                            LoadedImageFile &loaded) const;
+
+  // Whether a save of C:\NAME may begin: the image may be written, and a
+  // first file (`mustBeAbsent`) is not there yet.
+  void CheckSaveMayBegin(const ByteString &dosName, bool mustBeAbsent) const;
+
+  // Writes `bytes` as C:\NAME under the lock. `loaded` is what this run read
+  // of it, if it did: the save is refused unless the file is still that.
+  void Save(const ByteString &dosName, const ByteString &bytes,
+            const LoadedImageFile *loaded, bool mustBeAbsent,
+            std::vector<services::FileWarning> &warnings) const;
+
+private:
+  std::string imagePath_;
+};
+
+} // namespace noctivor::platform::dos
