@@ -54,7 +54,7 @@ private:
   switch (fault.kind) {
   case fat::VolumeFault::Kind::kNotFat:
     FailOn(image, "Disk-media error", place, 0,
-           "not a disk image DOS could read as drive C:: " + fault.what);
+           "not a disk image that DOS could read as drive C: (" + fault.what + ")");
   case fat::VolumeFault::Kind::kDamaged:
     FailOn(image, "Device I/O error", place, 0,
            "the FAT volume in the image is damaged: " + fault.what +
