@@ -29,9 +29,10 @@ namespace {
 // Where the DOS run-time keeps the password file on the host, spelt as the
 // file exists. Its name is on drive C: and stays inside it, so there always is one.
 std::string PasswordFileHostPath(const app::BackendSettings& settings) {
-    return platform::dos::DriveMap(settings.driveC, settings.namedPasswordFile)
-        .HostPath(store::kPasswordFileName)
-        .value();
+    const platform::dos::DriveMap drives(settings.driveC, settings.namedPasswordFile);
+    // A disk image holds it inside: the notes name the image.
+    if (drives.IsImage()) return settings.driveC;
+    return drives.HostPath(store::kPasswordFileName).value();
 }
 
 // A note or a refusal goes to standard error, and to a message box as well
@@ -92,7 +93,9 @@ int main(int argc, char** argv) {
     if (!permutation) return Refuse(permutationRefusal, windowNamed, run.quiet, environment);
     const std::string passwordPath = PasswordFileHostPath(run.backend);
     if (line.create) {
-        if (const auto refusal = app::FirstFileRefusal(passwordPath)) {
+        const bool image = platform::dos::DriveMap(run.backend.driveC).IsImage();
+        if (const auto refusal = image ? app::FirstFileRefusalInImage(passwordPath, store::kPasswordFileName)
+                                       : app::FirstFileRefusal(passwordPath)) {
             return Refuse("noctivor: " + *refusal, windowNamed, run.quiet, environment);
         }
     }

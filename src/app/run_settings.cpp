@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/dos/image_drive.h"
 #include "platform/host/host_paths.h"
 #include "shared/quoted_text.h"
 
@@ -36,6 +37,12 @@ std::optional<std::string> FirstFileRefusal(const std::string& passwordPath) {
            " is there already; run noctivor without --create to change its password";
 }
 
+std::optional<std::string> FirstFileRefusalInImage(const std::string& image, const std::string& dosName) {
+    if (!platform::dos::ImageHoldsFile(image, dosName)) return std::nullopt;
+    return "--create makes a first password file, and the disk image " + Quoted(image) + " holds " + dosName +
+           " already; run noctivor without --create to change its password";
+}
+
 std::string DefaultDriveC(const Environment& environment) {
     const std::string xdgDataHome = environment.Get("XDG_DATA_HOME").value_or("");
     if (!xdgDataHome.empty() && xdgDataHome[0] == '/') return xdgDataHome + "/noctivor";
@@ -62,8 +69,18 @@ RunSettings SettingsForRun(const CommandLine& line, Environment environment, con
             namedPasswordFile = name;
         } else if (stat(line.path->c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
             driveC = *line.path;
+        } else if (stat(line.path->c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+            // A disk image whose volume is drive C:; any other file is refused here.
+            if (const auto notAnImage = platform::dos::NotADiskImage(*line.path)) {
+                settings.problem = QuotedAlways(*line.path) +
+                                   " is neither a folder, a password file named DUSKVEIL.CFG nor a disk image (" +
+                                   *notAnImage + ")";
+            } else {
+                driveC = *line.path;
+            }
         } else if (lstat(line.path->c_str(), &info) == 0) {
-            settings.problem = QuotedAlways(*line.path) + " is neither a folder nor a password file named DUSKVEIL.CFG";
+            settings.problem =
+                QuotedAlways(*line.path) + " is neither a folder, a password file named DUSKVEIL.CFG nor a disk image";
         } else {
             driveC = *line.path;
         }

@@ -39,10 +39,12 @@ struct RunSettings {
 // Why --create may not make a first password file at `passwordPath`: there
 // is one already (or a link in its place). Nothing when the name is free.
 std::optional<std::string> FirstFileRefusal(const std::string& passwordPath);
+// The same for a drive C: that is a disk image, which holds `dosName` or not.
+std::optional<std::string> FirstFileRefusalInImage(const std::string& image, const std::string& dosName);
 
 // PATH is a file named DUSKVEIL.CFG in any case (there or not yet), which
-// stands for its folder and is the file used, or else drive C:'s folder; an
-// existing file of another name is refused. A PATH that is not there is a
+// stands for its folder and is the file used, or a disk image, or else drive
+// C:'s folder; an existing file that is neither is refused. A PATH that is not there is a
 // folder, as with -C.
 RunSettings SettingsForRun(const CommandLine& line, Environment environment, const HomeDirectoryOf& homeOf);
 

@@ -118,8 +118,9 @@ TEST(RunSettingsTest, APathIsTheFolderOrThePasswordFileInIt) {
         {"DUSKVEIL.CFG", ".", "DUSKVEIL.CFG", ""},
         {drive.File("missing"), drive.File("missing"), "", ""},  // a folder, as with -C
         {drive.File("notes.txt"), "", "",
-         "'" + drive.File("notes.txt") + "' is neither a folder nor a password file named DUSKVEIL.CFG"},
-        {"/dev/null", "", "", "'/dev/null' is neither a folder nor a password file named DUSKVEIL.CFG"},
+         "'" + drive.File("notes.txt") +
+             "' is neither a folder, a password file named DUSKVEIL.CFG nor a disk image (the image is empty)"},
+        {"/dev/null", "", "", "'/dev/null' is neither a folder, a password file named DUSKVEIL.CFG nor a disk image"},
     };
     for (const Case& c : cases) {
         CommandLine line;

@@ -82,8 +82,10 @@ TEST_F(PathArgumentRunTest, AFileOfAnotherNameIsRefusedBeforeTheScreenIsTaken) {
     const ProgramResult result = Run({drive.File("DUSKVEIL.BAK")}, "ABCnew1\r");
     EXPECT_EQ(result.status, 5);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "noctivor: '" + drive.File("DUSKVEIL.BAK") +
-                              "' is neither a folder nor a password file named DUSKVEIL.CFG\nTry 'noctivor --help'.\n");
+    EXPECT_EQ(result.err,
+              "noctivor: '" + drive.File("DUSKVEIL.BAK") +
+                  "' is neither a folder, a password file named DUSKVEIL.CFG nor a disk image (the image is " +
+                  std::to_string(kStored.size()) + " bytes, less than one sector)\nTry 'noctivor --help'.\n");
     EXPECT_TRUE(fs::is_empty(shots.path()));
     EXPECT_EQ(ReadFileBytes(drive.File("DUSKVEIL.CFG")), kStored);
     EXPECT_EQ(ReadFileBytes(drive.File("DUSKVEIL.BAK")), kStored);

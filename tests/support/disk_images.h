@@ -43,10 +43,10 @@ inline std::string MissingDiskTools() {
 // The kinds of drive C: a user has: floppies, superfloppies and partitioned hard disks.
 struct DiskKind {
     const char* name;
-    const char* type;          // "FAT12", "FAT16", "FAT32"
-    std::uint64_t offset;      // of the volume, in bytes
-    std::uint64_t volumeKiB;   // its size
-    const char* make;          // the shell commands, with IMG for the image
+    const char* type;         // "FAT12", "FAT16", "FAT32"
+    std::uint64_t offset;     // of the volume, in bytes
+    std::uint64_t volumeKiB;  // its size
+    const char* make;         // the shell commands, with IMG for the image
 };
 
 inline const std::vector<DiskKind>& DiskKinds() {
@@ -97,9 +97,9 @@ inline CommandResult ReadOut(const DiskKind& kind, const std::string& image, con
 // has no offset): status 0 when it found nothing at all.
 inline CommandResult CheckVolume(const DiskKind& kind, const std::string& image) {
     const std::string copy = image + ".volume";
-    const CommandResult result = RunCommand(
-        "dd if='" + image + "' of='" + copy + "' bs=512 skip=" + std::to_string(kind.offset / 512) +
-        " count=" + std::to_string(kind.volumeKiB * 2) + " status=none && fsck.fat -n '" + copy + "'");
+    const CommandResult result =
+        RunCommand("dd if='" + image + "' of='" + copy + "' bs=512 skip=" + std::to_string(kind.offset / 512) +
+                   " count=" + std::to_string(kind.volumeKiB * 2) + " status=none && fsck.fat -n '" + copy + "'");
     std::remove(copy.c_str());
     return result;
 }

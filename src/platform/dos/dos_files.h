@@ -37,7 +37,7 @@ private:
     OpenFile& Slot(int number, services::FileMode wanted);
 
     DriveMap drives_;
-    std::unique_ptr<ImageDrive> image_;  // when drive C: is a disk image
+    std::unique_ptr<ImageDrive> image_;              // when drive C: is a disk image
     std::map<ByteString, save::LoadedFile> loaded_;  // by the DOS name in capitals
     std::map<ByteString, LoadedImageFile> loadedFromImage_;
     std::array<std::unique_ptr<OpenFile>, kMaxFiles + 1> files_;

@@ -7,11 +7,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/save/loaded_file.h"
 #include "platform/dos/sequential_reader.h"
+#include "platform/save/loaded_file.h"
 #include "platform/services/file_service.h"
 #include "shared/byte_string.h"
 
@@ -20,41 +21,46 @@ namespace noctivor::platform::dos {
 // What a run read of a file in the image, to tell at its save whether the
 // file is still that one.
 struct LoadedImageFile {
-  std::uint64_t entryOffset = 0;
-  std::string entry; // its directory entry's 32 bytes
-  ContentDigest read;
+    std::uint64_t entryOffset = 0;
+    std::string entry;  // its directory entry's 32 bytes
+    save::ContentDigest read;
 };
 
 class ImageDrive {
 public:
-  // How long a save waits for another run's save of the same image.
-  static constexpr int kWaitMilliseconds = 1500;
+    // How long a save waits for another run's save of the same image.
+    static constexpr int kWaitMilliseconds = 1500;
 
-  explicit ImageDrive(std::string imagePath)
-      : imagePath_(std::move(imagePath)) {}
-  const std::string &imagePath() const { return imagePath_; }
+    explicit ImageDrive(std::string imagePath) : imagePath_(std::move(imagePath)) {}
+    const std::string &imagePath() const { return imagePath_; }
 
-  // Fails ("Permission denied") while another program has the image open
-  // for writing or holds a lock on it, naming it.
-  void RefuseIfInUse(std::uint16_t place) const;
+    // Fails ("Permission denied") while another program has the image open
+    // for writing or holds a lock on it, naming it.
+    void RefuseIfInUse(std::uint16_t place) const;
 
-  // C:\NAME opened for reading, its bytes as a host file's; `loaded` is
-  // filled as they are read.
-  std::unique_ptr<ByteInput> OpenForReading(const ByteString &dosName,
-                                            LoadedImageFile &loaded) const;
+    // C:\NAME opened for reading, its bytes as a host file's; `loaded` is
+    // filled as they are read.
+    std::unique_ptr<ByteInput> OpenForReading(const ByteString &dosName, LoadedImageFile &loaded) const;
 
-  // Whether a save of C:\NAME may begin: the image may be written, and a
-  // first file (`mustBeAbsent`) is not there yet.
-  void CheckSaveMayBegin(const ByteString &dosName, bool mustBeAbsent) const;
+    // Whether a save of C:\NAME may begin: the image may be written, and a
+    // first file (`mustBeAbsent`) is not there yet.
+    void CheckSaveMayBegin(const ByteString &dosName, bool mustBeAbsent) const;
 
-  // Writes `bytes` as C:\NAME under the lock. `loaded` is what this run read
-  // of it, if it did: the save is refused unless the file is still that.
-  void Save(const ByteString &dosName, const ByteString &bytes,
-            const LoadedImageFile *loaded, bool mustBeAbsent,
-            std::vector<services::FileWarning> &warnings) const;
+    // Writes `bytes` as C:\NAME under the lock. `loaded` is what this run read
+    // of it, if it did: the save is refused unless the file is still that.
+    void Save(const ByteString &dosName, const ByteString &bytes, const LoadedImageFile *loaded, bool mustBeAbsent,
+              std::vector<services::FileWarning> &warnings) const;
 
 private:
-  std::string imagePath_;
+    std::string imagePath_;
 };
 
-} // namespace noctivor::platform::dos
+// Why the file at `path` is no disk image with a FAT volume DOS would read
+// (what was found instead), or nothing when it is one.
+std::optional<std::string> NotADiskImage(const std::string &path);
+
+// Whether the image's root directory holds C:\NAME; false too when the image
+// cannot be read, which the run then reports.
+bool ImageHoldsFile(const std::string &image, const ByteString &dosName);
+
+}  // namespace noctivor::platform::dos

@@ -12,45 +12,43 @@ namespace noctivor::platform::fat {
 
 class ImageBytes {
 public:
-  virtual ~ImageBytes() = default;
-  virtual std::uint64_t Size() const = 0;
-  // Fails (VolumeFault) unless all `size` bytes are there.
-  virtual void Read(std::uint64_t offset, void *into,
-                    std::size_t size) const = 0;
-  virtual void Write(std::uint64_t offset, const void *from,
-                     std::size_t size) = 0;
-  // Everything written so far is on the disk before this returns.
-  virtual void Sync() = 0;
+    virtual ~ImageBytes() = default;
+    virtual std::uint64_t Size() const = 0;
+    // Fails (VolumeFault) unless all `size` bytes are there.
+    virtual void Read(std::uint64_t offset, void *into, std::size_t size) const = 0;
+    virtual void Write(std::uint64_t offset, const void *from, std::size_t size) = 0;
+    // Everything written so far is on the disk before this returns.
+    virtual void Sync() = 0;
 };
 
 // An open host file, not owned: the caller closes it.
 class DescriptorImage : public ImageBytes {
 public:
-  explicit DescriptorImage(int fd);
-  std::uint64_t Size() const override { return size_; }
-  void Read(std::uint64_t offset, void *into, std::size_t size) const override;
-  void Write(std::uint64_t offset, const void *from, std::size_t size) override;
-  void Sync() override;
+    explicit DescriptorImage(int fd);
+    std::uint64_t Size() const override { return size_; }
+    void Read(std::uint64_t offset, void *into, std::size_t size) const override;
+    void Write(std::uint64_t offset, const void *from, std::size_t size) override;
+    void Sync() override;
 
 private:
-  int fd_;
-  std::uint64_t size_ = 0;
+    int fd_;
+    std::uint64_t size_ = 0;
 };
 
 class MemoryImage : public ImageBytes {
 public:
-  explicit MemoryImage(std::string bytes) : bytes_(std::move(bytes)) {}
-  std::uint64_t Size() const override { return bytes_.size(); }
-  void Read(std::uint64_t offset, void *into, std::size_t size) const override;
-  void Write(std::uint64_t offset, const void *from, std::size_t size) override;
-  void Sync() override { ++syncs_; }
+    explicit MemoryImage(std::string bytes) : bytes_(std::move(bytes)) {}
+    std::uint64_t Size() const override { return bytes_.size(); }
+    void Read(std::uint64_t offset, void *into, std::size_t size) const override;
+    void Write(std::uint64_t offset, const void *from, std::size_t size) override;
+    void Sync() override { ++syncs_; }
 
-  const std::string &bytes() const { return bytes_; }
-  int syncs() const { return syncs_; }
+    const std::string &bytes() const { return bytes_; }
+    int syncs() const { return syncs_; }
 
 private:
-  std::string bytes_;
-  int syncs_ = 0;
+    std::string bytes_;
+    int syncs_ = 0;
 };
 
-} // namespace noctivor::platform::fat
+}  // namespace noctivor::platform::fat

@@ -15,4 +15,4 @@ std::optional<std::string> ShortNameOf(const ByteString &name);
 // Whether an entry's eleven name bytes are `shortName` in any case of letters.
 bool IsShortName(const unsigned char *entryName, const std::string &shortName);
 
-} // namespace noctivor::platform::fat
+}  // namespace noctivor::platform::fat

@@ -12,12 +12,12 @@
 namespace noctivor::platform::fat {
 
 struct VolumeLocation {
-  std::uint64_t offset = 0; // of the boot sector, in bytes
-  BootParameters parameters;
-  std::string description; // "a FAT12 floppy", "partition 1 (type 06), FAT16"
+    std::uint64_t offset = 0;  // of the boot sector, in bytes
+    BootParameters parameters;
+    std::string description;  // "a FAT12 floppy", "partition 1 (type 06), FAT16"
 };
 
 // Fails (VolumeFault, kNotFat) with what was found instead.
 VolumeLocation LocateVolume(const ImageBytes &image);
 
-} // namespace noctivor::platform::fat
+}  // namespace noctivor::platform::fat

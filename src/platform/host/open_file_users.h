@@ -12,11 +12,11 @@
 namespace noctivor::platform::host {
 
 struct FileUser {
-  pid_t pid = 0;
-  std::string command;      // its name as /proc gives it (comm)
-  bool writing = false;     // a descriptor open for writing
-  bool locking = false;     // a lock on the file
-  bool thisProgram = false; // runs the same program as this process
+    pid_t pid = 0;
+    std::string command;       // its name as /proc gives it (comm)
+    bool writing = false;      // a descriptor open for writing
+    bool locking = false;      // a lock on the file
+    bool thisProgram = false;  // runs the same program as this process
 };
 
 // Every process but this one with a descriptor on the file `device`:`inode`.
@@ -26,4 +26,4 @@ std::vector<FileUser> OtherUsersOf(dev_t device, ino_t inode);
 // by any other open file description (of this process too).
 bool LockedAgainstWriting(int fd);
 
-} // namespace noctivor::platform::host
+}  // namespace noctivor::platform::host

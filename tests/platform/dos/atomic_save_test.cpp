@@ -70,8 +70,9 @@ TEST_F(AtomicSaveTest, ReportsAMissingDirectory) {
     EXPECT_EQ(Save(drive.File("missing")), "Path not found");
     EXPECT_FALSE(fs::exists(drive.File("missing")));
 
+    // A file where the folder should be is taken for a disk image, and is none.
     WriteFileBytes(drive.File("a-file"), kOldBytes);
-    EXPECT_EQ(Save(drive.File("a-file")), "Path not found");
+    EXPECT_EQ(Save(drive.File("a-file")), "Disk-media error");
     EXPECT_EQ(ReadFileBytes(drive.File("a-file")), kOldBytes);
 
     // A link into a directory that does not exist.

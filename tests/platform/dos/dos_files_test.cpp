@@ -39,7 +39,7 @@ TEST(DosFilesReading, ReportsEachFailureTheHostCanGive) {
 
     EXPECT_EQ(OpenForReading(drive.path().string()), "File not found");
     EXPECT_EQ(OpenForReading(drive.File("no-such-directory")), "Path not found");
-    EXPECT_EQ(OpenForReading(drive.File("plain-file")), "Path not found");
+    EXPECT_EQ(OpenForReading(drive.File("plain-file")), "Disk-media error");  // taken for a disk image
     EXPECT_EQ(OpenForReading(drive.path().string(), "C:\\NOSUCHDIR\\DUSKVEIL.CFG"), "Path not found");
     EXPECT_EQ(OpenForReading(drive.File("AS-DIR")), "Path/File access error");
     EXPECT_EQ(OpenForReading(drive.path().string(), "D:\\DUSKVEIL.CFG"), "Path not found");

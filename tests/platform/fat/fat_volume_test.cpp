@@ -62,7 +62,8 @@ std::string FileBytes(const FatVolume& volume, const RootFile& file) {
         const std::size_t end = check.output.find('\n', start);
         const std::string line = check.output.substr(start, end - start);
         start = end == std::string::npos ? check.output.size() : end + 1;
-        const bool allowed = line.empty() || line.rfind("fsck.fat ", 0) == 0 || line.find(" files, ") != std::string::npos ||
+        const bool allowed = line.empty() || line.rfind("fsck.fat ", 0) == 0 ||
+                             line.find(" files, ") != std::string::npos ||
                              line.find("unused cluster") != std::string::npos ||
                              line.find("FATs differ but appear to be intact") != std::string::npos ||
                              line.find("Using first FAT") != std::string::npos ||
@@ -272,7 +273,8 @@ TEST_F(DiskFixture, ACrashAtAnyWriteLeavesTheOldFileOrTheNewAndAtWorstLostCluste
                     EXPECT_EQ(FileBytes(after, *file), kNew);
                 }
                 testing::WriteFileBytes(image, bytes.bytes());
-                EXPECT_TRUE(NothingWorseThanLostClusters(testing::CheckVolume(kind, image))) << "crash at write " << crashAt;
+                EXPECT_TRUE(NothingWorseThanLostClusters(testing::CheckVolume(kind, image)))
+                    << "crash at write " << crashAt;
                 EXPECT_EQ(testing::ReadOut(kind, image, "OTHER.BIN").output, "other");
                 if (!crashed) {
                     EXPECT_EQ(testing::CheckVolume(kind, image).status, 0) << testing::CheckVolume(kind, image).output;
@@ -314,22 +316,25 @@ void SetFat(std::string& image, const BootParameters& p, std::uint64_t offset, s
 
 // The first root entry (mcopy puts DUSKVEIL.CFG there on a fresh volume).
 unsigned char* RootEntry(std::string& image, const BootParameters& p, std::uint64_t offset) {
-    const std::uint64_t at = p.type == FatType::kFat32
-                                 ? p.ClusterOffset(p.rootCluster)
-                                 : static_cast<std::uint64_t>(p.reservedSectors + p.fatCount * p.fatSectors) * p.bytesPerSector;
+    const std::uint64_t at =
+        p.type == FatType::kFat32
+            ? p.ClusterOffset(p.rootCluster)
+            : static_cast<std::uint64_t>(p.reservedSectors + p.fatCount * p.fatSectors) * p.bytesPerSector;
     return reinterpret_cast<unsigned char*>(image.data() + offset + at);
 }
 
 TEST_F(DiskFixture, DamagedImagesAreRefusedWithWhatIsWrong) {
     const std::vector<Damage> damages = {
-        {"an empty file", "floppy", [](std::string& i, auto&, auto) { i.clear(); }, VolumeFault::Kind::kNotFat, "empty"},
+        {"an empty file", "floppy", [](std::string& i, auto&, auto) { i.clear(); }, VolumeFault::Kind::kNotFat,
+         "empty"},
         {"random bytes", "floppy",
          [](std::string& i, auto&, auto) {
              std::mt19937 random(23);
              for (char& byte : i) byte = static_cast<char>(random());
          },
          VolumeFault::Kind::kNotFat, "neither a FAT volume"},
-        {"zero bytes per sector", "floppy", [](std::string& i, auto&, auto o) { Put16(reinterpret_cast<unsigned char*>(i.data() + o + 11), 0); },
+        {"zero bytes per sector", "floppy",
+         [](std::string& i, auto&, auto o) { Put16(reinterpret_cast<unsigned char*>(i.data() + o + 11), 0); },
          VolumeFault::Kind::kNotFat, "bytes per sector 0"},
         {"zero sectors per cluster", "superfloppy16", [](std::string& i, auto&, auto o) { i[o + 13] = 0; },
          VolumeFault::Kind::kNotFat, "sectors per cluster 0"},
@@ -337,8 +342,9 @@ TEST_F(DiskFixture, DamagedImagesAreRefusedWithWhatIsWrong) {
          VolumeFault::Kind::kNotFat, "cut short"},
         {"a partition past the end", "partitioned16", [](std::string& i, auto&, auto) { i.resize(i.size() - 512); },
          VolumeFault::Kind::kNotFat, "reaches past the end of the image"},
-        {"a Linux partition only", "partitioned16", [](std::string& i, auto&, auto) { i[446 + 4] = static_cast<char>(0x83); },
-         VolumeFault::Kind::kNotFat, "without a DOS FAT partition (partition types 83)"},
+        {"a Linux partition only", "partitioned16",
+         [](std::string& i, auto&, auto) { i[446 + 4] = static_cast<char>(0x83); }, VolumeFault::Kind::kNotFat,
+         "without a DOS FAT partition (partition types 83)"},
         {"a GPT disk", "partitioned16", [](std::string& i, auto&, auto) { i[446 + 4] = static_cast<char>(0xEE); },
          VolumeFault::Kind::kNotFat, "GPT"},
         {"a chain that loops", "floppy",
