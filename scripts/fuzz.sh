@@ -3,7 +3,7 @@
 # or each in turn, for as long as asked. New inputs go to a working corpus in
 # the build tree, started from the seeds committed in fuzz/corpus/TARGET.
 # Usage: scripts/fuzz.sh TARGET|all SECONDS [libFuzzer options...]
-#   TARGET: password_file_reader or save_round_trip
+#   TARGET: password_file_reader, save_round_trip or fat_image_reader
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 target=${1:?usage: scripts/fuzz.sh TARGET|all SECONDS [options...]}
@@ -17,7 +17,7 @@ export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(( $(nproc) < 8
 source "$root/scripts/lib/build.sh"
 
 build="$root/build/fuzz"
-targets=(password_file_reader save_round_trip)
+targets=(password_file_reader save_round_trip fat_image_reader)
 [ "$target" = all ] || targets=("$target")
 for name in "${targets[@]}"; do
   build_preset fuzz --target "fuzz_$name" >/dev/null

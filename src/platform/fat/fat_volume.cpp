@@ -132,6 +132,17 @@ std::optional<RootFile> FatVolume::FindInRoot(const std::string &shortName) cons
             if (clusters > params().clusterCount)
                 Damaged("its entry claims " + std::to_string(file.size) + " bytes, more than the whole volume holds");
             file.chain = Chain(start, std::max<std::uint64_t>(clusters, 1), "the file");
+            if (params().type == FatType::kFat32) {
+                // Freeing a chain that the root shares would take the root with it.
+                std::vector<bool> root(params().clusterCount + 2);
+                for (const std::uint32_t cluster :
+                     Chain(params().rootCluster, params().clusterCount, "the root directory"))
+                    root[cluster] = true;
+                for (const std::uint32_t cluster : file.chain) {
+                    if (root[cluster])
+                        Damaged("the file's cluster " + std::to_string(cluster) + " is also the root directory's");
+                }
+            }
             if (file.chain.size() != std::max<std::uint64_t>(clusters, 1) && file.size != 0)
                 Damaged("its entry claims " + std::to_string(file.size) + " bytes, but its cluster chain holds " +
                         std::to_string(file.chain.size()) + " cluster(s) of " +
