@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The real program in tmux panes of 80 x 24 and 160 x 50, typed at with
+# The real program in tmux panes of 40 x 12, 80 x 24 and 160 x 50, typed at with
 # send-keys and read back with capture-pane: the prompt as text, one star per
 # correct key, a whole password change saved, the fifth wrong key, the fatal
 # report over the screen and after it, a change of size, stop signals and the
@@ -82,7 +82,7 @@ wait_for_end() {  # $1: the exit status the run must end with
 }
 file_untouched() { cmp -s "$work/$run.drive/DUSKVEIL.CFG" "$root/data/demo/DUSKVEIL.CFG" || fail "$run changed the password file"; }
 
-for size in 80x24 160x50; do
+for size in 40x12 80x24 160x50; do
   columns=${size%x*}
   rows=${size#*x}
   # The larger pane also checks the 256-colour output.
@@ -95,11 +95,8 @@ for size in 80x24 160x50; do
   wait_for_text "ENTER CURRENT PASSWORD"
   wait_for_text "_  _  _  _  _  _  _  _"
   [ "$(stars)" -eq 0 ] || fail "stars before any key"
-  if [ "$rows" -lt 25 ]; then
-    wait_for_text "This terminal is one row short of 40 x 25: some text rows share a row"
-  elif screen_text | grep -qF "short of 40 x 25"; then
-    fail "a size note in a $size terminal"
-  fi
+  # Every size here is wide enough for the prompts: no note takes a row.
+  screen_text | grep -qE "short of 40 x 25|Text needs" && fail "a size note in a $size terminal"
   type_keys d; wait_for_stars 1
   type_keys x; sleep 0.2; wait_for_stars 1  # a wrong key shows nothing
   type_keys U; wait_for_stars 2
@@ -120,6 +117,8 @@ for size in 80x24 160x50; do
   printf 'ok3xyz\r' | NOCTIVOR_DISPLAY=headless NOCTIVOR_DRIVE_C="$work/$run.drive" "$binary" >/dev/null 2>&1 ||
     fail "the saved file does not hold OK3"
   echo "$size: prompt read back, one star per correct key, password change saved, terminal restored"
+  # The smallest size is for the layout: the endings below are the same at every size.
+  [ "$size" = 40x12 ] && continue
 
   # --- The fifth wrong key ends the run, the file untouched.
   start_run "wrong$size" "$columns" "$rows"

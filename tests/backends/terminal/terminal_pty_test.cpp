@@ -158,7 +158,7 @@ TEST_F(PtyTest, AChangeOfSizeLaysTheScreenOutAgain) {
     screen.EnterGraphicsMode();
     PollWoken(keyboard);
     const std::string first = Output();
-    EXPECT_NE(first.find("This terminal is one row short"), std::string::npos);
+    EXPECT_EQ(first.find("short of 40 x 25"), std::string::npos) << "80 x 24 shows every row of text: no note";
     EXPECT_EQ(first.find("\x1b[2J"), first.rfind("\x1b[2J")) << "the screen is cleared once at the start";
     winsize size{};
     size.ws_col = 120;
@@ -168,7 +168,6 @@ TEST_F(PtyTest, AChangeOfSizeLaysTheScreenOutAgain) {
     PollWoken(keyboard);
     const std::string repaint = Output();
     EXPECT_NE(repaint.find("\x1b[2J"), std::string::npos);
-    EXPECT_EQ(repaint.find("short of 40 x 25"), std::string::npos) << "120 x 40 holds the text grid";
     // Every row of the new picture is written again, each from its start.
     const cells::CellLayout layout = cells::LayOutCells(120, 40);
     const std::regex rowStart("\x1b\\[[0-9]+;" + std::to_string(layout.left + 1) + "H");

@@ -143,13 +143,45 @@ void PaintPicture(const platform::pc::VgaScreen& screen, const CellLayout& layou
     }
 }
 
+bool RowHasCharacters(const platform::pc::VgaScreen& screen, int row) {
+    for (int column = 1; column <= platform::pc::VgaScreen::kTextColumns; ++column)
+        if (ShownAsCharacter(screen.Cell(row, column))) return true;
+    return false;
+}
+
+// The cell row of each text row that holds characters (-1 for the others).
+// Each stands as near its place on the PC's screen as it can while every such
+// row keeps a cell row of its own; only when they outnumber the cell rows do
+// some share one. The rows that carry nothing give way first.
+std::array<int, platform::pc::VgaScreen::kTextRows + 1> TextCellRows(const platform::pc::VgaScreen& screen,
+                                                                     int height) {
+    using platform::pc::VgaScreen;
+    std::array<int, VgaScreen::kTextRows + 1> cellRow;
+    cellRow.fill(-1);
+    std::vector<int> textRows;
+    for (int row = 1; row <= VgaScreen::kTextRows; ++row)
+        if (RowHasCharacters(screen, row)) textRows.push_back(row);
+    const int count = static_cast<int>(textRows.size());
+    std::vector<int> at(textRows.size());
+    for (int i = 0; i < count; ++i) {
+        const int natural = static_cast<int>(std::floor((textRows[i] - 0.5) * height / VgaScreen::kTextRows));
+        at[i] = count <= height && i > 0 ? std::max(natural, at[i - 1] + 1) : natural;
+    }
+    if (count <= height) {
+        for (int i = count - 1; i >= 0; --i) at[i] = std::min(at[i], i + 1 < count ? at[i + 1] - 1 : height - 1);
+    }
+    for (int i = 0; i < count; ++i) cellRow[static_cast<std::size_t>(textRows[i])] = std::clamp(at[i], 0, height - 1);
+    return cellRow;
+}
+
 void PaintText(const platform::pc::VgaScreen& screen, const CellLayout& layout, ColourMode mode,
                const std::array<Rgb, 256>& colours, std::vector<TerminalCell>& cells) {
     const std::uint32_t foreground = Encode(colours[platform::pc::VgaScreen::kTextAttribute], mode);
     const std::uint32_t background = Encode(colours[platform::pc::VgaScreen::kTextBackground], mode);
+    const auto cellRows = TextCellRows(screen, layout.height);
     for (int row = 1; row <= platform::pc::VgaScreen::kTextRows; ++row) {
-        const int cellRow =
-            static_cast<int>(std::floor((row - 0.5) * layout.height / platform::pc::VgaScreen::kTextRows));
+        const int cellRow = cellRows[static_cast<std::size_t>(row)];
+        if (cellRow < 0) continue;
         for (int first = 1; first <= platform::pc::VgaScreen::kTextColumns;) {
             if (!ShownAsCharacter(screen.Cell(row, first))) {
                 ++first;
@@ -157,11 +189,12 @@ void PaintText(const platform::pc::VgaScreen& screen, const CellLayout& layout, 
             }
             int last = first;
             while (last < platform::pc::VgaScreen::kTextColumns && ShownAsCharacter(screen.Cell(row, last + 1))) ++last;
-            const int length = last - first + 1;
+            // A run wider than the picture shows as much of its start as fits.
+            const int length = std::min(last - first + 1, layout.width);
             const double centre = ((first - 1) + last) * 0.5 * layout.width / platform::pc::VgaScreen::kTextColumns;
             const int start =
                 std::clamp(static_cast<int>(std::lround(centre - length / 2.0)), 0, layout.width - length);
-            for (int column = first; column <= last; ++column) {
+            for (int column = first; column < first + length; ++column) {
                 const std::uint8_t code = screen.Cell(row, column).code;
                 TerminalCell& cell = cells[static_cast<std::size_t>(cellRow * layout.width + start + (column - first))];
                 // A blank is a plain cell of the background: the same as a picture cell of that colour.

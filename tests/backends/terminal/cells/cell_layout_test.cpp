@@ -28,20 +28,21 @@ TEST_P(CellLayoutTest, FitsTheLargest4To3PictureCentred) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, CellLayoutTest,
-    ::testing::Values(LayoutCase{80, 24, 9, 0, 61, 23, true, true}, LayoutCase{160, 50, 13, 0, 133, 50, true, false},
+    ::testing::Values(LayoutCase{80, 24, 8, 0, 64, 24, true, false}, LayoutCase{160, 50, 13, 0, 133, 50, true, false},
                       LayoutCase{40, 25, 0, 5, 40, 15, true, false}, LayoutCase{200, 40, 46, 0, 107, 40, true, false},
-                      LayoutCase{30, 10, 3, 0, 24, 9, false, true}, LayoutCase{1, 1, 0, 0, 1, 1, false, false}));
+                      // Too short for a 4:3 picture 40 cells wide: squeezed in height, each text column a cell.
+                      LayoutCase{40, 12, 0, 0, 40, 12, true, false}, LayoutCase{80, 8, 20, 0, 40, 8, true, false},
+                      LayoutCase{30, 10, 0, 0, 30, 10, true, false},
+                      // Narrower than the prompts: the text stays in the picture, and the last row says why.
+                      LayoutCase{20, 10, 0, 0, 20, 8, false, true}, LayoutCase{1, 1, 0, 0, 1, 1, false, false}));
 
-TEST(CellLayoutTest, TheNoteSaysPlainlyWhatIsShort) {
-    const CellLayout layout = LayOutCells(80, 24);
-    EXPECT_EQ(layout.note, "This terminal is one row short of 40 x 25: some text rows share a row");
-    EXPECT_EQ(layout.noteRow, 23);
-    EXPECT_EQ(LayOutCells(80, 20).note, "This terminal is 5 rows short of 40 x 25: some text rows share a row");
-    EXPECT_EQ(LayOutCells(39, 60).note, "This terminal is one column short of 40") << "cut to the terminal's width";
-    EXPECT_EQ(LayOutCells(78, 10).note, "This terminal is 15 rows short of 40 x 25: the text is drawn in the picture")
-        << "10 rows leave a picture narrower than the text";
-    EXPECT_EQ(LayOutCells(38, 23).note, "This terminal is 2 columns and 2 rows ") << "cut to the terminal's width";
-    EXPECT_EQ(LayOutCells(20, 10).note.size(), 20u) << "cut to the terminal's width";
+TEST(CellLayoutTest, OnlyATerminalTooNarrowForThePromptsHasANote) {
+    const CellLayout layout = LayOutCells(21, 30);
+    EXPECT_EQ(layout.note, "Text needs 22 columns");
+    EXPECT_EQ(layout.noteRow, 29);
+    EXPECT_EQ(LayOutCells(12, 5).note, "Text needs 2") << "cut to the terminal's width";
+    for (const auto& [columns, rows] : {std::pair{22, 3}, {40, 12}, {80, 24}, {39, 60}, {80, 2}})
+        EXPECT_EQ(LayOutCells(columns, rows).note, "") << columns << " x " << rows;
 }
 
 }  // namespace

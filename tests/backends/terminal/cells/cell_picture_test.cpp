@@ -122,11 +122,78 @@ TEST_F(CellPictureTest, TextStandsAsCharactersAndIsLeftOutOfTheAverage) {
 TEST_F(CellPictureTest, ANarrowTerminalAveragesTheGlyphsInstead) {
     screen_.MoveTextCursor(1, 1);
     screen_.WriteText(std::string(40, '#'), false);
-    const CellLayout layout = LayOutCells(30, 20);
+    const CellLayout layout = LayOutCells(20, 20);
     ASSERT_FALSE(layout.showsText);
     const auto cells = PaintCells(screen_, layout, ColourMode::kTrueColour);
     EXPECT_EQ(RowText(cells, layout, 0).find('#'), std::string::npos);
     EXPECT_NE(cells[0].upper, Rgb(0, 85, 0)) << "the glyphs' pixels lighten the cell";
+}
+
+// However few rows the terminal has, each row of text keeps a row of its own,
+// in order, as long as there are rows enough; the empty rows give way.
+TEST_F(CellPictureTest, EveryRowOfTextKeepsARowOfItsOwnInAShortTerminal) {
+    struct Case {
+        int columns, rows;
+        std::vector<std::pair<int, std::string>> lines;  // text row and what stands there
+    };
+    const std::string prompt = "ENTER CURRENT PASSWORD", slots = "*  *  _  _  _  _  _  _";
+    const std::string report = "File not found in module NOCTIVOR at add", hit = "Hit any key to return to system";
+    const Case cases[] = {
+        {40, 12, {{11, prompt}, {14, slots}}},
+        {80, 8, {{11, prompt}, {14, slots}}},
+        {30, 2, {{11, prompt}, {14, slots}}},
+        // The fatal report's rows, one after the other, under the prompts.
+        {40, 12, {{11, prompt}, {14, slots}, {15, report}, {16, "ress 1F3A:0120"}, {18, hit}}},
+        {40, 5, {{11, prompt}, {14, slots}, {15, report}, {16, "ress 1F3A:0120"}, {18, hit}}},
+        // Rows at the very ends of the grid, pressed against the picture's edges.
+        {40, 3, {{1, "TOP"}, {24, "NEXT TO LAST"}, {25, "THE END"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.rows) + ", " +
+                     std::to_string(c.lines.size()) + " rows of text");
+        screen_.EnterGraphicsMode();
+        for (const auto& [row, text] : c.lines) {
+            screen_.MoveTextCursor(row, 1);
+            screen_.WriteText(text, false);
+        }
+        const CellLayout layout = LayOutCells(c.columns, c.rows);
+        ASSERT_TRUE(layout.showsText);
+        const auto cells = PaintCells(screen_, layout, ColourMode::kTrueColour);
+        int previous = -1;
+        for (const auto& [row, text] : c.lines) {
+            int found = -1;
+            for (int cellRow = 0; cellRow < layout.height && found < 0; ++cellRow)
+                if (RowText(cells, layout, cellRow).find(text) != std::string::npos) found = cellRow;
+            EXPECT_GT(found, previous) << "\"" << text << "\" is not on a row of its own below the one before";
+            previous = found;
+        }
+    }
+}
+
+TEST_F(CellPictureTest, TextWiderThanThePictureShowsItsStart) {
+    screen_.MoveTextCursor(18, 1);
+    screen_.WriteText("Hit any key to return to system", false);
+    const CellLayout layout = LayOutCells(25, 30);
+    ASSERT_EQ(layout.width, 25);
+    const auto cells = PaintCells(screen_, layout, ColourMode::kTrueColour);
+    bool found = false;
+    for (int row = 0; row < layout.height; ++row)
+        found = found || RowText(cells, layout, row) == "Hit any key to return to ";
+    EXPECT_TRUE(found);
+}
+
+// More rows of text than the terminal has: some share a row, and nothing is
+// written outside the picture.
+TEST_F(CellPictureTest, RowsOfTextBeyondTheTerminalsShareRows) {
+    for (int row = 1; row <= 25; ++row) {
+        screen_.MoveTextCursor(row, 1);
+        screen_.WriteText(std::string(static_cast<std::size_t>(row % 7 + 1), 'A'), false);
+    }
+    const CellLayout layout = LayOutCells(40, 6);
+    const auto cells = PaintCells(screen_, layout, ColourMode::kTrueColour);
+    EXPECT_EQ(cells.size(), static_cast<std::size_t>(layout.width * layout.height));
+    for (int row = 0; row < layout.height; ++row)
+        EXPECT_NE(RowText(cells, layout, row).find('A'), std::string::npos) << "cell row " << row;
 }
 
 TEST(NearestPaletteIndexTest, PicksTheCubeOrTheGreyRamp) {
