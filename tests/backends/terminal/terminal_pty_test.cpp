@@ -201,7 +201,8 @@ TEST_F(PtyTest, AChangeOfSizeDrawsThePictureAgainAtTheNewScale) {
         PollWoken(keyboard);
         const std::string first = Output();
         EXPECT_NE(first.find("\x1b[?25l"), std::string::npos) << "the cursor hidden";
-        EXPECT_NE(first.find(std::string(c.header) + "320" + c.separator + "240"), std::string::npos);
+        // 2 x does not fit 640 x 384, 1.5 x does: the largest 4:3 picture.
+        EXPECT_NE(first.find(std::string(c.header) + "512" + c.separator + "384"), std::string::npos);
         // The mode is forced and the driver gives the size in pixels: nothing is asked, nothing waited for.
         EXPECT_EQ(first.find("\x1b[c"), std::string::npos);
 

@@ -5,6 +5,11 @@
 #include "platform/pc/monitor_picture.h"
 
 namespace noctivor::backends::terminal::pixels {
+namespace {
+
+constexpr int kPictureWidth = 320, kShownHeight = 240;  // the monitor's 4:3 picture at scale 1
+
+}  // namespace
 
 PixelLayout LayOutPixels(int columns, int rows, int pixelWidth, int pixelHeight, bool offsetsInCell) {
     PixelLayout layout;
@@ -13,10 +18,19 @@ PixelLayout LayOutPixels(int columns, int rows, int pixelWidth, int pixelHeight,
     layout.cellHeight = pixelHeight / rows;
     // Whole cells only: the area a picture anchored to cells can cover.
     const int areaWidth = layout.cellWidth * columns, areaHeight = layout.cellHeight * rows;
-    const platform::pc::PictureLayout picture = platform::pc::LayOutPicture(areaWidth, areaHeight);
+    platform::pc::PictureLayout picture = platform::pc::LayOutPicture(areaWidth, areaHeight);
     layout.width = picture.width;
     layout.height = picture.height;
     layout.factor = picture.factor;
+    // Where the whole scale would be 1 but half as much again fits, the
+    // largest 4:3 picture instead: nearest neighbour makes each of its pixels
+    // one of two sizes, and a quarter of the area is not thrown away.
+    if (picture.factor == 1 && areaWidth * 2 >= kPictureWidth * 3 && areaHeight * 2 >= kShownHeight * 3) {
+        layout.height = std::min(areaHeight, areaWidth * 3 / 4);
+        layout.width = layout.height * 4 / 3;
+        picture.x = (areaWidth - layout.width) / 2;
+        picture.y = (areaHeight - layout.height) / 2;
+    }
     if (offsetsInCell) {
         layout.column = picture.x / layout.cellWidth;
         layout.offsetX = picture.x % layout.cellWidth;

@@ -36,6 +36,8 @@ PicturePart ChangedPart(const IndexedPicture& before, const IndexedPicture& afte
     return {left, top, right - left, end - top};
 }
 
+int RoundUp(int value, int step) { return (value + step - 1) / step * step; }
+
 PicturePart Union(const PicturePart& a, const PicturePart& b) {
     const int left = std::min(a.left, b.left), top = std::min(a.top, b.top);
     const int right = std::max(a.left + a.width, b.left + b.width);
@@ -98,7 +100,14 @@ void PixelWriter::Update(const platform::pc::VgaScreen& screen, const PixelLayou
             // shown already are drawn again as they are.
             const int left = changed.left - (layout.offsetX + changed.left) % layout.cellWidth;
             const int top = changed.top - (layout.offsetY + changed.top) % layout.cellHeight;
-            changed = {left, top, changed.left + changed.width - left, changed.top + changed.height - top};
+            // Whole cells as far as the picture goes: mlterm shows an image
+            // as cells and fills the rest of a cell it covers in part with
+            // its background.
+            const int right =
+                std::min(RoundUp(changed.left + changed.width - left, layout.cellWidth) + left, picture.width);
+            const int end =
+                std::min(RoundUp(changed.top + changed.height - top, layout.cellHeight) + top, picture.height);
+            changed = {left, top, right - left, end - top};
             SendPart(picture, colours, layout, changed, true, out);
         } else {
             // One patch for every change since the whole picture: a new image

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <regex>
 
 #include "backends/terminal/pixels/indexed_picture.h"
@@ -204,10 +206,20 @@ TEST(PixelLayoutTest, TheLargestWholeScaleThatFitsCentred) {
         {100, 39, 1000, 780, false, {10, 20, 960, 720, 2, 2, 0, 0, 3}},
         // 1600 x 1200 exactly: five times, nothing around it.
         {200, 75, 1600, 1200, true, {8, 16, 1600, 1200, 0, 0, 0, 0, 5}},
-        // Pixels beyond the last whole cell do not count: 640 x 384 holds one scale.
-        {80, 24, 645, 390, true, {8, 16, 320, 240, 20, 4, 0, 8, 1}},
+        // Pixels beyond the last whole cell do not count: 640 x 384 holds 1.5 x, not 2 x.
+        {80, 24, 645, 390, true, {8, 16, 512, 384, 8, 0, 0, 0, 1}},
         // Below 320 x 240: the 4:3 shape as large as it fits.
         {40, 12, 320, 192, true, {8, 16, 256, 192, 4, 0, 0, 0, 1}},
+        // Konsole's default 110 x 28 in 882 x 476: 2 x misses by 4 rows, so the
+        // largest 4:3 picture instead of 1 x, a quarter of the area.
+        {110, 28, 882, 476, true, {8, 17, 634, 476, 15, 0, 3, 0, 1}},
+        {110, 28, 882, 476, false, {8, 17, 634, 476, 15, 0, 0, 0, 1}},
+        // Just 1.5 x: 480 x 360 fits.
+        {60, 24, 480, 360, true, {8, 15, 480, 360, 0, 0, 0, 0, 1}},
+        // Short of 1.5 x: the whole scale 1 stays.
+        {56, 21, 448, 336, true, {8, 16, 320, 240, 8, 3, 0, 0, 1}},
+        // 2 x or more keeps the whole scale, though a larger picture would fit.
+        {120, 35, 960, 700, true, {8, 20, 640, 480, 20, 5, 0, 10, 2}},
     };
     for (const Case& c : cases) {
         const PixelLayout got = LayOutPixels(c.columns, c.rows, c.pixelWidth, c.pixelHeight, c.offsets);
@@ -226,6 +238,25 @@ TEST(PixelLayoutTest, TheLargestWholeScaleThatFitsCentred) {
         EXPECT_LE(got.row * got.cellHeight + got.offsetY + got.height, c.rows * got.cellHeight);
     }
     EXPECT_EQ(LayOutPixels(80, 24, 0, 0, true).width, 0) << "no pixel size, no picture";
+}
+
+// Scaled by less than 2, nearest neighbour: each line and column of the
+// screen becomes one of two sizes, never a blend.
+TEST(IndexedPictureTest, BetweenWholeScalesEachPixelIsOneOfTwoSizes) {
+    VgaScreen screen;
+    for (int x = 0; x < 320; ++x) screen.FillBox(x, 0, x, 199, x % 2 == 0 ? 1 : 2);
+    const IndexedPicture across = ScaleIndexed(screen, 634, 476);
+    std::vector<int> widths;
+    for (int x = 0, run = 1; x < 634; ++x, ++run) {
+        if (x + 1 == 634 || across.At(x + 1, 0) != across.At(x, 0)) {
+            widths.push_back(run);
+            run = 0;
+        }
+    }
+    EXPECT_EQ(widths.size(), 320u);
+    EXPECT_EQ(*std::min_element(widths.begin(), widths.end()), 1);
+    EXPECT_EQ(*std::max_element(widths.begin(), widths.end()), 2);
+    for (int y = 0; y < 476; ++y) ASSERT_EQ(across.At(0, y), 1) << "no colour made that the palette lacks";
 }
 
 TEST(IndexedPictureTest, EachPixelShowsTheAttributeAtItsCentre) {
@@ -340,9 +371,14 @@ TEST_P(PixelWriterTest, AStarSendsItsRowsAndANewPaletteTheWhole) {
     const PixelRows rows = RowsShowingScreenLines(720, 104, 111);
     const int height = ImageHeight(out, mode);
     EXPECT_GE(height, rows.end - rows.first);
-    // A sixel image starts on a cell's row: up to one cell more above.
-    EXPECT_LE(height, rows.end - rows.first + (mode == GraphicsMode::kSixel ? layout.cellHeight - 1 : 0));
-    const int top = layout.offsetY + rows.end - height;
+    // A sixel image covers whole cells: up to one cell more above and below.
+    const bool sixel = mode == GraphicsMode::kSixel;
+    EXPECT_LE(height, rows.end - rows.first + (sixel ? 2 * (layout.cellHeight - 1) : 0));
+    if (sixel) {
+        EXPECT_EQ(height % layout.cellHeight, 0);
+    }
+    const int top = sixel ? (layout.offsetY + rows.first) / layout.cellHeight * layout.cellHeight
+                          : layout.offsetY + rows.end - height;
     EXPECT_NE(out.find("\x1b[" + std::to_string(layout.row + 1 + top / layout.cellHeight) + ";"), std::string::npos);
     if (mode == GraphicsMode::kKitty) {
         EXPECT_NE(out.find("Y=" + std::to_string(top % layout.cellHeight)), std::string::npos);
@@ -375,6 +411,9 @@ struct TextArea {
     int width = 0, height = 0;
     std::vector<std::uint32_t> pixels;
     int widestImage = 0;  // of the last output drawn
+    // As mlterm: a sixel image is shown as the cells it covers, and the rest
+    // of a cell it covers in part is painted in this colour.
+    std::optional<std::uint32_t> cellBackground;
 
     void Draw(const std::string& out, const PixelLayout& layout, GraphicsMode mode) {
         const std::regex move("\x1b\\[([0-9]+);([0-9]+)H");
@@ -393,6 +432,16 @@ struct TextArea {
             if (mode == GraphicsMode::kSixel) {
                 const Decoded decoded = DecodeSixel(image);
                 Paint(x, y, decoded.width, decoded.height, [&](int at) { return decoded.pixels[at]; });
+                if (cellBackground) {
+                    const auto wholeCells = [](int start, int size, int cell, int limit) {
+                        return std::min((start + size + cell - 1) / cell * cell, limit) - start;
+                    };
+                    const int w = wholeCells(x, decoded.width, layout.cellWidth, width);
+                    const int h = wholeCells(y, decoded.height, layout.cellHeight, height);
+                    Paint(x + decoded.width, y, w - decoded.width, h, [&](int) { return *cellBackground; });
+                    Paint(x, y + decoded.height, decoded.width, h - decoded.height,
+                          [&](int) { return *cellBackground; });
+                }
             } else {
                 const KittyImage decoded = DecodeKitty(image);
                 x += decoded.keys.count("X") ? std::stoi(decoded.keys.at("X")) : 0;
@@ -450,7 +499,8 @@ TEST_P(PixelWriterTest, WhatIsSentShowsTheScreenAfterEveryChangeAndAStarOnlyNear
     PaintTestScreen(screen);
     PixelWriter writer(mode);
     const PixelLayout layout = LayOutPixels(100, 39, 1000, 780, mode == GraphicsMode::kKitty);
-    TextArea area{1000, 780, std::vector<std::uint32_t>(1000 * 780, 0xFF000000u)};
+    TextArea area{1000, 780, std::vector<std::uint32_t>(1000 * 780, 0xFF000000u), 0, std::nullopt};
+    if (mode == GraphicsMode::kSixel) area.cellBackground = 0xFFFFFF;
     std::string out;
     writer.Update(screen, layout, out);
     area.Draw(out, layout, mode);
