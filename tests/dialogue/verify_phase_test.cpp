@@ -55,6 +55,7 @@ struct UntypableCase {
     std::vector<ByteString> keys;  // the run must end at the last one
     std::string slots;             // the row of echoes then
 };
+void PrintTo(const UntypableCase& c, std::ostream* out) { *out << "Code" << c.code; }
 
 class UntypablePasswordTest : public DialogueTest, public ::testing::WithParamInterface<UntypableCase> {};
 
@@ -76,8 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     "         *  *  *  *  _  _  _  _         "},
                       UntypableCase{0,
                                     {"A", CharOf(0) + CharOf(59), CharOf(0) + CharOf(59), "B", "B", "B"},
-                                    "         *  _  _  _  _  _  _  _         "}),
-    [](const auto& param_info) { return "Code" + std::to_string(param_info.param.code); });
+                                    "         *  _  _  _  _  _  _  _         "}));
 
 }  // namespace
 }  // namespace noctivor::testing

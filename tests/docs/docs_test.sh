@@ -3,7 +3,9 @@
 #   docs/faithfulness.md names a test for every kept quirk and mended fault,
 #     and each name must be a test of the test binary (or a file that exists);
 #   docs/architecture.md names every folder under src/;
-#   every relative link between the pages leads to a page that exists.
+#   every relative link between the pages leads to a page that exists;
+#   and no parameterised test is named by a dump of its parameter's bytes
+#   (give its case a PrintTo), since ctest and the pages show that name.
 # Usage: docs_test.sh SOURCE_DIR TEST_BINARY
 set -euo pipefail
 root=$(cd "$1" && pwd)
@@ -11,10 +13,15 @@ tests=$2
 faults=0
 fail() { echo "$*" >&2; faults=$((faults + 1)); }
 
+listed=$("$tests" --gtest_list_tests)
+while read -r line; do
+  fail "a test named by its parameter's bytes (give the case a PrintTo): $line"
+done < <(grep -E 'GetParam\(\) = [0-9]+-byte object' <<<"$listed" | sed -E 's/^ +//')
+
 # Suite.Name of every test, without the instantiation's prefix or the case's suffix.
-known=$("$tests" --gtest_list_tests | awk '
+known=$(awk '
   /^[^ ]/ { suite = $1; sub(/\.$/, "", suite); sub(/^.*\//, "", suite) }
-  /^  /   { name = $1; sub(/\/.*$/, "", name); print suite "." name }' | sort -u)
+  /^  /   { name = $1; sub(/\/.*$/, "", name); print suite "." name }' <<<"$listed" | sort -u)
 
 page="$root/docs/faithfulness.md"
 named=0
@@ -47,4 +54,4 @@ for doc in "$root"/README.md "$root"/CHANGELOG.md "$root"/docs/*.md; do
 done
 
 [ "$faults" -eq 0 ] || { echo "docs: $faults faults" >&2; exit 1; }
-echo "docs: $named tests named in faithfulness.md, every src/ folder in architecture.md, every link leads somewhere"
+echo "docs: $named tests named in faithfulness.md, every src/ folder in architecture.md, every link leads somewhere, no test named by bytes"

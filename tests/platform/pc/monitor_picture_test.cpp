@@ -33,6 +33,7 @@ struct LayoutCase {
     int outputWidth, outputHeight;
     PictureLayout expected;
 };
+void PrintTo(const LayoutCase& c, std::ostream* out) { *out << c.outputWidth << "x" << c.outputHeight; }
 
 class PictureLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
 

@@ -10,6 +10,7 @@ struct LayoutCase {
     int left, top, width, height;
     bool showsText, noted;
 };
+void PrintTo(const LayoutCase& c, std::ostream* out) { *out << c.columns << "x" << c.rows; }
 
 class CellLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
 

@@ -8,6 +8,12 @@
 #include "backends/terminal/cells/cell_picture.h"
 
 namespace noctivor::backends::terminal::cells {
+
+// The parameterised tests' names, found beside the type; this file's alone.
+static void PrintTo(ColourMode mode, std::ostream* out) {
+    *out << (mode == ColourMode::kTrueColour ? "TrueColour" : "Palette256");
+}
+
 namespace {
 
 constexpr const char* kUpperHalf = "\xE2\x96\x80";
@@ -109,11 +115,7 @@ TEST_P(CellDiffTest, AfterForgettingThePenTheColourIsSentAgain) {
     EXPECT_NE(out.find("m"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, CellDiffTest, ::testing::Values(ColourMode::kTrueColour, ColourMode::kPalette256),
-                         [](const ::testing::TestParamInfo<ColourMode>& param) {
-                             return param.param == ColourMode::kTrueColour ? std::string("TrueColour")
-                                                                           : std::string("Palette256");
-                         });
+INSTANTIATE_TEST_SUITE_P(Modes, CellDiffTest, ::testing::Values(ColourMode::kTrueColour, ColourMode::kPalette256));
 
 TEST(CellWriterTest, WritesTheSameCellUpsideDownWhenThePenFitsThatWay) {
     const CellLayout layout = LayOutCells(80, 24);

@@ -16,6 +16,12 @@
 #include "backends/terminal/pixels/sixel_picture.h"
 
 namespace noctivor::backends::terminal::pixels {
+
+// The parameterised tests' names, found beside the type; this file's alone.
+static void PrintTo(GraphicsMode mode, std::ostream* out) {
+    *out << (mode == GraphicsMode::kSixel ? "Sixel" : mode == GraphicsMode::kKitty ? "Kitty" : "Cells");
+}
+
 namespace {
 
 using platform::pc::VgaScreen;
