@@ -14,6 +14,8 @@
 #include "backends/backends.h"
 #include "backends/window_module_loader.h"
 #include "dialogue/password_dialogue.h"
+#include "platform/dos/console_clock_random.h"
+#include "platform/dos/dos_files.h"
 #include "platform/dos/drive_map.h"
 #include "platform/dos/run_finish.h"
 #include "platform/host/fatal_signals.h"
@@ -100,6 +102,19 @@ int main(int argc, char** argv) {
         }
     }
     if (!choice.problem.empty()) return Refuse("noctivor: " + choice.problem, false, run.quiet, environment);
+    // A save that cannot be made is said before anything is typed, in the
+    // words the save's own failure would have had.
+    if (const auto blocked =
+            platform::dos::SaveWouldFail(platform::dos::DriveMap(run.backend.driveC, run.backend.namedPasswordFile),
+                                         store::kPasswordFileName, line.create)) {
+        platform::dos::StdoutConsole(false).ShowReport(platform::dos::FatalReportText(*blocked));
+        app::RunReport report;
+        report.status = platform::services::ExitStatus::kFatal;
+        report.failure = blocked;
+        report.passwordPath = passwordPath;
+        if (!run.quiet) Tell(*app::NoteAfterRun(report, app::LookAtFile), {report.status, windowNamed}, environment);
+        return static_cast<int>(report.status);
+    }
 
     // Signals the parent ignored stay ignored; the others are caught before
     // the display is taken, so that every ending gives it back.

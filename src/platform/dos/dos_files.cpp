@@ -13,6 +13,7 @@
 #include "platform/host/host_paths.h"
 #include "platform/host/stopping_io.h"
 #include "platform/save/atomic_file_writer.h"
+#include "platform/save/save_check.h"
 #include "platform/save/save_failure.h"
 #include "platform/services/failure_places.h"
 #include "platform/services/run_end.h"
@@ -28,13 +29,17 @@ using save::ContentDigest;
 using save::LoadedFile;
 
 // A save that did not happen, as the run-time library reports it.
+services::FatalError SavingError(const save::SaveFailure& failure) {
+    return {DosMessageForErrno(failure.error, FileAccess::kSaving, failure.fileExists), failure.place,
+            services::FailureDetail{failure.hostPath, failure.error, failure.reason}};
+}
+
 template <typename Step>
 auto Saving(Step step) -> decltype(step()) {
     try {
         return step();
     } catch (const save::SaveFailure& failure) {
-        services::Fail(DosMessageForErrno(failure.error, FileAccess::kSaving, failure.fileExists), failure.place,
-                       {failure.hostPath, failure.error, failure.reason});
+        throw SavingError(failure);
     }
 }
 
@@ -251,6 +256,14 @@ void DosFiles::CloseAll() {
 
 void DosFiles::AbandonAll() {
     for (auto& slot : files_) slot.reset();  // writers remove their temporary files
+}
+
+std::optional<services::FatalError> SaveWouldFail(const DriveMap& drives, const ByteString& dosName, bool firstFile) {
+    const std::optional<std::string> path = drives.HostPath(dosName);
+    if (!path) return std::nullopt;  // the open says "Path not found"
+    const std::optional<save::SaveFailure> failure = save::SaveWouldFail(*path, firstFile);
+    if (!failure) return std::nullopt;
+    return SavingError(*failure);
 }
 
 }  // namespace noctivor::platform::dos

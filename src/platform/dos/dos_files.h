@@ -6,12 +6,14 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/dos/drive_map.h"
 #include "platform/dos/image_drive.h"
 #include "platform/save/loaded_file.h"
 #include "platform/services/file_service.h"
+#include "platform/services/run_end.h"
 
 namespace noctivor::platform::dos {
 
@@ -43,5 +45,11 @@ private:
     std::array<std::unique_ptr<OpenFile>, kMaxFiles + 1> files_;
     std::vector<services::FileWarning> warnings_;
 };
+
+// The failure that saving `dosName` would end the run with, found before the
+// run asks for anything (a read-only file, a folder that cannot be written, a
+// write-protected disk), in the run-time library's words; nothing when the
+// save may go ahead. `firstFile`: the save makes the file.
+std::optional<services::FatalError> SaveWouldFail(const DriveMap& drives, const ByteString& dosName, bool firstFile);
 
 }  // namespace noctivor::platform::dos

@@ -16,6 +16,7 @@
 #include "platform/host/unique_descriptor.h"
 #include "platform/host/user_name.h"
 #include "platform/save/lock_holder.h"
+#include "platform/save/save_check.h"
 #include "platform/save/save_failure.h"
 #include "platform/save/save_temporaries.h"
 #include "platform/services/failure_places.h"
@@ -87,10 +88,8 @@ void AtomicFileWriter::Create() {
     if (stat(target_.c_str(), &info) == 0) {
         targetExisted_ = true;
         if (S_ISDIR(info.st_mode)) FailWith(EISDIR, true, services::kPlaceOpenWrite);
-        // A file without any write bit is read-only, as with DOS's attribute;
-        // this holds for root too, who could otherwise rename over it.
-        if ((info.st_mode & 0222) == 0) FailWith(EACCES, true, services::kPlaceOpenWrite);
-        if (access(target_.c_str(), W_OK) != 0 && errno != EROFS) FailWith(errno, true, services::kPlaceOpenWrite);
+        if (const int error = ReplaceRefusal(target_, info); error != 0)
+            FailWith(error, true, services::kPlaceOpenWrite);
     } else if (errno != ENOENT) {
         FailWith(errno, false, services::kPlaceOpenWrite);
     } else {
