@@ -13,6 +13,7 @@
 #include <string>
 
 #include "support/child_process.h"
+#include "support/disk_images.h"
 #include "support/small_tmpfs.h"
 #include "support/test_support.h"
 
@@ -134,6 +135,36 @@ TEST_F(SaveRefusedBeforeAskingRunTest, AWriteProtectedDiskIsSaidAtOnce) {
     const std::string note = "Read-only file system; the disk is mounted read-only";
     ExpectRefusedAtOnce({folder}, false, kWriteProtectedReport, note);
     ExpectRefusedAtOnce({disk.path() / "empty", true}, false, kWriteProtectedReport, note);
+}
+
+TEST_F(SaveRefusedBeforeAskingRunTest, AnImageThatCannotBeWrittenIsSaidAtOnce) {
+    // Drive C: as a disk image, which is saved in place: on a write-protected
+    // disk, and one that nobody may write.
+    if (const std::string missing = MissingDiskTools(); !missing.empty()) GTEST_SKIP() << missing;
+    SmallTmpfs disk(place.path() / "disk", "size=2m");
+    if (!disk.mounted()) GTEST_SKIP() << disk.problem;
+    const DiskKind& floppy = DiskKinds().front();
+    const std::string image = (disk.path() / "c.img").string();
+    ASSERT_EQ(MakeDisk(floppy, image), "");
+    WriteFileBytes((place.path() / "stored").string(), kStored);
+    ASSERT_TRUE(CopyIn(floppy, image, (place.path() / "stored").string(), "DUSKVEIL.CFG"));
+    const std::string before = ReadFileBytes(image);
+    chmod(disk.path().c_str(), 0755);
+    chmod(image.c_str(), 0644);
+    const auto asNobody = RunWithoutKeys({image}, shots.path(), true);
+    if (asNobody) {
+        EXPECT_EQ(asNobody->status, 1);
+        EXPECT_EQ(asNobody->out, kAccessReport);
+        EXPECT_EQ(asNobody->err.rfind("noctivor: " + image + ": Permission denied", 0), 0u) << asNobody->err;
+        EXPECT_TRUE(fs::is_empty(shots.path())) << "the screen was taken";
+    }
+    if (!disk.MakeReadOnly()) GTEST_SKIP() << disk.problem;
+    const auto result = RunWithoutKeys({image}, shots.path(), false);
+    EXPECT_EQ(result->status, 1) << "3 would mean it waited for a key";
+    EXPECT_EQ(result->out, kWriteProtectedReport);
+    EXPECT_EQ(result->err, "noctivor: " + image + ": Read-only file system; the disk is mounted read-only\n");
+    EXPECT_TRUE(fs::is_empty(shots.path())) << "the screen was taken";
+    EXPECT_EQ(ReadFileBytes(image), before);
 }
 
 TEST_F(SaveRefusedBeforeAskingRunTest, ASaveThatCanBeMadeStillWaitsForTheKeys) {

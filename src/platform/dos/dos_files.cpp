@@ -259,6 +259,15 @@ void DosFiles::AbandonAll() {
 }
 
 std::optional<services::FatalError> SaveWouldFail(const DriveMap& drives, const ByteString& dosName, bool firstFile) {
+    if (drives.IsImage()) {
+        // An image is saved in place: the image itself must open for writing.
+        const std::string& image = drives.driveC();
+        if (access(image.c_str(), W_OK) == 0 || (errno != EACCES && errno != EPERM && errno != EROFS))
+            return std::nullopt;
+        const int error = errno;
+        return services::FatalError{DosMessageForErrno(error, FileAccess::kSaving, true), services::kPlaceOpenWrite,
+                                    services::FailureDetail{image, error, {}}};
+    }
     const std::optional<std::string> path = drives.HostPath(dosName);
     if (!path) return std::nullopt;  // the open says "Path not found"
     const std::optional<save::SaveFailure> failure = save::SaveWouldFail(*path, firstFile);

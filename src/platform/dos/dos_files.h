@@ -48,8 +48,9 @@ private:
 
 // The failure that saving `dosName` would end the run with, found before the
 // run asks for anything (a read-only file, a folder that cannot be written, a
-// write-protected disk), in the run-time library's words; nothing when the
-// save may go ahead. `firstFile`: the save makes the file.
+// write-protected disk, an image that cannot be written), in the run-time
+// library's words; nothing when the save may go ahead. `firstFile`: the save
+// makes the file.
 std::optional<services::FatalError> SaveWouldFail(const DriveMap& drives, const ByteString& dosName, bool firstFile);
 
 }  // namespace noctivor::platform::dos
