@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,9 @@ struct DiskKind {
     std::uint64_t volumeKiB;  // its size
     const char* make;         // the shell commands, with IMG for the image
 };
+
+// A parameterised test's name: the kind's, not its bytes.
+inline void PrintTo(const DiskKind& kind, std::ostream* out) { *out << kind.name; }
 
 inline const std::vector<DiskKind>& DiskKinds() {
     static const std::vector<DiskKind> kinds = {

@@ -114,8 +114,7 @@ TEST_P(EveryKind, ReadsTheFileReplacesItAndMakesAFirstOneWithTheOtherFilesAndThe
     EXPECT_EQ(check.status, 0) << check.output;
 }
 
-INSTANTIATE_TEST_SUITE_P(Disks, EveryKind, ::testing::ValuesIn(testing::DiskKinds()),
-                         [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Disks, EveryKind, ::testing::ValuesIn(testing::DiskKinds()));
 
 const DiskKind& Kind(const std::string& name) {
     for (const DiskKind& kind : testing::DiskKinds()) {
