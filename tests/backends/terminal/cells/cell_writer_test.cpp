@@ -8,13 +8,15 @@
 #include "backends/terminal/cells/cell_picture.h"
 
 namespace noctivor::backends::terminal::cells {
-
-// The parameterised tests' names, found beside the type; this file's alone.
-static void PrintTo(ColourMode mode, std::ostream* out) {
-    *out << (mode == ColourMode::kTrueColour ? "TrueColour" : "Palette256");
-}
-
 namespace {
+
+// A mode with the name its tests go by (a type of this file's own, so that
+// its printer is the only one).
+struct ModeCase {
+    ColourMode mode;
+    const char* name;
+};
+void PrintTo(const ModeCase& c, std::ostream* out) { *out << c.name; }
 
 constexpr const char* kUpperHalf = "\xE2\x96\x80";
 constexpr const char* kLowerHalf = "\xE2\x96\x84";
@@ -34,9 +36,9 @@ int CellsWritten(const std::string& out) {
 
 // A screen shown once in full at 80 x 24, so that every test starts from what
 // the terminal already shows.
-class CellDiffTest : public ::testing::TestWithParam<ColourMode> {
+class CellDiffTest : public ::testing::TestWithParam<ModeCase> {
 protected:
-    CellDiffTest() : layout_(LayOutCells(80, 24)), writer_(GetParam()) {
+    CellDiffTest() : layout_(LayOutCells(80, 24)), writer_(GetParam().mode) {
         screen_.EnterGraphicsMode();
         for (int i = 0; i < 40; ++i) screen_.DrawBox(i, i, 319 - i, 199 - i, 100 + i);
         screen_.FillBox(60, 60, 260, 140, 0);
@@ -50,7 +52,7 @@ protected:
     }
     std::string Update() {
         std::string out;
-        writer_.Update(layout_, shown_, PaintCells(screen_, layout_, GetParam()), out);
+        writer_.Update(layout_, shown_, PaintCells(screen_, layout_, GetParam().mode), out);
         return out;
     }
 
@@ -115,7 +117,9 @@ TEST_P(CellDiffTest, AfterForgettingThePenTheColourIsSentAgain) {
     EXPECT_NE(out.find("m"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, CellDiffTest, ::testing::Values(ColourMode::kTrueColour, ColourMode::kPalette256));
+INSTANTIATE_TEST_SUITE_P(Modes, CellDiffTest,
+                         ::testing::Values(ModeCase{ColourMode::kTrueColour, "TrueColour"},
+                                           ModeCase{ColourMode::kPalette256, "Palette256"}));
 
 TEST(CellWriterTest, WritesTheSameCellUpsideDownWhenThePenFitsThatWay) {
     const CellLayout layout = LayOutCells(80, 24);

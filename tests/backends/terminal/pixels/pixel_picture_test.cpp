@@ -16,12 +16,6 @@
 #include "backends/terminal/pixels/sixel_picture.h"
 
 namespace noctivor::backends::terminal::pixels {
-
-// The parameterised tests' names, found beside the type; this file's alone.
-static void PrintTo(GraphicsMode mode, std::ostream* out) {
-    *out << (mode == GraphicsMode::kSixel ? "Sixel" : mode == GraphicsMode::kKitty ? "Kitty" : "Cells");
-}
-
 namespace {
 
 using platform::pc::VgaScreen;
@@ -352,10 +346,18 @@ int ImageHeight(const std::string& out, GraphicsMode mode) {
     return match.empty() ? -1 : std::stoi(match[1]);
 }
 
-class PixelWriterTest : public ::testing::TestWithParam<GraphicsMode> {};
+// A mode with the name its tests go by (a type of this file's own, so that
+// its printer is the only one).
+struct ModeCase {
+    GraphicsMode mode;
+    const char* name;
+};
+void PrintTo(const ModeCase& c, std::ostream* out) { *out << c.name; }
+
+class PixelWriterTest : public ::testing::TestWithParam<ModeCase> {};
 
 TEST_P(PixelWriterTest, AStarSendsItsRowsAndANewPaletteTheWhole) {
-    const GraphicsMode mode = GetParam();
+    const GraphicsMode mode = GetParam().mode;
     VgaScreen screen;
     PaintTestScreen(screen);
     PixelWriter writer(mode);
@@ -500,7 +502,7 @@ struct TextArea {
 };
 
 TEST_P(PixelWriterTest, WhatIsSentShowsTheScreenAfterEveryChangeAndAStarOnlyNearIt) {
-    const GraphicsMode mode = GetParam();
+    const GraphicsMode mode = GetParam().mode;
     VgaScreen screen;
     PaintTestScreen(screen);
     PixelWriter writer(mode);
@@ -584,7 +586,9 @@ TEST(SixelRegistersTest, AColourKeepsItsRegisterWhileThePaletteStays) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, PixelWriterTest, ::testing::Values(GraphicsMode::kSixel, GraphicsMode::kKitty));
+INSTANTIATE_TEST_SUITE_P(Modes, PixelWriterTest,
+                         ::testing::Values(ModeCase{GraphicsMode::kSixel, "Sixel"},
+                                           ModeCase{GraphicsMode::kKitty, "Kitty"}));
 
 }  // namespace
 }  // namespace noctivor::backends::terminal::pixels
