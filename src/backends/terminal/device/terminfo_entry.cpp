@@ -58,6 +58,16 @@ bool TerminfoEntry::HasExtendedFlag(std::string_view name) const {
     return false;
 }
 
+const char* TerminfoEntry::ExtendedString(std::string_view name) const {
+    if (entry_ == nullptr) return nullptr;
+    const std::size_t count = unibi_count_ext_str(entry_);
+    for (std::size_t i = 0; i < count; ++i) {
+        const char* extended = unibi_get_ext_str_name(entry_, i);
+        if (extended != nullptr && name == extended) return unibi_get_ext_str(entry_, i);
+    }
+    return nullptr;
+}
+
 const char* TerminfoEntry::String(std::string_view name) const {
     if (entry_ == nullptr) return nullptr;
     const std::vector<NamedString>& names = SortedStringNames();

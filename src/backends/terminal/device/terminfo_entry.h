@@ -29,6 +29,8 @@ public:
     // The standard string capability of the long name `name` ("key_up",
     // "key_f1"), as terminfo libraries name them; nullptr when absent.
     const char* String(std::string_view name) const;
+    // The extended string `name` (kDC5, kLFT5 ...); nullptr when absent.
+    const char* ExtendedString(std::string_view name) const;
 
 private:
     explicit TerminfoEntry(unibi_term* entry) : entry_(entry) {}

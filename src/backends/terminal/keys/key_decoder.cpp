@@ -19,6 +19,26 @@ const char* EntryString(const char* name, const char* /*its own: none*/, void* e
     return static_cast<const device::TerminfoEntry*>(entry)->String(name);
 }
 
+bool IsHost(TermKey* termkey, const TermKeyKey& key, const HostKeySequence& host) {
+    if (IsHostKey(key, host.functionNumber)) return true;
+    if (key.type != TERMKEY_TYPE_UNKNOWN_CSI || host.bytes.empty()) return false;
+    // A sequence the entry does not name (rxvt's CSI 20 ^ where the entry
+    // stops at F20): rebuilt from its parts and compared.
+    long arguments[16];
+    std::size_t count = 16;
+    unsigned long command = 0;
+    if (termkey_interpret_csi(termkey, &key, arguments, &count, &command) != TERMKEY_RES_KEY) return false;
+    std::string bytes = "\x1b[";
+    if (const auto initial = static_cast<char>(command >> 8 & 0xFF)) bytes += initial;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) bytes += ';';
+        if (arguments[i] >= 0) bytes += std::to_string(arguments[i]);
+    }
+    if (const auto intermediate = static_cast<char>(command >> 16 & 0xFF)) bytes += intermediate;
+    bytes += static_cast<char>(command & 0xFF);
+    return bytes == host.bytes;
+}
+
 }  // namespace
 
 KeyDecoder::KeyDecoder(const device::TerminfoEntry& entry)
@@ -28,6 +48,7 @@ KeyDecoder::KeyDecoder(const device::TerminfoEntry& entry)
     : termkey_(termkey_new_abstract(kNoEntryOfItsOwn,
                                     TERMKEY_FLAG_CONVERTKP | TERMKEY_FLAG_NOTERMIOS | TERMKEY_FLAG_NOSTART)) {
     if (termkey_ == nullptr) throw std::bad_alloc();
+    host_ = HostKeySequenceOf(entry);
     termkey_hook_terminfo_getstr(termkey_, EntryString, const_cast<device::TerminfoEntry*>(&entry));
     if (termkey_start(termkey_) == 0) {
         termkey_destroy(termkey_);
@@ -57,7 +78,7 @@ std::vector<ByteString> KeyDecoder::Drain(bool force, bool obeyHostKey) {
         const TermKeyResult result = force ? termkey_getkey_force(termkey_, &key) : termkey_getkey(termkey_, &key);
         holding_ = result == TERMKEY_RES_AGAIN;
         if (result != TERMKEY_RES_KEY) break;
-        if (IsHostKey(key)) {
+        if (IsHost(termkey_, key, host_)) {
             if (obeyHostKey) platform::host::EndRunByHostKey();
             continue;
         }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "backends/terminal/device/terminfo_entry.h"
+#include "backends/terminal/keys/host_key_sequence.h"
 #include "shared/byte_string.h"
 
 typedef struct TermKey TermKey;
@@ -41,6 +42,7 @@ private:
     std::vector<ByteString> Drain(bool force, bool obeyHostKey = true);
 
     TermKey* termkey_;
+    HostKeySequence host_;
     bool holding_ = false;
 };
 

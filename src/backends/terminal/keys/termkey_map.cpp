@@ -150,10 +150,11 @@ std::optional<ByteString> PcKeyOfTermKey(const TermKeyKey& key) {
     }
 }
 
-bool IsHostKey(const TermKeyKey& key) {
+bool IsHostKey(const TermKeyKey& key, int hostFunctionNumber) {
     if (key.type != TERMKEY_TYPE_FUNCTION) return false;
     const int modifiers = key.modifiers & (TERMKEY_KEYMOD_SHIFT | TERMKEY_KEYMOD_CTRL | TERMKEY_KEYMOD_ALT);
-    return (key.code.number == 9 && modifiers == TERMKEY_KEYMOD_CTRL) || (key.code.number == 33 && modifiers == 0);
+    return (key.code.number == 9 && modifiers == TERMKEY_KEYMOD_CTRL) ||
+           (hostFunctionNumber > 0 && key.code.number == hostFunctionNumber && modifiers == 0);
 }
 
 }  // namespace noctivor::backends::terminal::keys

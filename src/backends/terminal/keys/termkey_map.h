@@ -15,7 +15,9 @@ namespace noctivor::backends::terminal::keys {
 std::optional<ByteString> PcKeyOfTermKey(const TermKeyKey& key);
 
 // Ctrl-F9, the host key: the keyboard ends the run on it instead of handing
-// it on. xterm-like terminals send it as F9 with Ctrl, or as F33.
-bool IsHostKey(const TermKeyKey& key);
+// it on. Terminals send it as F9 with Ctrl, or as the function key
+// `hostFunctionNumber` of their terminfo entry (F33 in xterm's, F31 in rxvt's;
+// 0: none).
+bool IsHostKey(const TermKeyKey& key, int hostFunctionNumber);
 
 }  // namespace noctivor::backends::terminal::keys

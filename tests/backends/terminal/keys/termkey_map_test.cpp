@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "backends/terminal/keys/host_key_sequence.h"
 #include "backends/terminal/keys/key_decoder.h"
 #include "platform/services/run_end.h"
 #include "support/key_bytes.h"
@@ -114,28 +115,62 @@ TEST(TermKeyMapTest, DropsReportsThatAreNoKeys) {
 struct HostKeyCase {
     const char* name;
     TermKeyKey key;
+    int hostFunctionNumber;  // as the terminal's entry gives it
     bool isHostKey;
 };
 void PrintTo(const HostKeyCase& c, std::ostream* out) { *out << c.name; }
 
 class HostKeyTest : public ::testing::TestWithParam<HostKeyCase> {};
 
-TEST_P(HostKeyTest, OnlyCtrlF9IsTheHostKey) { EXPECT_EQ(IsHostKey(GetParam().key), GetParam().isHostKey); }
+TEST_P(HostKeyTest, OnlyCtrlF9IsTheHostKey) {
+    EXPECT_EQ(IsHostKey(GetParam().key, GetParam().hostFunctionNumber), GetParam().isHostKey);
+}
 
 INSTANTIATE_TEST_SUITE_P(Keys, HostKeyTest,
-                         ::testing::Values(HostKeyCase{"CtrlF9", Function(9, kCtrl), true},
-                                           HostKeyCase{"F33AsXtermNumbersCtrlF9", Function(33), true},
-                                           HostKeyCase{"F9", Function(9), false},
-                                           HostKeyCase{"ShiftF9", Function(9, kShift), false},
-                                           HostKeyCase{"CtrlShiftF9", Function(9, kCtrl | kShift), false},
-                                           HostKeyCase{"CtrlAltF9", Function(9, kCtrl | kAlt), false},
-                                           HostKeyCase{"CtrlF10", Function(10, kCtrl), false},
-                                           HostKeyCase{"CtrlF33", Function(33, kCtrl), false},
-                                           HostKeyCase{"CtrlICharacter", Character('i', kCtrl), false},
-                                           HostKeyCase{"Symbol", Symbol(TERMKEY_SYM_ENTER, kCtrl), false}),
+                         ::testing::Values(HostKeyCase{"CtrlF9", Function(9, kCtrl), 33, true},
+                                           HostKeyCase{"CtrlF9WithNoNumber", Function(9, kCtrl), 0, true},
+                                           HostKeyCase{"F33AsXtermNumbersCtrlF9", Function(33), 33, true},
+                                           HostKeyCase{"F31AsRxvtNumbersCtrlF9", Function(31), 31, true},
+                                           HostKeyCase{"F33InRxvtIsAnotherKey", Function(33), 31, false},
+                                           HostKeyCase{"F31InXtermIsAnotherKey", Function(31), 33, false},
+                                           HostKeyCase{"F9", Function(9), 33, false},
+                                           HostKeyCase{"ShiftF9", Function(9, kShift), 33, false},
+                                           HostKeyCase{"CtrlShiftF9", Function(9, kCtrl | kShift), 33, false},
+                                           HostKeyCase{"CtrlAltF9", Function(9, kCtrl | kAlt), 33, false},
+                                           HostKeyCase{"CtrlF10", Function(10, kCtrl), 33, false},
+                                           HostKeyCase{"CtrlF33", Function(33, kCtrl), 33, false},
+                                           HostKeyCase{"CtrlICharacter", Character('i', kCtrl), 33, false},
+                                           HostKeyCase{"Symbol", Symbol(TERMKEY_SYM_ENTER, kCtrl), 33, false}),
                          [](const ::testing::TestParamInfo<HostKeyCase>& param) {
                              return std::string(param.param.name);
                          });
+
+// Ctrl-F9 as each terminal's entry says the terminal sends it: F9 with Ctrl
+// added as the entry's Ctrl editing keys add it. The entries are Debian's
+// ncurses-base, there on every system.
+TEST(HostKeySequenceTest, ComesFromTheEntrysF9AndItsCtrlKeys) {
+    const struct {
+        const char* terminal;
+        std::string bytes;
+        int functionNumber;
+    } cases[] = {
+        {"xterm", "\x1b[20;5~", 33},
+        {"xterm-256color", "\x1b[20;5~", 33},
+        {"rxvt", "\x1b[20^", 31},                  // rxvt numbers Ctrl-F1 to F10 as F23 to F32
+        {"rxvt-unicode-256color", "\x1b[20^", 0},  // urxvt's entry stops at F20
+        {"screen", "\x1b[20;5~", 0},
+        {"linux", "\x1b[20;5~", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.terminal);
+        const device::TerminfoEntry entry(c.terminal);
+        ASSERT_TRUE(entry.found());
+        const HostKeySequence host = HostKeySequenceOf(entry);
+        EXPECT_EQ(host.bytes, c.bytes);
+        EXPECT_EQ(host.functionNumber, c.functionNumber);
+    }
+    EXPECT_EQ(HostKeySequenceOf(device::TerminfoEntry("no-such-terminal")).bytes, "");
+}
 
 struct BytesCase {
     const char* name;
@@ -197,6 +232,38 @@ TEST(KeyDecoderTest, TheHostKeyEndsTheRunInsteadOfBeingAKey) {
         } catch (const platform::services::RunEnded& ended) {
             EXPECT_EQ(ended.status, platform::services::ExitStatus::kInterrupted);
         }
+    }
+}
+
+// In every terminal, Ctrl-F9 as it sends it is the host key, whether the
+// entry names the sequence or not; the same bytes from another terminal, or a
+// neighbouring key, are not.
+TEST(KeyDecoderTest, EachTerminalsCtrlF9IsTheHostKey) {
+    const struct {
+        const char* terminal;
+        const char* bytes;
+        bool ends;
+    } cases[] = {
+        {"xterm", "\x1b[20;5~", true},
+        {"rxvt-unicode-256color", "\x1b[20^", true},
+        {"rxvt", "\x1b[20^", true},
+        {"screen", "\x1b[20;5~", true},
+        {"rxvt-unicode-256color", "\x1b[21^", false},  // Ctrl-F10
+        {"rxvt-unicode-256color", "\x1b[20~", false},  // F9
+        {"rxvt", "\x1b[23^", false},                   // F33 there: Ctrl-F11
+        {"xterm", "\x1b[20^", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.terminal) + " " + ::testing::PrintToString(std::string(c.bytes)));
+        KeyDecoder decoder{device::TerminfoEntry(c.terminal)};
+        decoder.Push(std::string(c.bytes) + "a");
+        bool ended = false;
+        try {
+            decoder.TakeKeys();
+        } catch (const platform::services::RunEnded& end) {
+            ended = end.status == platform::services::ExitStatus::kInterrupted;
+        }
+        EXPECT_EQ(ended, c.ends);
     }
 }
 
