@@ -1,10 +1,67 @@
 #include "app/usage_text.h"
 
+#include <algorithm>
+
+#include "app/setting_variables.h"
+#include "platform/services/run_end.h"
+
 #ifndef NOCTIVOR_VERSION
 #error "NOCTIVOR_VERSION comes from the project version in CMakeLists.txt"
 #endif
 
 namespace noctivor::app {
+namespace {
+
+constexpr std::size_t kHelpWidth = 79;
+
+// `text` after `first`, broken at spaces into lines of at most kHelpWidth
+// columns, the later ones indented as deep as `first`.
+std::string Wrapped(const std::string& first, const std::string& text) {
+    const std::string indent(first.size(), ' ');
+    std::string out = first;
+    std::size_t column = first.size();
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find(' ', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(at, end - at);
+        if (column > indent.size() && column + 1 + word.size() > kHelpWidth) {
+            out += "\n" + indent;
+            column = indent.size();
+        } else if (column > indent.size()) {
+            out += ' ';
+            ++column;
+        }
+        out += word;
+        column += word.size();
+        at = end + 1;
+    }
+    return out + "\n";
+}
+
+std::string EnvironmentSection() {
+    std::size_t widest = 0;
+    for (const SettingVariable& variable : kSettingVariables) {
+        widest = std::max(widest, std::string(variable.name).size() + 1 + std::string(variable.value).size());
+    }
+    std::string out = "Environment:\n";
+    for (const SettingVariable& variable : kSettingVariables) {
+        std::string named = std::string("  ") + variable.name + "=" + variable.value;
+        named.resize(2 + widest + 2, ' ');
+        out += Wrapped(named, variable.help);
+    }
+    return out;
+}
+
+std::string ExitStatusSection() {
+    std::string out = "Exit status:\n";
+    for (const platform::services::ExitStatusMeaning& status : platform::services::kExitStatusMeanings) {
+        out += Wrapped("  " + std::to_string(static_cast<int>(status.status)) + "  ", status.meaning);
+    }
+    return out;
+}
+
+}  // namespace
 
 std::string HelpText() {
     return R"(Usage: noctivor [-C DIR | --drive-c=DIR] [--create] [-q | --quiet]
@@ -33,24 +90,8 @@ Options:
   -h, --help          show this help and exit
   -V, --version       show the version and exit
 
-Environment:
-  NOCTIVOR_DRIVE_C=DIR            as -C, which wins over it; ~ is expanded
-  NOCTIVOR_DISPLAY=KIND           as --display, which wins over it
-  NOCTIVOR_PERMUTATION_TEXT=TEXT  the screen saver's PermutationText, 245 digits
-  NOCTIVOR_SCREENSHOTS=DIR        headless: a PNG of the screen before each key
-  NOCTIVOR_TERMINAL_COLOURS=MODE  terminal colours: auto, truecolor or 256
-  NOCTIVOR_TERMINAL_GRAPHICS=HOW  terminal picture: auto, kitty, sixel or cells
-  NOCTIVOR_SDL_VIDEODRIVER=LIST   the SDL video drivers the window tries
-
-Exit status:
-  0  the new password was saved
-  1  a failure ended the run with the fatal report on standard
-     output; the password file is as it was
-  2  the fifth wrong key ended the run; nothing was changed
-  3  headless key input ended while a key was awaited; nothing was changed
-  4  stopped from outside (Ctrl-F9, window closed, SIGINT, SIGTERM, SIGHUP)
-  5  an option or a setting was refused before the screen was taken
-
+)" + EnvironmentSection() +
+           "\n" + ExitStatusSection() + R"(
 Example: the screen saver runs in an emulator with ~/dos/c mounted as drive C:
   noctivor -C ~/dos/c
 From a script, with the current password OLD and the new one NEW1:

@@ -47,28 +47,11 @@ TEST_F(CommandLineRunTest, HelpAndVersionGoToStandardOutputAndTakeNoScreen) {
         EXPECT_EQ(result.out, app::HelpText()) << option;
         EXPECT_EQ(result.err, "") << option;
     }
+    // The variables and statuses come from their one list (tests/docs/written_once_test.cpp).
     const std::string help = app::HelpText();
-    for (const char* named : {"-C DIR",
-                              "--drive-c=DIR",
-                              "--display=",
-                              "-q",
-                              "--quiet",
-                              "--help",
-                              "--version",
-                              "NOCTIVOR_DRIVE_C",
-                              "NOCTIVOR_DISPLAY",
-                              "NOCTIVOR_PERMUTATION_TEXT",
-                              "NOCTIVOR_SCREENSHOTS",
-                              "NOCTIVOR_TERMINAL_COLOURS",
-                              "NOCTIVOR_TERMINAL_GRAPHICS",
-                              "NOCTIVOR_SDL_VIDEODRIVER",
-                              "noctivor -C ~/dos/c\n",
-                              "printf 'OLDnew1\\r'",
-                              "[PATH]",
-                              "--create",
-                              "DUSKVEIL.CFG in any case",
-                              "noctivor --create ~/dos/c",
-                              "Ctrl-F9 leaves"}) {
+    for (const char* named : {"-C DIR", "--drive-c=DIR", "--display=", "-q", "--quiet", "--help", "--version",
+                              "noctivor -C ~/dos/c\n", "printf 'OLDnew1\\r'", "[PATH]", "--create",
+                              "DUSKVEIL.CFG in any case", "noctivor --create ~/dos/c", "Ctrl-F9 leaves"}) {
         EXPECT_NE(help.find(named), std::string::npos) << "the help names " << named;
     }
     for (int status = 0; status <= 5; ++status) {

@@ -55,8 +55,11 @@ MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/noctivor.1" >"$work/man.tx
 for section in NAME SYNOPSIS DESCRIPTION OPTIONS ENVIRONMENT FILES "EXIT STATUS" EXAMPLES "SEE ALSO"; do
   grep -qx "$section" "$work/man.txt" || fail "the man page has no $section"
 done
-for named in NOCTIVOR_DRIVE_C NOCTIVOR_DISPLAY NOCTIVOR_PERMUTATION_TEXT NOCTIVOR_SCREENSHOTS \
-  NOCTIVOR_TERMINAL_COLOURS NOCTIVOR_TERMINAL_GRAPHICS NOCTIVOR_SDL_VIDEODRIVER "--drive-c=DIR" "--quiet" "--version" "printf 'OLDnew1\\r'" \
+# The variables as the installed program lists them (its --help is made from
+# the one list in the code), so that this test keeps no list of its own.
+mapfile -t variables < <("$prefix/bin/noctivor" --help | sed -n 's/^  \(NOCTIVOR_[A-Z0-9_]*\)=.*/\1/p')
+[ "${#variables[@]}" -ge 7 ] || fail "--help lists only ${#variables[@]} variables"
+for named in "${variables[@]}" "--drive-c=DIR" "--quiet" "--version" "printf 'OLDnew1\\r'" \
   "--create" "[PATH]" "noctivor ~/dos/c/DUSKVEIL.CFG"; do
   grep -qF -- "$named" "$work/man.txt" || fail "the man page does not name $named"
 done

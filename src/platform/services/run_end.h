@@ -7,14 +7,37 @@
 
 namespace noctivor::platform::services {
 
-// Exit statuses of the program.
+// Exit statuses of the program; what each means is said once, below.
 enum class ExitStatus : int {
-    kSaved = 0,             // the new password was written
-    kFatal = 1,             // a service failed; the fatal report was shown
-    kTooManyWrongKeys = 2,  // the fifth wrong key of the verify phase; nothing changed
-    kInputEnded = 3,        // headless key input ran out while a key was awaited
-    kInterrupted = 4,       // window closed, SIGINT, SIGTERM or SIGHUP; nothing changed
-    kBadSetting = 5,        // a setting was refused before the screen was taken
+    kSaved = 0,
+    kFatal = 1,
+    kTooManyWrongKeys = 2,
+    kInputEnded = 3,
+    kInterrupted = 4,
+    kBadSetting = 5,
+};
+
+// What each status means, in the words that --help prints and the pages and
+// the man page must give (a test holds them to it): relied on from outside.
+struct ExitStatusMeaning {
+    ExitStatus status;
+    const char* brief;    // a few words for a list: "0 saved, 1 fatal report, ..."
+    const char* meaning;  // the whole of it, without a capital or a full stop
+};
+inline constexpr ExitStatusMeaning kExitStatusMeanings[] = {
+    {ExitStatus::kSaved, "saved",
+     "the new password was saved: this run's file is in place, even if the disk reported an error after that (a "
+     "note on standard error then says so)"},
+    {ExitStatus::kFatal, "fatal report",
+     "a failure ended the run with the fatal report on standard output; the password file is as it was"},
+    {ExitStatus::kTooManyWrongKeys, "five wrong keys", "the fifth wrong key ended the run; nothing was changed"},
+    {ExitStatus::kInputEnded, "headless input ended",
+     "headless key input ran out while a key was awaited; nothing was changed"},
+    {ExitStatus::kInterrupted, "stopped from outside",
+     "the run was stopped from outside (Ctrl-F9 in a window or a terminal, the window closed, SIGINT, SIGTERM, "
+     "SIGHUP); nothing was changed"},
+    {ExitStatus::kBadSetting, "a setting refused",
+     "an option or a setting was refused before the screen was taken (a line on standard error says why)"},
 };
 
 // Ends the run with a status and no message.
