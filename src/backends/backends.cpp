@@ -2,7 +2,8 @@
 
 #include "app/display_choice.h"
 #include "backends/headless/headless_backend.h"
-#include "backends/terminal/terminal_backend.h"
+#include "backends/screenshots_module_loader.h"
+#include "backends/terminal_module_loader.h"
 #include "backends/window_module_loader.h"
 #include "platform/dos/console_clock_random.h"
 #include "platform/pc/vga_screen.h"
@@ -66,11 +67,11 @@ std::unique_ptr<app::Backend> TryStartBackend(app::DisplayKind kind, const app::
                                               app::StartProblem& problem) {
     switch (kind) {
         case app::DisplayKind::kHeadless:
-            return MakeHeadlessBackend(settings);
+            return MakeHeadlessBackend(settings, LoadScreenPngWriter);
         case app::DisplayKind::kWindow:
             return TryStartWindowModule(settings, problem);
         case app::DisplayKind::kTerminal:
-            return TryStartTerminalBackend(settings, problem);
+            return TryStartTerminalModule(settings, problem);
     }
     return nullptr;
 }

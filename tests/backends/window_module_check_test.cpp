@@ -96,13 +96,16 @@ TEST(WindowModuleCheck, OnlyAModuleOfTheProgramsOwnVersionIsTaken) {
     EXPECT_EQ(backends::WhyNotThisVersion(NOCTIVOR_PROJECT_VERSION "-other").rfind("it is of version", 0), 0u);
 }
 
-// A copy of the program with a module beside it, as the build tree lays them out.
+// A copy of the program with a module beside it, as the build tree lays them
+// out, and the terminal's module, which the run falls through to.
 class BrokenModuleRunTest : public ::testing::Test {
 protected:
     BrokenModuleRunTest() {
         WriteFileBytes(drive.File("DUSKVEIL.CFG"), PasswordFileBytes("DUSK", 12));
         fs::copy_file(NOCTIVOR_BINARY, program());
         fs::permissions(program(), fs::perms::owner_all);
+        fs::copy_file(fs::path(NOCTIVOR_BINARY).parent_path() / "noctivor-terminal.so",
+                      lone.File("noctivor-terminal.so"));
     }
     std::string program() const { return lone.File("noctivor"); }
     std::string module() const { return lone.File("noctivor-window.so"); }

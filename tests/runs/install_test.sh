@@ -27,9 +27,12 @@ done
 [ -x "$prefix/bin/noctivor" ] || fail "bin/noctivor is not executable"
 # Stripped: no symbol table left, only the dynamic symbols the window module binds to.
 LC_ALL=C readelf -S "$prefix/bin/noctivor" | grep -q '\.symtab' && fail "bin/noctivor was installed unstripped"
-for module in "$prefix"/lib*/noctivor/noctivor-window.so; do
+for module in "$prefix"/lib*/noctivor/noctivor-*.so; do
   [ -f "$module" ] || continue
   LC_ALL=C readelf -S "$module" | grep -q '\.symtab' && fail "${module#"$prefix"/} was installed unstripped"
+done
+for module in terminal screenshots; do
+  compgen -G "$prefix/lib*/noctivor/noctivor-$module.so" >/dev/null || fail "the $module module was not installed under lib*/noctivor/"
 done
 echo "every file installed under the prefix"
 
@@ -47,6 +50,15 @@ status=0
 [ ! -s "$work/out" ] && [ ! -s "$work/err" ] || fail "a saved headless run printed something"
 cmp -s "$work/c/DUSKVEIL.CFG" "$root/data/demo/DUSKVEIL.CFG" && fail "the password file was not changed"
 echo "installed program: noctivor $version, a headless change saved"
+# Its modules load from the install's folder: the screenshots are taken, and a
+# terminal asked for is refused for want of a terminal, not of its module.
+mkdir "$work/shots"
+(cd "$work" && printf 'NEW1new2\r' | NOCTIVOR_SCREENSHOTS="$work/shots" "$prefix/bin/noctivor" -C "$work/c" --display=headless) \
+  >"$work/out" 2>"$work/err" || fail "a headless change with screenshots failed: $(cat "$work/out" "$work/err")"
+[ -s "$work/shots/0001.png" ] && [ ! -s "$work/err" ] || fail "no screenshots from the installed program: $(cat "$work/err")"
+(cd "$work" && "$prefix/bin/noctivor" -C "$work/c" --display=terminal </dev/null) >"$work/out" 2>"$work/err" && fail "a terminal run without a terminal succeeded"
+grep -q "module" "$work/err" && fail "the installed terminal module did not load: $(cat "$work/err")"
+echo "installed modules: the screenshots taken, the terminal's loaded"
 
 # The man page: found where it was installed, rendered without a warning.
 [ "$(man -w -M "$prefix/share/man" noctivor)" = "$prefix/share/man/man1/noctivor.1" ] || fail "man -w does not find the page"

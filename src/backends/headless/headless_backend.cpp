@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <string>
 
-#include "backends/headless/png_writer.h"
 #include "backends/headless/stdin_keyboard.h"
 #include "platform/dos/console_clock_random.h"
 #include "platform/pc/vga_screen.h"
@@ -13,16 +12,23 @@
 namespace noctivor::backends {
 namespace {
 
-// Numbered pictures of the screen in a directory; nothing when no directory is set.
+// Numbered pictures of the screen in a directory; nothing when no directory is
+// set. The writer is loaded at the first picture, so a run without pictures
+// never maps libpng.
 class Screenshots {
 public:
-    explicit Screenshots(std::string directory) : directory_(std::move(directory)) {}
+    Screenshots(std::string directory, ScreenPngWriterLoader loadWriter)
+        : directory_(std::move(directory)), loadWriter_(loadWriter) {}
 
     void Take(const platform::pc::VgaScreen& screen) {
         if (directory_.empty() || failed_) return;
-        char name[32];
-        std::snprintf(name, sizeof name, "/%04d.png", ++count_);
-        const std::string problem = headless::WriteScreenPng(directory_ + name, screen);
+        std::string problem;
+        if (write_ == nullptr) write_ = loadWriter_(problem);
+        if (write_ != nullptr) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/%04d.png", ++count_);
+            write_((directory_ + name).c_str(), screen, problem);
+        }
         if (!problem.empty()) {
             // Pictures are a by-product; the run goes on, but say so once.
             std::fprintf(stderr, "noctivor: screenshots stopped: %s\n", problem.c_str());
@@ -32,6 +38,8 @@ public:
 
 private:
     std::string directory_;
+    ScreenPngWriterLoader loadWriter_;
+    headless::ScreenPngWriter write_ = nullptr;
     int count_ = 0;
     bool failed_ = false;
 };
@@ -50,9 +58,9 @@ private:
 
 class HeadlessBackend : public app::Backend {
 public:
-    explicit HeadlessBackend(const app::BackendSettings& settings)
+    HeadlessBackend(const app::BackendSettings& settings, ScreenPngWriterLoader loadWriter)
         : common_(settings),
-          shots_(settings.environment.Get("NOCTIVOR_SCREENSHOTS").value_or("")),
+          shots_(settings.environment.Get("NOCTIVOR_SCREENSHOTS").value_or(""), loadWriter),
           screen_(shots_),
           keyboard_(STDIN_FILENO, [this] { shots_.Take(screen_); }),
           console_(settings.environment.stdinIsTerminal && settings.environment.stdoutIsTerminal),
@@ -71,8 +79,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<app::Backend> MakeHeadlessBackend(const app::BackendSettings& settings) {
-    return std::make_unique<HeadlessBackend>(settings);
+std::unique_ptr<app::Backend> MakeHeadlessBackend(const app::BackendSettings& settings,
+                                                  ScreenPngWriterLoader loadWriter) {
+    return std::make_unique<HeadlessBackend>(settings, loadWriter);
 }
 
 }  // namespace noctivor::backends

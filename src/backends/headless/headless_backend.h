@@ -4,12 +4,19 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "app/backend.h"
 #include "app/backend_settings.h"
+#include "backends/headless/png_writer.h"
 
 namespace noctivor::backends {
 
-std::unique_ptr<app::Backend> MakeHeadlessBackend(const app::BackendSettings& settings);
+// Gives the PNG writer, loaded at the first picture (the screenshots module);
+// nothing, with why, when it cannot be had.
+using ScreenPngWriterLoader = headless::ScreenPngWriter (*)(std::string& problem);
+
+std::unique_ptr<app::Backend> MakeHeadlessBackend(const app::BackendSettings& settings,
+                                                  ScreenPngWriterLoader loadWriter);
 
 }  // namespace noctivor::backends

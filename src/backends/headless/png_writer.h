@@ -1,6 +1,8 @@
 // Pictures of the screen as 8-bit indexed PNG files: pixel = attribute,
 // PLTE = the 256 palette entries expanded from 6 to 8 bits. Written for speed
-// (zlib level 1), and the same screen always gives the same bytes.
+// (zlib level 1), and the same screen always gives the same bytes. Built as
+// the screenshots module (libpng and zlib behind it), which the program loads
+// only when screenshots are asked for.
 #pragma once
 
 #include <array>
@@ -21,4 +23,16 @@ std::string WriteIndexedPng(const std::string& path, int width, int height, cons
 
 std::string WriteScreenPng(const std::string& path, const platform::pc::VgaScreen& screen);
 
+// WriteScreenPng as the module gives it: `problem` receives its result.
+using ScreenPngWriter = void (*)(const char* path, const platform::pc::VgaScreen& screen, std::string& problem);
+
 }  // namespace noctivor::backends::headless
+
+// The screenshots module's entry, looked up by this name: a ScreenPngWriter.
+extern "C" void noctivor_write_screen_png(const char* path, const noctivor::platform::pc::VgaScreen& screen,
+                                          std::string& problem);
+inline constexpr const char* kScreenPngEntry = "noctivor_write_screen_png";
+
+// The module's version mark: the program loads only a module of its own version.
+extern "C" const char noctivor_screenshots_module_version[];
+inline constexpr const char* kScreenshotsModuleVersion = "noctivor_screenshots_module_version";

@@ -15,3 +15,15 @@ namespace noctivor::backends {
 std::unique_ptr<app::Backend> TryStartTerminalBackend(const app::BackendSettings& settings, app::StartProblem& problem);
 
 }  // namespace noctivor::backends
+
+// The terminal module's one entry, looked up by this name when the program
+// loads the module (libtermkey, unibilium and zlib behind it):
+// TryStartTerminalBackend, its result handed over as a plain pointer (null
+// for nothing) that the caller owns.
+extern "C" noctivor::app::Backend* noctivor_start_terminal_backend(const noctivor::app::BackendSettings& settings,
+                                                                   noctivor::app::StartProblem& problem);
+inline constexpr const char* kTerminalModuleEntry = "noctivor_start_terminal_backend";
+
+// The module's version mark: the program loads only a module of its own version.
+extern "C" const char noctivor_terminal_module_version[];
+inline constexpr const char* kTerminalModuleVersion = "noctivor_terminal_module_version";
