@@ -8,9 +8,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
-#include <sstream>
+#include <string_view>
+
+#include "platform/host/small_file_text.h"
 
 namespace noctivor::platform::host {
 namespace {
@@ -21,10 +22,10 @@ bool SameFile(const std::string &path, const struct stat &other) {
 }
 
 std::string CommandOf(const std::string &process) {
-    std::ifstream comm(process + "/comm");
-    std::string command;
-    std::getline(comm, command);
-    return command;
+    const std::optional<std::string> comm = SmallFileText(process + "/comm");
+    if (!comm) return {};
+    std::string_view text = *comm;
+    return std::string(NextLine(text));
 }
 
 // The "dev:ino" a lock line of fdinfo gives: major:minor:inode in hex and
@@ -63,13 +64,15 @@ std::vector<FileUser> OtherUsersOf(dev_t device, ino_t inode) {
                 continue;
             }
             uses = true;
-            std::ifstream info(base + "/fdinfo/" + fd->d_name);
-            std::string line;
-            while (std::getline(info, line)) {
+            const std::string info = SmallFileText(base + "/fdinfo/" + fd->d_name).value_or("");
+            std::string_view lines = info;
+            while (!lines.empty()) {
+                const std::string_view line = NextLine(lines);
                 if (line.rfind("flags:", 0) == 0) {
-                    const unsigned long flags = std::strtoul(line.c_str() + 6, nullptr, 8);
+                    // The line ends in a line end or the text's own end, where strtoul stops.
+                    const unsigned long flags = std::strtoul(line.data() + 6, nullptr, 8);
                     if ((flags & O_ACCMODE) == O_WRONLY || (flags & O_ACCMODE) == O_RDWR) user.writing = true;
-                } else if (line.rfind("lock:", 0) == 0 && line.find(lockKey) != std::string::npos) {
+                } else if (line.rfind("lock:", 0) == 0 && line.find(lockKey) != std::string_view::npos) {
                     user.locking = true;
                 }
             }
