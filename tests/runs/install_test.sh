@@ -81,7 +81,10 @@ echo "man page found by man -w, renders without warnings, has every section"
 desktop="$prefix/share/applications/noctivor.desktop"
 desktop-file-validate "$desktop" >"$work/desktop.err" 2>&1 || fail "desktop-file-validate: $(cat "$work/desktop.err")"
 [ ! -s "$work/desktop.err" ] || fail "desktop-file-validate: $(cat "$work/desktop.err")"
-grep -qx 'Exec=noctivor --display=window %f' "$desktop" || fail "the desktop entry does not start the window on the file opened"
+# By the installed program's full path: a prefix such as ~/.local is not on
+# PATH before the next login, and an entry naming only noctivor did nothing.
+grep -qxF "Exec=$prefix/bin/noctivor --display=window %f" "$desktop" ||
+  fail "the desktop entry does not start the installed program on the file opened: $(grep '^Exec=' "$desktop")"
 grep -qx 'MimeType=application/x-duskveil-password;' "$desktop" || fail "the desktop entry declares no MIME type"
 icon=$(sed -n 's/^Icon=//p' "$desktop")
 png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ printf "%dx%d", $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8 }'; }
@@ -92,6 +95,22 @@ for size in 16x16 32x32 48x48 64x64 128x128 256x256; do
   [ "$(png_size "$file")" = "$size" ] || fail "$file is $(png_size "$file"), not $size"
 done
 echo "desktop entry validates, starts the window, icon $icon installed at six sizes"
+
+# Launched as a desktop launches it (gio), with a PATH that does not hold the
+# prefix: the installed program runs on the file, as its note says (no
+# display server here, so it says that at once and changes nothing). Also
+# from a prefix whose path needs the entry's quoting.
+odd="$work/my \$prefix"
+cmake --install "$build" --prefix "$odd" >"$work/install-odd.log" 2>&1 || fail "cmake --install into '$odd' failed"
+desktop-file-validate "$odd/share/applications/noctivor.desktop" || fail "the entry of '$odd' does not validate"
+for entry in "$desktop" "$odd/share/applications/noctivor.desktop"; do
+  rm -f "$work/launch.err"
+  env -i PATH=/usr/bin:/bin HOME="$work" LANG=C.UTF-8 gio launch "$entry" "$work/c/DUSKVEIL.CFG" \
+    >/dev/null 2>"$work/launch.err" || fail "gio cannot launch $entry: $(cat "$work/launch.err")"
+  for _ in $(seq 200); do grep -q 'no display could be used' "$work/launch.err" && break; sleep 0.05; done
+  grep -q 'no display could be used' "$work/launch.err" || fail "$entry did not start noctivor: $(cat "$work/launch.err")"
+done
+echo "desktop entry launched by gio without the prefix on PATH, from '$odd' too"
 
 # The password file's type, in any case of its name, from the prefix's own
 # MIME database; and noctivor is the application registered for it.
@@ -113,6 +132,17 @@ type=$(in_prefix gio info -a standard::content-type "$work/named/OTHER.CFG" | se
 in_prefix gio mime application/x-duskveil-password >"$work/mime-apps" 2>&1
 grep -qx $'\tnoctivor.desktop' "$work/mime-apps" || fail "noctivor is not registered for the type: $(cat "$work/mime-apps")"
 echo "DUSKVEIL.CFG, duskveil.cfg and DuskVeil.Cfg are application/x-duskveil-password, opened with noctivor.desktop"
+
+# The type's icon, as a file manager looks it up: the first name gio gives,
+# installed among the prefix's icons at every size.
+mime_icon=$(in_prefix gio info -a standard::icon "$work/c/DUSKVEIL.CFG" | sed -n 's/^ *standard::icon: \([^,]*\).*/\1/p')
+[ "$mime_icon" = application-x-duskveil-password ] || fail "the password file's icon is '$mime_icon'"
+for size in 16x16 32x32 48x48 64x64 128x128 256x256; do
+  file="$prefix/share/icons/hicolor/$size/mimetypes/$mime_icon.png"
+  [ -f "$file" ] || fail "no $size icon for the password file's type"
+  [ "$(png_size "$file")" = "$size" ] || fail "$file is $(png_size "$file"), not $size"
+done
+echo "the password file's type has its icon $mime_icon at six sizes"
 
 # The window module is installed where the installed program looks for it, and
 # the installed program opens its window with it on a display server.
