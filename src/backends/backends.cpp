@@ -38,7 +38,10 @@ public:
     UnavailableBackend(const app::BackendSettings& settings, std::string reason)
         : common_(settings),
           screen_(std::move(reason)),
-          console_(settings.environment.stdinIsTerminal && settings.environment.stdoutIsTerminal),
+          // No display was taken, so there is nothing for a key to give back:
+          // the report stands, and the note that says why follows at once
+          // rather than after "Hit any key" (TERM=dumb in a terminal).
+          console_(false),
           services_{screen_, keyboard_, common_.files, common_.clock, common_.random, console_} {}
     platform::services::Services& services() override { return services_; }
 
