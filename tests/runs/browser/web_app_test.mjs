@@ -66,6 +66,19 @@ describe('the first screen', () => {
       await context.close();
     });
   }
+
+  test('a screen reader meets each choice once, by its name', async () => {
+    const { page, context } = await open();
+    // The accessibility tree as Chromium gives it to a screen reader.
+    const tree = await page.locator('#choices').ariaSnapshot();
+    const lines = tree.split('\n').map((line) => line.trim());
+    assert.deepEqual(lines.filter((line) => line.includes('Choose DUSKVEIL.CFG')), ['- button "Choose DUSKVEIL.CFG…"'],
+                     tree);
+    for (const name of ['Open with write access…', 'Make a new password file']) {
+      assert.ok(lines.filter((line) => line.includes(name)).length <= 1, tree);
+    }
+    await context.close();
+  });
 });
 
 async function open(options) {
