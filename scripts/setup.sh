@@ -15,9 +15,12 @@ build_packages=(g++ cmake make pkg-config libpng-dev libsdl2-dev libtermkey-dev 
 # fusefat and dosfstools: a real FAT disk to save on; fdisk (sfdisk), mtools
 # and dosbox: disk images made, filled and read back by DOS; acl and attr: the
 # extended attributes a save must keep; xterm and kitty: terminals that draw
-# sixel and the kitty graphics protocol, on a fixed clock (faketime).
-test_packages=(xvfb xfonts-base xdotool x11-apps imagemagick tmux man-db desktop-file-utils shared-mime-info
-  libglib2.0-bin strace fusefat dosfstools fdisk mtools dosbox acl attr xterm kitty faketime)
+# sixel and the kitty graphics protocol, on a fixed clock (faketime); openbox,
+# setxkbmap, xprop and xwininfo: the window under a window manager, on German
+# and French keyboards; zenity: the file chooser a window run asks with.
+test_packages=(xvfb xfonts-base xdotool x11-apps x11-utils x11-xkb-utils openbox zenity imagemagick tmux man-db
+  desktop-file-utils shared-mime-info libglib2.0-bin strace fusefat dosfstools fdisk mtools dosbox acl attr xterm kitty
+  faketime)
 fuzz_packages=(clang-14 libclang-rt-14-dev)
 bench_packages=(chafa faketime libsixel-dev)
 budgets_packages=(valgrind faketime)

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "backends/window/utf8_locale.h"
+
 namespace noctivor::backends::window {
 
 std::string WrappedForMessageBox(const std::string& text, std::size_t width) {
@@ -25,6 +27,7 @@ std::string WrappedForMessageBox(const std::string& text, std::size_t width) {
 }
 
 bool ShowMessageBox(const std::string& text, bool failure) {
+    const Utf8CharacterType locale;  // for the note's UTF-8, a quoted folder's name
     const Uint32 flags = failure ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_WARNING;
     return SDL_ShowSimpleMessageBox(flags, "noctivor", WrappedForMessageBox(text).c_str(), nullptr) == 0;
 }

@@ -13,7 +13,7 @@ using platform::pc::PcKey;
 
 namespace {
 
-std::optional<platform::pc::PcKey> PcKeyOf(SDL_Keycode sym, bool numLock) {
+std::optional<platform::pc::PcKey> PcKeyOf(SDL_Keycode sym) {
     switch (sym) {
         case SDLK_F1:
             return PcKey::kF1;
@@ -62,9 +62,13 @@ std::optional<platform::pc::PcKey> PcKeyOf(SDL_Keycode sym, bool numLock) {
         case SDLK_TAB:
             return PcKey::kTab;
         default:
-            break;
+            return std::nullopt;
     }
-    if (numLock) return std::nullopt;  // the keypad then types digits, through text input
+}
+
+// The cursor key of a keypad key, which it is when the layout gives it no
+// text (Num Lock off, or Shift with it on).
+std::optional<platform::pc::PcKey> KeypadCursorKeyOf(SDL_Keycode sym) {
     switch (sym) {
         case SDLK_KP_7:
             return PcKey::kHome;
@@ -89,6 +93,13 @@ std::optional<platform::pc::PcKey> PcKeyOf(SDL_Keycode sym, bool numLock) {
         default:
             return std::nullopt;
     }
+}
+
+// The digit of a keypad key, by its place on the keyboard as the BIOS reads it.
+std::optional<int> KeypadDigitOf(SDL_Scancode scancode) {
+    if (scancode >= SDL_SCANCODE_KP_1 && scancode <= SDL_SCANCODE_KP_9) return scancode - SDL_SCANCODE_KP_1 + 1;
+    if (scancode == SDL_SCANCODE_KP_0) return 0;
+    return std::nullopt;
 }
 
 // The letter or digit of a key: its symbol in the current layout, else (for
@@ -118,9 +129,7 @@ std::optional<ByteString> KeyOfPress(const SDL_Keysym& keysym) {
         default:
             break;
     }
-    if (const auto key = PcKeyOf(keysym.sym, (keysym.mod & KMOD_NUM) != 0)) {
-        return platform::pc::ExtendedKeyString(*key, modifiers);
-    }
+    if (const auto key = PcKeyOf(keysym.sym)) return platform::pc::ExtendedKeyString(*key, modifiers);
     if (modifiers.alt || modifiers.ctrl) {
         if (const auto character = LetterOrDigitOf(keysym)) {
             // The BIOS looks at Alt before Ctrl.
@@ -133,22 +142,91 @@ std::optional<ByteString> KeyOfPress(const SDL_Keysym& keysym) {
 }  // namespace
 
 SdlKeyTranslator::Meaning SdlKeyTranslator::Translate(const SDL_Event& event) {
+    if (!heldKey_) return TranslateNew(event);
+    if (event.type == SDL_TEXTINPUT) {
+        // The held press typed this text: the layout gave it a character.
+        const std::string text = event.text.text;
+        const ByteString held = *heldKey_;
+        const char own = heldCharacter_;
+        heldKey_.reset();
+        Meaning meaning;
+        // The right Alt that types the key's own letter is no AltGr: Alt.
+        if (own != 0 && text.size() == 1 &&
+            UpperCode(static_cast<std::uint8_t>(text[0])) == UpperCode(static_cast<std::uint8_t>(own))) {
+            meaning.keys.push_back(held);
+        } else {
+            meaning.keys = platform::pc::PcKeysOfText(text);
+        }
+        return meaning;
+    }
+    Meaning meaning = Flush();
+    Meaning next = TranslateNew(event);
+    for (ByteString& key : next.keys) meaning.keys.push_back(std::move(key));
+    meaning.toggleFullscreen = next.toggleFullscreen;
+    meaning.hostKey = next.hostKey;
+    return meaning;
+}
+
+SdlKeyTranslator::Meaning SdlKeyTranslator::Flush() {
+    Meaning meaning;
+    if (heldKey_) meaning.keys.push_back(std::move(*heldKey_));
+    heldKey_.reset();
+    return meaning;
+}
+
+void SdlKeyTranslator::Discard() {
+    heldKey_.reset();
+    altKeypadCode_.reset();
+    textBlocked_ = false;
+}
+
+SdlKeyTranslator::Meaning SdlKeyTranslator::TranslateNew(const SDL_Event& event) {
     Meaning meaning;
     if (event.type == SDL_KEYDOWN) {
         const SDL_Keysym& keysym = event.key.keysym;
-        textBlocked_ = (keysym.mod & (KMOD_CTRL | KMOD_ALT)) != 0;
+        const bool ctrl = (keysym.mod & KMOD_CTRL) != 0;
+        const bool alt = (keysym.mod & KMOD_ALT) != 0;
+        // The right Alt alone may be AltGr, whose text is the layout's character.
+        textBlocked_ = ctrl || (keysym.mod & KMOD_LALT) != 0;
         // Pause holds the machine inside the BIOS and Ctrl-Break is swallowed by
         // the poll: neither ever reaches the program.
         if (keysym.scancode == SDL_SCANCODE_PAUSE || keysym.sym == SDLK_PAUSE) return meaning;
-        if ((keysym.sym == SDLK_RETURN || keysym.sym == SDLK_KP_ENTER) && (keysym.mod & KMOD_ALT) != 0) {
+        if ((keysym.sym == SDLK_RETURN || keysym.sym == SDLK_KP_ENTER) && alt) {
             meaning.toggleFullscreen = event.key.repeat == 0;
             return meaning;
         }
-        if (keysym.sym == SDLK_F9 && (keysym.mod & KMOD_CTRL) != 0 && (keysym.mod & (KMOD_ALT | KMOD_SHIFT)) == 0) {
+        if (keysym.sym == SDLK_F9 && ctrl && (keysym.mod & (KMOD_ALT | KMOD_SHIFT)) == 0) {
             meaning.hostKey = true;
             return meaning;
         }
+        // Alt with the keypad's digits types the character of that decimal
+        // code (modulo 256) when Alt is let go, as the BIOS does.
+        if (const auto digit = KeypadDigitOf(keysym.scancode); digit && alt && !ctrl) {
+            altKeypadCode_ = (altKeypadCode_.value_or(0) * 10 + *digit) % 256;
+            textBlocked_ = true;
+            return meaning;
+        }
+        const platform::pc::KeyModifiers modifiers{(keysym.mod & KMOD_SHIFT) != 0, ctrl, alt};
+        if (const auto key = KeypadCursorKeyOf(keysym.sym)) {
+            heldKey_ = platform::pc::ExtendedKeyString(*key, modifiers);
+            heldCharacter_ = 0;
+            return meaning;
+        }
+        if ((keysym.mod & KMOD_ALT) == KMOD_RALT && !ctrl) {
+            if (const auto character = LetterOrDigitOf(keysym)) {
+                heldKey_ = platform::pc::AltKeyString(*character);
+                heldCharacter_ = *character;
+                return meaning;
+            }
+        }
         if (auto key = KeyOfPress(keysym)) meaning.keys.push_back(std::move(*key));
+    } else if (event.type == SDL_KEYUP) {
+        const SDL_Keycode sym = event.key.keysym.sym;
+        if ((sym == SDLK_LALT || sym == SDLK_RALT) && altKeypadCode_) {
+            // A code of 0 types nothing.
+            if (*altKeypadCode_ != 0) meaning.keys.push_back(CharOf(static_cast<std::uint8_t>(*altKeypadCode_)));
+            altKeypadCode_.reset();
+        }
     } else if (event.type == SDL_TEXTINPUT && !textBlocked_) {
         meaning.keys = platform::pc::PcKeysOfText(event.text.text);
     }

@@ -7,6 +7,7 @@
 #include "app/run_title.h"
 #include "backends/window/sdl_video.h"
 #include "backends/window/stop_signal_relay.h"
+#include "backends/window/utf8_locale.h"
 #include "backends/window/window_console.h"
 #include "backends/window/window_events.h"
 #include "backends/window/window_keyboard.h"
@@ -22,7 +23,7 @@ class WindowBackend : public app::Backend {
 public:
     explicit WindowBackend(const app::BackendSettings& settings)
         : common_(settings),
-          presenter_(app::RunTitle(settings)),
+          presenter_(locale_.active() ? app::RunTitle(settings) : AsciiTitle(app::RunTitle(settings))),
           screen_(presenter_),
           events_(presenter_),
           keyboard_(screen_, events_),
@@ -38,6 +39,7 @@ public:
     bool ShowsWindow() const override { return true; }
 
 private:
+    window::Utf8CharacterType locale_;              // set before SDL starts, given back after it stops
     window::SdlVideo video_;                        // first in, last out: the window closes before SDL stops
     std::optional<window::StopSignalRelay> relay_;  // posts into SDL's queue: gone before SDL
     app::CommonServices common_;

@@ -27,7 +27,10 @@ void WindowEvents::Handle(const SDL_Event& event) {
         default:
             break;
     }
-    SdlKeyTranslator::Meaning meaning = translator_.Translate(event);
+    Take(translator_.Translate(event));
+}
+
+void WindowEvents::Take(SdlKeyTranslator::Meaning meaning) {
     if (meaning.hostKey) platform::host::EndRunByHostKey();
     if (meaning.toggleFullscreen) presenter_.ToggleFullscreen();
     for (ByteString& key : meaning.keys) keys_.push_back(std::move(key));
@@ -37,7 +40,15 @@ void WindowEvents::HandleUntilKey() {
     // Events stay queued behind the first key, so keys typed before the window
     // was closed are still read, in order, before the close ends the run.
     SDL_Event event;
-    while (keys_.empty() && SDL_PollEvent(&event) == 1) Handle(event);
+    while (keys_.empty()) {
+        if (SDL_PollEvent(&event) != 1) {
+            // A press and the text it types are queued together: with the
+            // queue empty, a press held back for its text had none.
+            Take(translator_.Flush());
+            return;
+        }
+        Handle(event);
+    }
 }
 
 ByteString WindowEvents::NextKey(int waitMs) {
@@ -65,6 +76,7 @@ ByteString WindowEvents::NextKey(int waitMs) {
 void WindowEvents::DiscardTypedAhead() {
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+    translator_.Discard();
     keys_.clear();
 }
 

@@ -27,6 +27,7 @@ public:
 
 private:
     void Handle(const SDL_Event& event);
+    void Take(SdlKeyTranslator::Meaning meaning);
     void HandleUntilKey();
 
     WindowPresenter& presenter_;

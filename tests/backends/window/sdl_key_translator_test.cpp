@@ -27,8 +27,10 @@ class KeyPressTest : public ::testing::TestWithParam<PressCase> {};
 TEST_P(KeyPressTest, GivesWhatTheClassicBiosCallGives) {
     const PressCase& c = GetParam();
     SdlKeyTranslator translator;
-    const auto meaning = translator.Translate(KeyDownEvent(c.sym, c.mod, c.scancode));
+    // A press that types no text: what it gives, at once or once the queue is empty.
+    auto meaning = translator.Translate(KeyDownEvent(c.sym, c.mod, c.scancode));
     EXPECT_FALSE(meaning.toggleFullscreen);
+    for (ByteString& key : translator.Flush().keys) meaning.keys.push_back(key);
     if (c.expected.empty()) {
         EXPECT_TRUE(meaning.keys.empty());
     } else {
@@ -66,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
         PressCase{"CtrlLeft", SDLK_LEFT, KMOD_LCTRL, Ext(115)}, PressCase{"CtrlUpIsUnknown", SDLK_UP, KMOD_LCTRL, ""},
         PressCase{"Keypad7WithoutNumLockIsHome", SDLK_KP_7, KMOD_NONE, Ext(71)},
         PressCase{"KeypadPointWithoutNumLockIsDelete", SDLK_KP_PERIOD, KMOD_NONE, Ext(83)},
-        PressCase{"Keypad7WithNumLockTypesText", SDLK_KP_7, KMOD_NUM, ""},
+        PressCase{"Keypad7WithNumLockButNoTextIsHome", SDLK_KP_7, KMOD_NUM, Ext(71)},
+        PressCase{"AltGrDigitWithoutTextIsAltDigit", SDLK_0, KMOD_RALT, Ext(129)},
         PressCase{"F11OnlyEnhanced", SDLK_F11, KMOD_NONE, ""}, PressCase{"F12OnlyEnhanced", SDLK_F12, KMOD_NONE, ""},
         PressCase{"ShiftF12OnlyEnhanced", SDLK_F12, KMOD_LSHIFT, ""}, PressCase{"Pause", SDLK_PAUSE, KMOD_NONE, ""},
         PressCase{"CtrlBreak", SDLK_PAUSE, KMOD_LCTRL, ""}, PressCase{"PlainLetterComesAsText", SDLK_a, KMOD_NONE, ""},
@@ -115,6 +118,117 @@ TEST(KeyTextTest, CtrlF9IsTheHostKeyAndNoKey) {
     EXPECT_EQ(translator.Translate(KeyDownEvent(SDLK_F9, KMOD_LCTRL | KMOD_LALT)).hostKey, false);
     EXPECT_EQ(translator.Translate(KeyDownEvent(SDLK_F9, KMOD_LCTRL | KMOD_LSHIFT)).hostKey, false);
     EXPECT_FALSE(translator.Translate(KeyDownEvent(SDLK_F10, KMOD_LCTRL)).hostKey);
+}
+
+using Keys = std::vector<ByteString>;
+
+// What a sequence of events gives, the queue emptied after it.
+Keys Typed(SdlKeyTranslator& translator, const std::vector<SDL_Event>& events) {
+    Keys keys;
+    for (const SDL_Event& event : events) {
+        for (ByteString& key : translator.Translate(event).keys) keys.push_back(key);
+    }
+    for (ByteString& key : translator.Flush().keys) keys.push_back(key);
+    return keys;
+}
+
+SDL_Event KeyUpEvent(SDL_Keycode sym, Uint16 mod = KMOD_NONE, SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN) {
+    SDL_Event event = KeyDownEvent(sym, mod, scancode);
+    event.type = SDL_KEYUP;
+    event.key.state = SDL_RELEASED;
+    return event;
+}
+
+struct SequenceCase {
+    const char* name;
+    std::vector<SDL_Event> events;
+    Keys expected;
+};
+
+void PrintTo(const SequenceCase& c, std::ostream* out) { *out << c.name; }
+
+class KeySequenceTest : public ::testing::TestWithParam<SequenceCase> {};
+
+TEST_P(KeySequenceTest, GivesTheLayoutsCharacterOrTheKey) {
+    SdlKeyTranslator translator;
+    EXPECT_EQ(Typed(translator, GetParam().events), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, KeySequenceTest,
+    ::testing::Values(
+        // German: AltGr (the right Alt) with Q types @, as KEYB GR gave it.
+        SequenceCase{"GermanAltGrQ",
+                     {KeyDownEvent(SDLK_RALT, KMOD_RALT), KeyDownEvent(SDLK_q, KMOD_RALT), TextEvent("@")},
+                     {"@"}},
+        // French: AltGr with the key of 0 (à) types @.
+        SequenceCase{"FrenchAltGr0", {KeyDownEvent(SDLK_0, KMOD_RALT), TextEvent("@")}, {"@"}},
+        // AltGr with a character the code page lacks (the euro) types nothing, and is no Alt key.
+        SequenceCase{"AltGrEuroIsNothing", {KeyDownEvent(SDLK_e, KMOD_RALT), TextEvent("\xE2\x82\xAC")}, {}},
+        // A US keyboard's right Alt types the key's own letter: that is Alt+Q.
+        SequenceCase{"RightAltOfAUsLayoutIsAlt", {KeyDownEvent(SDLK_q, KMOD_RALT), TextEvent("q")}, {Ext(16)}},
+        SequenceCase{"RightAltShiftOfAUsLayoutIsAlt",
+                     {KeyDownEvent(SDLK_q, KMOD_RALT | KMOD_LSHIFT), TextEvent("Q")},
+                     {Ext(16)}},
+        // The left Alt is always Alt: its text is not taken.
+        SequenceCase{"LeftAltIsAlt", {KeyDownEvent(SDLK_q, KMOD_LALT), TextEvent("q")}, {Ext(16)}},
+        // AltGr held back, then the next press: the Alt key first, in order.
+        SequenceCase{"HeldAltKeyComesBeforeTheNext",
+                     {KeyDownEvent(SDLK_x, KMOD_RALT), KeyDownEvent(SDLK_a), TextEvent("a")},
+                     {Ext(45), "a"}},
+        // A dead key types nothing; with a space after it, the accent itself.
+        SequenceCase{
+            "DeadCircumflexAndSpace",
+            {KeyDownEvent(SDLK_UNKNOWN, KMOD_NONE, SDL_SCANCODE_GRAVE), KeyDownEvent(SDLK_SPACE), TextEvent("^")},
+            {"^"}},
+        SequenceCase{
+            "DeadAcuteAndE",
+            {KeyDownEvent(SDLK_UNKNOWN, KMOD_NONE, SDL_SCANCODE_EQUALS), KeyDownEvent(SDLK_e), TextEvent("\xC3\xA9")},
+            {CharOf(130)}},
+        // The keypad types what the layout gives with Num Lock, whatever SDL
+        // thinks of Num Lock; without text it is the cursor key.
+        SequenceCase{"KeypadDigit", {KeyDownEvent(SDLK_KP_1, KMOD_NONE, SDL_SCANCODE_KP_1), TextEvent("1")}, {"1"}},
+        SequenceCase{
+            "KeypadDigitNumLockUnknown", {KeyDownEvent(SDLK_KP_7, KMOD_NUM, SDL_SCANCODE_KP_7), TextEvent("7")}, {"7"}},
+        SequenceCase{"KeypadEndWithoutText",
+                     {KeyDownEvent(SDLK_KP_1, KMOD_NONE, SDL_SCANCODE_KP_1),
+                      KeyUpEvent(SDLK_KP_1, KMOD_NONE, SDL_SCANCODE_KP_1)},
+                     {Ext(79)}},
+        // The German keypad's separator types a comma.
+        SequenceCase{"KeypadSeparator", {KeyDownEvent(SDLK_KP_PERIOD, KMOD_NUM), TextEvent(",")}, {","}},
+        SequenceCase{"KeypadOperators",
+                     {KeyDownEvent(SDLK_KP_MULTIPLY), TextEvent("*"), KeyDownEvent(SDLK_KP_PLUS), TextEvent("+"),
+                      KeyDownEvent(SDLK_KP_MINUS), TextEvent("-"), KeyDownEvent(SDLK_KP_DIVIDE), TextEvent("/")},
+                     {"*", "+", "-", "/"}},
+        // Alt with keypad digits: the character of that code on release.
+        SequenceCase{
+            "AltKeypad64IsAt",
+            {KeyDownEvent(SDLK_LALT, KMOD_LALT), KeyDownEvent(SDLK_KP_6, KMOD_LALT | KMOD_NUM, SDL_SCANCODE_KP_6),
+             TextEvent("6"), KeyDownEvent(SDLK_KP_4, KMOD_LALT | KMOD_NUM, SDL_SCANCODE_KP_4), TextEvent("4"),
+             KeyUpEvent(SDLK_LALT)},
+            {"@"}},
+        SequenceCase{"AltKeypadWithoutNumLock",
+                     {KeyDownEvent(SDLK_KP_6, KMOD_LALT, SDL_SCANCODE_KP_6),
+                      KeyDownEvent(SDLK_KP_5, KMOD_LALT, SDL_SCANCODE_KP_5), KeyUpEvent(SDLK_LALT)},
+                     {"A"}},
+        SequenceCase{"AltKeypadCodeWrapsAt256",
+                     {KeyDownEvent(SDLK_KP_3, KMOD_LALT, SDL_SCANCODE_KP_3),
+                      KeyDownEvent(SDLK_KP_2, KMOD_LALT, SDL_SCANCODE_KP_2),
+                      KeyDownEvent(SDLK_KP_1, KMOD_LALT, SDL_SCANCODE_KP_1), KeyUpEvent(SDLK_LALT)},
+                     {"A"}},
+        SequenceCase{"AltKeypadZeroTypesNothing",
+                     {KeyDownEvent(SDLK_KP_0, KMOD_LALT, SDL_SCANCODE_KP_0), KeyUpEvent(SDLK_LALT)},
+                     {}},
+        SequenceCase{"AltAloneTypesNothing", {KeyDownEvent(SDLK_LALT, KMOD_LALT), KeyUpEvent(SDLK_LALT)}, {}}),
+    [](const ::testing::TestParamInfo<SequenceCase>& param) { return std::string(param.param.name); });
+
+TEST(KeyTextTest, DiscardForgetsAHeldPressAndAnAltCode) {
+    SdlKeyTranslator translator;
+    translator.Translate(KeyDownEvent(SDLK_q, KMOD_RALT));
+    translator.Translate(KeyDownEvent(SDLK_KP_6, KMOD_LALT, SDL_SCANCODE_KP_6));
+    translator.Discard();
+    EXPECT_TRUE(translator.Flush().keys.empty());
+    EXPECT_TRUE(translator.Translate(KeyUpEvent(SDLK_LALT)).keys.empty());
 }
 
 TEST(KeyTextTest, ReleasesAndOtherEventsAreNoKeys) {
