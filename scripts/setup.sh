@@ -10,8 +10,8 @@
 #   real browser (Chromium, faketime for the native program's frozen clock).
 set -euo pipefail
 
-build_packages=(g++ cmake make pkg-config libpng-dev libsdl2-dev libtermkey-dev libunibilium-dev zlib1g-dev libgtest-dev
-  libgmock-dev)
+build_packages=(g++ cmake make pkg-config libpng-dev libsdl2-dev libx11-dev libtermkey-dev libunibilium-dev zlib1g-dev
+  libgtest-dev libgmock-dev)
 # fusefat and dosfstools: a real FAT disk to save on; fdisk (sfdisk), mtools
 # and dosbox: disk images made, filled and read back by DOS; acl and attr: the
 # extended attributes a save must keep; xterm and kitty: terminals that draw

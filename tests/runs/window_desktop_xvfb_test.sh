@@ -4,7 +4,7 @@
 # characters, dead keys and the numeric keypad typed with xdotool are taken
 # as the layout types them, and the saved file holds what was typed; the
 # title reads right (xprop: _NET_WM_NAME in UTF-8, WM_NAME ASCII or encoded)
-# whatever the locale the program is started in.
+# whatever the locale the program is started in, and xdotool finds it by name.
 # Usage: bash window_desktop_xvfb_test.sh /path/to/noctivor   (exit 77: skipped)
 set -uo pipefail
 binary=$1
@@ -87,6 +87,8 @@ for locale in C C.UTF-8; do
   net_name=$(LC_ALL=C.UTF-8 xprop -id "$window" _NET_WM_NAME)
   [ "$net_name" = "_NET_WM_NAME(UTF8_STRING) = \"$expected_title\"" ] ||
     fail "in the $locale locale, the title's _NET_WM_NAME is: $net_name"
+  [ "$(xdotool search --name '^noctivor .* C: is .* Ctrl[+]F9 quits' | head -1)" = "$window" ] ||
+    fail "in the $locale locale, xdotool does not find the window by its name"
   wm_name=$(LC_ALL=C.UTF-8 xprop -id "$window" WM_NAME)
   case $wm_name in
     "WM_NAME(UTF8_STRING) = \"$expected_title\"" | "WM_NAME(UTF-8) = \"$expected_title\"" | \

@@ -23,7 +23,7 @@ class WindowBackend : public app::Backend {
 public:
     explicit WindowBackend(const app::BackendSettings& settings)
         : common_(settings),
-          presenter_(locale_.active() ? app::RunTitle(settings) : AsciiTitle(app::RunTitle(settings))),
+          presenter_(app::RunTitle(settings)),
           screen_(presenter_),
           events_(presenter_),
           keyboard_(screen_, events_),
@@ -39,7 +39,7 @@ public:
     bool ShowsWindow() const override { return true; }
 
 private:
-    window::Utf8CharacterType locale_;              // set before SDL starts, given back after it stops
+    window::Utf8CharacterType locale_;              // for SDL's text input and its X11 title; set before SDL starts
     window::SdlVideo video_;                        // first in, last out: the window closes before SDL stops
     std::optional<window::StopSignalRelay> relay_;  // posts into SDL's queue: gone before SDL
     app::CommonServices common_;

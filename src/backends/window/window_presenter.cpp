@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "backends/window/x11_window_name.h"
+
 namespace noctivor::backends::window {
 
 using platform::pc::BuildColourLookup;
@@ -68,6 +70,7 @@ bool WindowPresenter::Open(std::string& problem) {
         problem = SDL_GetError();
         return false;
     }
+    NameX11Window(window_, title_);
     SDL_SetWindowMinimumSize(window_, 320, 240);
     stale_ = true;
     return true;
