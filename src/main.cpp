@@ -44,7 +44,7 @@ void Tell(const std::string& text, const app::NoteBoxCase& run, const app::Envir
     if (!app::ShowsNoteInMessageBox(run, environment)) return;
     // A stop signal (a logout) closes the box; a refusal comes before they are caught.
     platform::host::StopSignals::Install();
-    backends::ShowNoteInMessageBox(text, run.status != platform::services::ExitStatus::kTooManyWrongKeys);
+    backends::ShowNoteInMessageBox(text, app::NoteBoxKindOf(run.status));
 }
 
 // Refused before any display was taken: the box only where the window was

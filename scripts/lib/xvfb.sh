@@ -7,6 +7,10 @@
 #   start_xvfb WIDTHxHEIGHT  starts one at 24 bits, sets xvfb_pid and exports
 #                            DISPLAY; returns 1 when it did not start
 #   stop_xvfb                ends it and waits for it
+#   x_message_box            the id of the message box a window run shows
+#                            after it, or nothing
+#   x_close_message_box      waits up to 20 s for that box and closes it with
+#                            a key; returns 1 when none came
 x_workplace() {
   work=$(mktemp -d)
   xvfb_pid=""
@@ -33,3 +37,22 @@ start_xvfb() {
 }
 
 stop_xvfb() { kill "$xvfb_pid"; wait "$xvfb_pid" 2>/dev/null || true; xvfb_pid=""; }
+
+# SDL's own box is titled noctivor and has no WM_CLASS; where zenity is
+# installed SDL shows zenity's. Searched in the whole tree, since a window
+# manager puts each window into a frame of its own.
+x_message_box() {
+  xwininfo -root -tree | awk '/^ +0x[0-9a-f]+ "noctivor": \((\)|"zenity")/ { print $1; exit }'
+}
+
+x_close_message_box() {
+  local box=""
+  for _ in $(seq 400); do
+    box=$(x_message_box)
+    [ -n "$box" ] && break
+    sleep 0.05
+  done
+  [ -n "$box" ] || return 1
+  xdotool windowactivate --sync "$box" 2>/dev/null || xdotool windowfocus --sync "$box" 2>/dev/null
+  xdotool key Return
+}

@@ -25,14 +25,21 @@ bool NamesADisplayServer(const std::string& drivers) {
 bool ShowsNoteInMessageBox(const NoteBoxCase& run, const Environment& environment) {
     using platform::services::ExitStatus;
     if (run.quiet || !run.window || environment.stderrIsTerminal) return false;
-    // A save says so on standard error only; a stop from outside (Ctrl-F9,
-    // the window closed, a signal) was the user's own doing.
-    if (run.status != ExitStatus::kFatal && run.status != ExitStatus::kTooManyWrongKeys &&
-        run.status != ExitStatus::kBadSetting) {
+    // A stop from outside (Ctrl-F9, the window closed, a signal) was the
+    // user's own doing, and needs no word.
+    if (run.status != ExitStatus::kSaved && run.status != ExitStatus::kFatal &&
+        run.status != ExitStatus::kTooManyWrongKeys && run.status != ExitStatus::kBadSetting) {
         return false;
     }
     // SDL's dummy and offscreen drivers (the tests') have no screen for a box.
     return NamesADisplayServer(WindowVideoDrivers(environment));
+}
+
+NoteBoxKind NoteBoxKindOf(platform::services::ExitStatus status) {
+    using platform::services::ExitStatus;
+    if (status == ExitStatus::kSaved) return NoteBoxKind::kInformation;
+    if (status == ExitStatus::kTooManyWrongKeys) return NoteBoxKind::kWarning;
+    return NoteBoxKind::kError;
 }
 
 }  // namespace noctivor::app

@@ -1,6 +1,7 @@
 // Someone who starts the window from a launcher or a file manager never sees
-// standard error. When such a run does not save, the note that says why is
-// shown to them in a message box as well, in the same words.
+// standard error. The note after such a run (where the new password went, or
+// why nothing was saved) is shown to them in a message box as well, in the
+// same words.
 #pragma once
 
 #include "app/environment.h"
@@ -16,9 +17,13 @@ struct NoteBoxCase {
     bool quiet = false;
 };
 
-// True for a failure, five wrong keys or a refused option in such a run,
-// when standard error is not a terminal and the window's drivers include a
-// display server's (x11, wayland) for the box to open on.
+// True for a save, a failure, five wrong keys or a refused option in such a
+// run, when standard error is not a terminal and the window's drivers include
+// a display server's (x11, wayland) for the box to open on.
 bool ShowsNoteInMessageBox(const NoteBoxCase& run, const Environment& environment);
+
+// How the box presents its note: a save informs, five wrong keys warn, the rest are errors.
+enum class NoteBoxKind { kInformation = 0, kWarning = 1, kError = 2 };
+NoteBoxKind NoteBoxKindOf(platform::services::ExitStatus status);
 
 }  // namespace noctivor::app

@@ -18,7 +18,7 @@ namespace noctivor::backends {
 namespace {
 
 using StartEntry = app::Backend* (*)(const app::BackendSettings&, app::StartProblem&);
-using MessageBoxEntry = bool (*)(const char*, bool);
+using MessageBoxEntry = bool (*)(const char*, int);
 
 void* LoadModule(std::string& problems) {
     return LoadProgramModule(NOCTIVOR_WINDOW_MODULE_FILE, kWindowModuleVersion, {kWindowModuleEntry, kMessageBoxEntry},
@@ -42,7 +42,7 @@ std::unique_ptr<app::Backend> TryStartWindowModule(const app::BackendSettings& s
     return nullptr;
 }
 
-bool ShowNoteInMessageBox(const std::string& note, bool failure) {
+bool ShowNoteInMessageBox(const std::string& note, app::NoteBoxKind kind) {
     std::string problems;
     void* module = LoadModule(problems);
     if (module == nullptr) return false;
@@ -51,11 +51,12 @@ bool ShowNoteInMessageBox(const std::string& note, bool failure) {
     // signals. The box gets a process group of its own, so that a stop signal
     // to the program closes it, SDL's process and all.
     const pid_t box = fork();
-    if (box < 0) return show(note.c_str(), failure);
+    const int boxKind = static_cast<int>(kind);
+    if (box < 0) return show(note.c_str(), boxKind);
     if (box == 0) {
         setpgid(0, 0);
         for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
-        _exit(show(note.c_str(), failure) ? 0 : 1);
+        _exit(show(note.c_str(), boxKind) ? 0 : 1);
     }
     setpgid(box, box);  // in both, so that it holds before either goes on
     const int ended = static_cast<int>(syscall(SYS_pidfd_open, box, 0));

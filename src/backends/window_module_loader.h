@@ -9,6 +9,7 @@
 
 #include "app/backend.h"
 #include "app/backend_settings.h"
+#include "app/note_box.h"
 
 namespace noctivor::backends {
 
@@ -24,6 +25,6 @@ std::unique_ptr<app::Backend> TryStartWindowModule(const app::BackendSettings& s
 // Shows `note` in SDL's message box through the module, loaded now if no
 // window was tried, and waits until the box is closed; false when the module
 // or the box cannot be had.
-bool ShowNoteInMessageBox(const std::string& note, bool failure);
+bool ShowNoteInMessageBox(const std::string& note, app::NoteBoxKind kind);
 
 }  // namespace noctivor::backends

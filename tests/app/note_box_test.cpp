@@ -1,5 +1,5 @@
 // When the note after a run goes to a message box too: only for a window
-// whose user does not see standard error, and only when nothing was saved.
+// whose user does not see standard error, and not after a stop from outside.
 #include "app/note_box.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +22,7 @@ const std::map<std::string, std::string> kX11{{"DISPLAY", ":0"}};
 
 class NoteBoxTest : public ::testing::TestWithParam<BoxCase> {};
 
-TEST_P(NoteBoxTest, OnlyForAWindowRunThatDidNotSaveAndWhoseStandardErrorIsNotATerminal) {
+TEST_P(NoteBoxTest, OnlyForAWindowRunWhoseStandardErrorIsNotATerminal) {
     const BoxCase& c = GetParam();
     Environment environment;
     environment.variables = c.variables;
@@ -42,7 +42,10 @@ INSTANTIATE_TEST_SUITE_P(
                 false,
                 {{"NOCTIVOR_SDL_VIDEODRIVER", "kmsdrm,x11"}},
                 true},
-        BoxCase{"saved", {ExitStatus::kSaved, true, false}, false, kX11, false},
+        BoxCase{"saved in the window", {ExitStatus::kSaved, true, false}, false, kX11, true},
+        BoxCase{"saved, standard error a terminal", {ExitStatus::kSaved, true, false}, true, kX11, false},
+        BoxCase{"saved, --quiet", {ExitStatus::kSaved, true, true}, false, kX11, false},
+        BoxCase{"saved headless", {ExitStatus::kSaved, false, false}, false, kX11, false},
         BoxCase{"stopped from outside (Ctrl-F9, closed)", {ExitStatus::kInterrupted, true, false}, false, kX11, false},
         BoxCase{"--quiet", {ExitStatus::kFatal, true, true}, false, kX11, false},
         BoxCase{"standard error a terminal", {ExitStatus::kFatal, true, false}, true, kX11, false},
@@ -59,6 +62,13 @@ INSTANTIATE_TEST_SUITE_P(
                 false,
                 {{"NOCTIVOR_SDL_VIDEODRIVER", "notx11"}},
                 false}));
+
+TEST(NoteBoxKindTest, ASaveInformsFiveWrongKeysWarnAndTheRestAreErrors) {
+    EXPECT_EQ(NoteBoxKindOf(ExitStatus::kSaved), NoteBoxKind::kInformation);
+    EXPECT_EQ(NoteBoxKindOf(ExitStatus::kTooManyWrongKeys), NoteBoxKind::kWarning);
+    EXPECT_EQ(NoteBoxKindOf(ExitStatus::kFatal), NoteBoxKind::kError);
+    EXPECT_EQ(NoteBoxKindOf(ExitStatus::kBadSetting), NoteBoxKind::kError);
+}
 
 }  // namespace
 }  // namespace noctivor::app

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The message box after a window run that did not save, on a virtual X
-# server, as a launcher or a file manager starts the program (standard error
-# not a terminal): a failure, five wrong keys and refused options each show
+# The message box after a window run, on a virtual X server, as a launcher or
+# a file manager starts the program (standard error not a terminal): a save,
+# a failure, five wrong keys and refused options each show
 # the box (SDL's own on X11, or zenity's where it is installed), the run waits until a key closes it and then ends with its status;
 # --quiet, a standard error that is a terminal, a headless run and a refusal
 # without the window asked for never show one. SDL's X11 box has no WM_CLASS,
@@ -100,6 +100,19 @@ close_box_and_finish "five wrong keys"
 cmp -s "$work/wrong/DUSKVEIL.CFG" "$root/data/demo/DUSKVEIL.CFG" || fail "five wrong keys touched the password file"
 [ -s "$work/$name.err" ] || fail "five wrong keys left no note on standard error"
 echo "five wrong keys in the window show the note in a box, status 2, the file untouched"
+
+# --- A save: the box says which file holds the new password.
+fresh_drive saved
+name=saved
+start_run "$name" --display=window "$work/saved"
+window_of_run
+xdotool type --delay 60 "dusknew1"
+xdotool key Return
+close_box_and_finish "a save"
+[ "$status" = 0 ] || fail "the save ended with status $status, not 0: $(cat "$work/$name.err")"
+[ "$(cat "$work/$name.err")" = "noctivor: new password saved in $work/saved/DUSKVEIL.CFG" ] ||
+  fail "the note after the save: $(cat "$work/$name.err")"
+echo "a save in the window shows where the new password went in a box, and ends with status 0 when a key closes it"
 
 # --- Refused before any window: the box, as the launcher asks for the window by name.
 fresh_drive refused

@@ -116,6 +116,7 @@ xdotool type --delay 60 "ab"
 xdotool key --delay 60 ISO_Level3_Shift+q dead_circumflex space KP_Multiply KP_1 KP_Separator
 xdotool keydown Alt_L key --delay 60 KP_6 KP_4 keyup Alt_L
 xdotool key Return
+x_close_message_box || fail "no message box after the German change: $(cat "$work/german.err")"
 finish_run
 [ "$status" = 0 ] || fail "the German change ended with status $status: $(cat "$work/german.err")"
 holds_password german 'AB@*1,@' || fail "the German keyboard's password was not saved as AB@*1,@"
@@ -132,6 +133,7 @@ xdotool type --delay 60 "x"
 xdotool key --delay 60 ISO_Level3_Shift+agrave dead_circumflex e
 xdotool type --delay 60 "y"
 xdotool key Return
+x_close_message_box || fail "no message box after the French change: $(cat "$work/german.err")"
 finish_run
 [ "$status" = 0 ] || fail "the French change ended with status $status: $(cat "$work/german.err")"
 holds_password german 'X@Y' || fail "the French keyboard's password was not saved as X@Y"

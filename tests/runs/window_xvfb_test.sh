@@ -169,6 +169,8 @@ xdotool type --delay 60 "nw3"
 xdotool key --delay 60 BackSpace  # drops the attempt
 xdotool type --delay 60 "Ok1"
 xdotool key Return
+# Standard error is not a terminal: the note is shown in a box too.
+x_close_message_box || fail "no message box after the save: $(cat "$work/change.err")"
 finish_run
 [ "$status" = 0 ] || fail "the password change ended with status $status: $(cat "$work/change.out" "$work/change.err")"
 [ ! -s "$work/change.out" ] || fail "a saved run printed: $(cat "$work/change.out")"

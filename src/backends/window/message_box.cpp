@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include "app/note_box.h"
 #include "backends/window/utf8_locale.h"
 
 namespace noctivor::backends::window {
@@ -26,9 +27,11 @@ std::string WrappedForMessageBox(const std::string& text, std::size_t width) {
     return wrapped;
 }
 
-bool ShowMessageBox(const std::string& text, bool failure) {
+bool ShowMessageBox(const std::string& text, int kind) {
     const Utf8CharacterType locale;  // for the note's UTF-8, a quoted folder's name
-    const Uint32 flags = failure ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_WARNING;
+    const Uint32 flags = kind == static_cast<int>(app::NoteBoxKind::kInformation) ? SDL_MESSAGEBOX_INFORMATION
+                         : kind == static_cast<int>(app::NoteBoxKind::kWarning)   ? SDL_MESSAGEBOX_WARNING
+                                                                                  : SDL_MESSAGEBOX_ERROR;
     return SDL_ShowSimpleMessageBox(flags, "noctivor", WrappedForMessageBox(text).c_str(), nullptr) == 0;
 }
 

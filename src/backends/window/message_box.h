@@ -14,10 +14,11 @@ std::string WrappedForMessageBox(const std::string& text, std::size_t width = 72
 // Shows `text`, wrapped, under the title "noctivor" and waits until the box
 // is closed; false when no box could be shown. Needs no window nor SDL
 // started: SDL opens its own connection to the display server for the box.
-bool ShowMessageBox(const std::string& text, bool failure);
+// `kind` is an app::NoteBoxKind: information, warning or error.
+bool ShowMessageBox(const std::string& text, int kind);
 
 }  // namespace noctivor::backends::window
 
 // The module's entry for ShowMessageBox, looked up by this name.
-extern "C" bool noctivor_show_message_box(const char* text, bool failure);
+extern "C" bool noctivor_show_message_box(const char* text, int kind);
 inline constexpr const char* kMessageBoxEntry = "noctivor_show_message_box";

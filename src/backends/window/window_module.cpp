@@ -14,6 +14,6 @@ extern "C" noctivor::app::Backend* noctivor_start_window_backend(const noctivor:
     return noctivor::backends::TryStartWindowBackend(settings, problem).release();
 }
 
-extern "C" bool noctivor_show_message_box(const char* text, bool failure) {
-    return noctivor::backends::window::ShowMessageBox(text, failure);
+extern "C" bool noctivor_show_message_box(const char* text, int kind) {
+    return noctivor::backends::window::ShowMessageBox(text, kind);
 }
