@@ -99,7 +99,7 @@ for locale in C C.UTF-8; do
   esac
   xdotool key ctrl+F9
   finish_run
-  [ "$status" = 4 ] || fail "Ctrl+F9 ended the title run with status $status"
+  [ "$status" = 4 ] || fail "Ctrl+F9 ended the title run with status $status: $(cat "$work/title.err")"
 done
 echo "the title is _NET_WM_NAME in UTF-8 and WM_NAME encoded, in the C and the C.UTF-8 locale"
 

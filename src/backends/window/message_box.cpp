@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include "app/note_box.h"
-#include "backends/window/utf8_locale.h"
 
 namespace noctivor::backends::window {
 
@@ -28,7 +27,6 @@ std::string WrappedForMessageBox(const std::string& text, std::size_t width) {
 }
 
 bool ShowMessageBox(const std::string& text, int kind) {
-    const Utf8CharacterType locale;  // for the note's UTF-8, a quoted folder's name
     const Uint32 flags = kind == static_cast<int>(app::NoteBoxKind::kInformation) ? SDL_MESSAGEBOX_INFORMATION
                          : kind == static_cast<int>(app::NoteBoxKind::kWarning)   ? SDL_MESSAGEBOX_WARNING
                                                                                   : SDL_MESSAGEBOX_ERROR;

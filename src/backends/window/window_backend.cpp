@@ -7,7 +7,6 @@
 #include "app/run_title.h"
 #include "backends/window/sdl_video.h"
 #include "backends/window/stop_signal_relay.h"
-#include "backends/window/utf8_locale.h"
 #include "backends/window/window_console.h"
 #include "backends/window/window_events.h"
 #include "backends/window/window_keyboard.h"
@@ -39,7 +38,6 @@ public:
     bool ShowsWindow() const override { return true; }
 
 private:
-    window::Utf8CharacterType locale_;              // for SDL's text input and its X11 title; set before SDL starts
     window::SdlVideo video_;                        // first in, last out: the window closes before SDL stops
     std::optional<window::StopSignalRelay> relay_;  // posts into SDL's queue: gone before SDL
     app::CommonServices common_;

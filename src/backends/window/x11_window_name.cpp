@@ -6,9 +6,26 @@
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 
-#include "backends/window/utf8_locale.h"
+#include <cstdint>
+
+#include "shared/utf8_sequence.h"
 
 namespace noctivor::backends::window {
+
+std::string AsciiTitle(const std::string& utf8) {
+    std::string ascii;
+    for (std::size_t at = 0; at < utf8.size();) {
+        std::uint32_t point = 0;
+        const std::size_t length = Utf8SequenceAt(utf8, at, point);
+        if (length == 1) {
+            ascii += utf8[at];
+        } else {
+            ascii += point == 0x2013 || point == 0x2014 ? '-' : '?';
+        }
+        at += length == 0 ? 1 : length;
+    }
+    return ascii;
+}
 
 void NameX11Window(SDL_Window* window, const std::string& title) {
     SDL_SysWMinfo info;

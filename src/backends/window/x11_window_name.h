@@ -15,4 +15,8 @@ namespace noctivor::backends::window {
 // (Wayland, SDL's dummy driver) SDL's own title stands.
 void NameX11Window(SDL_Window* window, const std::string& title);
 
+// `utf8` in plain ASCII for WM_NAME: dashes as '-', any other character
+// beyond ASCII (or byte that is no UTF-8) as '?'.
+std::string AsciiTitle(const std::string& utf8);
+
 }  // namespace noctivor::backends::window
