@@ -56,11 +56,12 @@ void Span(int index, int parts, int length, int& first, int& last) {
 
 // A palette colour packed for summing: red, green and blue each in a field of
 // 21 bits of one 64-bit integer, so that adding up pixels is one addition a
-// pixel. A field holds the sum of 8224 pixels at 255; a column of a half cell
-// is never taller than 100.
+// pixel. A field holds the sum of 8224 pixels at 255: a column of a half cell
+// (never taller than 100), and then as many columns of it as fit.
 using PackedSum = std::uint64_t;
 constexpr int kFieldBits = 21;
 constexpr PackedSum kFieldMask = (PackedSum{1} << kFieldBits) - 1;
+constexpr int kPixelsAField = 8224;  // of 255 each
 
 std::array<PackedSum, 256> PackedColours(const std::array<Rgb, 256>& colours) {
     std::array<PackedSum, 256> packed;
@@ -91,9 +92,24 @@ private:
     std::uint32_t index_ = 0;
 };
 
+// The attributes of pixel line `y` as the average counts them: text shown as
+// characters counts as its background.
+void AveragedLine(const platform::pc::VgaScreen& screen, const bool* asCharacter, bool showsText, int y,
+                  std::array<std::uint8_t, kWidth>& line) {
+    using platform::pc::VgaScreen;
+    const std::uint8_t* pixels = screen.pixels().data() + static_cast<std::size_t>(y * kWidth);
+    std::copy(pixels, pixels + kWidth, line.begin());
+    if (!showsText) return;
+    const bool* characters = asCharacter + static_cast<std::size_t>(y / VgaScreen::kCell * VgaScreen::kTextColumns);
+    for (int column = 0; column < VgaScreen::kTextColumns; ++column) {
+        if (!characters[column]) continue;
+        std::fill_n(line.begin() + column * VgaScreen::kCell, VgaScreen::kCell,
+                    std::uint8_t{VgaScreen::kTextBackground});
+    }
+}
+
 void PaintPicture(const platform::pc::VgaScreen& screen, const CellLayout& layout, ColourMode mode,
                   const std::array<Rgb, 256>& colours, std::vector<TerminalCell>& cells) {
-    // Text shown as characters counts as its background in the averages.
     using platform::pc::VgaScreen;
     std::array<bool, VgaScreen::kTextRows * VgaScreen::kTextColumns> asCharacter{};
     if (layout.showsText) {
@@ -109,28 +125,53 @@ void PaintPicture(const platform::pc::VgaScreen& screen, const CellLayout& layou
     std::vector<int> xFirst(columns), xLast(columns);
     for (std::size_t i = 0; i < columns; ++i) Span(static_cast<int>(i), layout.width, kWidth, xFirst[i], xLast[i]);
     PaletteIndexMemo memo;
+    // The frame's lines mostly repeat (the panel's are all alike once its text
+    // counts as background): each line unlike the one before is looked up in
+    // the colours once, and a run of like lines within a half row is added at once.
+    std::array<std::uint8_t, kWidth> line{}, next{};
+    std::array<PackedSum, kWidth> lineColours{};
+    bool lineKnown = false;
     std::array<PackedSum, kWidth> down;  // each pixel column of the half row, summed downwards
     for (int half = 0; half < 2 * layout.height; ++half) {
         int yFirst, yLast;
         Span(half, 2 * layout.height, kHeight, yFirst, yLast);
         down.fill(0);
-        for (int y = yFirst; y < yLast; ++y) {
-            const std::uint8_t* line = screen.pixels().data() + static_cast<std::size_t>(y * kWidth);
-            const bool* characters =
-                asCharacter.data() + static_cast<std::size_t>(y / VgaScreen::kCell * VgaScreen::kTextColumns);
-            for (int x = 0; x < kWidth; ++x) {
-                const std::uint8_t attribute =
-                    characters[x / VgaScreen::kCell] ? std::uint8_t{VgaScreen::kTextBackground} : line[x];
-                down[static_cast<std::size_t>(x)] += packed[attribute];
+        AveragedLine(screen, asCharacter.data(), layout.showsText, yFirst, next);
+        for (int y = yFirst; y < yLast;) {
+            // `next` holds line y here.
+            const bool sameAsLast = lineKnown && next == line;
+            line = next;
+            int run = 1;
+            while (y + run < yLast) {
+                AveragedLine(screen, asCharacter.data(), layout.showsText, y + run, next);
+                if (next != line) break;
+                ++run;
             }
+            if (run == 1 && !sameAsLast) {
+                // A line of its own, as the outlines' are: added as it is looked up.
+                for (std::size_t x = 0; x < down.size(); ++x) down[x] += packed[line[x]];
+                lineKnown = false;
+            } else {
+                if (!sameAsLast) {
+                    for (std::size_t x = 0; x < line.size(); ++x) lineColours[x] = packed[line[x]];
+                    lineKnown = true;
+                }
+                for (std::size_t x = 0; x < down.size(); ++x) down[x] += PackedSum(run) * lineColours[x];
+            }
+            y += run;
         }
+        // Columns are added packed as far as a field holds, then taken apart.
+        const int columnsAPart = std::max(1, kPixelsAField / (yLast - yFirst));
         for (std::size_t i = 0; i < columns; ++i) {
             long red = 0, green = 0, blue = 0;
-            for (int x = xFirst[i]; x < xLast[i]; ++x) {
-                const PackedSum column = down[static_cast<std::size_t>(x)];
-                red += static_cast<long>(column >> (2 * kFieldBits));
-                green += static_cast<long>(column >> kFieldBits & kFieldMask);
-                blue += static_cast<long>(column & kFieldMask);
+            for (int x = xFirst[i]; x < xLast[i];) {
+                PackedSum part = 0;
+                for (const int end = std::min(xLast[i], x + columnsAPart); x < end; ++x) {
+                    part += down[static_cast<std::size_t>(x)];
+                }
+                red += static_cast<long>(part >> (2 * kFieldBits));
+                green += static_cast<long>(part >> kFieldBits & kFieldMask);
+                blue += static_cast<long>(part & kFieldMask);
             }
             const long count = static_cast<long>(yLast - yFirst) * (xLast[i] - xFirst[i]);
             const Rgb average{static_cast<int>((red + count / 2) / count),

@@ -5,31 +5,56 @@ extern "C" {
 #include <unibilium.h>
 }
 
-#include <algorithm>
-#include <cstring>
+#include <array>
+#include <cstdint>
+#include <optional>
 #include <utility>
-#include <vector>
 
 namespace noctivor::backends::terminal::device {
 namespace {
 
-struct NamedString {
-    std::string_view name;
-    unibi_string index;
+// Every standard string's long name, in a table hashed by name and built
+// once: libtermkey asks for some hundred and fifty of them, unibilium itself
+// would search each linearly, and sorting the names cost more than all the
+// lookups together.
+class StringNames {
+public:
+    StringNames() {
+        for (int i = unibi_string_begin_ + 1; i < unibi_string_end_; ++i) {
+            const char* name = unibi_name_str(static_cast<unibi_string>(i));
+            if (name == nullptr) continue;
+            std::size_t slot = Hash(name);
+            while (slots_[slot] != 0) slot = (slot + 1) & kMask;
+            slots_[slot] = static_cast<std::uint16_t>(i);
+        }
+    }
+
+    std::optional<unibi_string> Find(std::string_view name) const {
+        for (std::size_t slot = Hash(name); slots_[slot] != 0; slot = (slot + 1) & kMask) {
+            const auto index = static_cast<unibi_string>(slots_[slot]);
+            if (name == unibi_name_str(index)) return index;
+        }
+        return std::nullopt;
+    }
+
+private:
+    // Open addressing; 0 is no name, as unibi_string_begin_ names none.
+    static constexpr std::size_t kSlots = 1024;
+    static constexpr std::size_t kMask = kSlots - 1;
+    static_assert(unibi_string_end_ < kSlots / 2, "the table stays at most half full");
+
+    // FNV-1a, folded to the table.
+    static std::size_t Hash(std::string_view name) {
+        std::uint32_t hash = 2166136261u;
+        for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+        return (hash ^ hash >> 16) & kMask;
+    }
+
+    std::array<std::uint16_t, kSlots> slots_{};
 };
 
-// Every standard string's long name, sorted once: libtermkey asks for some
-// hundred and fifty of them, and unibilium itself would search each linearly.
-const std::vector<NamedString>& SortedStringNames() {
-    static const std::vector<NamedString> names = [] {
-        std::vector<NamedString> all;
-        for (int i = unibi_string_begin_ + 1; i < unibi_string_end_; ++i) {
-            const auto index = static_cast<unibi_string>(i);
-            all.push_back({unibi_name_str(index), index});
-        }
-        std::sort(all.begin(), all.end(), [](const NamedString& a, const NamedString& b) { return a.name < b.name; });
-        return all;
-    }();
+const StringNames& Names() {
+    static const StringNames names;
     return names;
 }
 
@@ -70,12 +95,8 @@ const char* TerminfoEntry::ExtendedString(std::string_view name) const {
 
 const char* TerminfoEntry::String(std::string_view name) const {
     if (entry_ == nullptr) return nullptr;
-    const std::vector<NamedString>& names = SortedStringNames();
-    const auto found =
-        std::lower_bound(names.begin(), names.end(), name,
-                         [](const NamedString& entry, std::string_view wanted) { return entry.name < wanted; });
-    if (found == names.end() || found->name != name) return nullptr;
-    return unibi_get_str(entry_, found->index);
+    const std::optional<unibi_string> index = Names().Find(name);
+    return index ? unibi_get_str(entry_, *index) : nullptr;
 }
 
 }  // namespace noctivor::backends::terminal::device

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace noctivor::backends::terminal::cells {
 namespace {
 
@@ -91,6 +94,64 @@ TEST_F(CellPictureTest, EveryHalfCellIsTheRoundedMeanOfItsPixelsAtAnySize) {
                 if ((half % 2 == 0 ? cell.upper : cell.lower) != Rgb(mean(0), mean(1), mean(2))) ++wrong;
             }
         }
+        EXPECT_EQ(wrong, 0) << "half cells whose colour is not the mean of their pixels";
+    }
+}
+
+TEST_F(CellPictureTest, RunsOfLikeLinesAndTextAverageAsEveryPixelWould) {
+    // As the frame's screen is: runs of like lines (the panel's, of any
+    // length), and text whose cells count as the panel; every half cell off
+    // the rows the text stands on is the mean of its pixels so counted.
+    std::uint32_t seed = 777;
+    const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+    for (int entry = 0; entry < 256; ++entry) {
+        screen_.SetPaletteEntry(
+            entry, PackedColour::FromComponents(static_cast<int>(next() % 64), static_cast<int>(next() % 64), 63));
+    }
+    for (int y = 0; y < 200;) {
+        const int run = 1 + static_cast<int>(next() % 12);
+        std::vector<int> line(320);
+        for (int& attribute : line) attribute = static_cast<int>(next() % 256);
+        for (int row = y; row < std::min(y + run, 200); ++row) {
+            for (int x = 0; x < 320; ++x) screen_.FillBox(x, row, x, row, line[static_cast<std::size_t>(x)]);
+        }
+        y += run;
+    }
+    for (const int textRow : {3, 11, 14, 24}) {
+        screen_.MoveTextCursor(textRow, 10);
+        screen_.WriteText("AB CD", false);
+    }
+    for (const auto& [width, height] : {std::pair{20, 12}, {61, 23}, {80, 24}, {133, 50}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        const CellLayout layout = Layout(width, height, true);
+        const auto cells = PaintCells(screen_, layout, ColourMode::kTrueColour);
+        std::vector<bool> textRows(static_cast<std::size_t>(height));
+        for (const int textRow : {3, 11, 14, 24}) {
+            textRows[static_cast<std::size_t>((textRow - 0.5) * height / 25)] = true;
+        }
+        int wrong = 0, checked = 0;
+        for (int half = 0; half < 2 * height; ++half) {
+            if (textRows[static_cast<std::size_t>(half / 2)]) continue;
+            for (int column = 0; column < width; ++column) {
+                long sum[3] = {0, 0, 0}, count = 0;
+                for (int y = half * 200 / (2 * height); y < (half + 1) * 200 / (2 * height); ++y) {
+                    for (int x = column * 320 / width; x < (column + 1) * 320 / width; ++x) {
+                        const auto& cell = screen_.Cell(y / 8 + 1, x / 8 + 1);
+                        const bool character = cell.isText && cell.code >= 32 && cell.code <= 126;
+                        const PackedColour colour = screen_.Palette(character ? 0 : screen_.Pixel(x, y));
+                        sum[0] += Expand6To8(colour.red());
+                        sum[1] += Expand6To8(colour.green());
+                        sum[2] += Expand6To8(colour.blue());
+                        ++count;
+                    }
+                }
+                const auto mean = [&](int i) { return static_cast<int>((sum[i] + count / 2) / count); };
+                const TerminalCell& cell = cells[static_cast<std::size_t>(half / 2 * width + column)];
+                if ((half % 2 == 0 ? cell.upper : cell.lower) != Rgb(mean(0), mean(1), mean(2))) ++wrong;
+                ++checked;
+            }
+        }
+        EXPECT_GT(checked, 0);
         EXPECT_EQ(wrong, 0) << "half cells whose colour is not the mean of their pixels";
     }
 }
