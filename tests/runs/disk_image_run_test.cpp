@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -217,6 +218,38 @@ TEST_F(DiskImageRunTest, AnImageOpenForWritingElsewhereIsRefusedBeforeAnyKeyAndB
     const ProgramResult result = Run(image, Naming::kVariable, "ABCnew1\r");
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_EQ(PasswordIn(floppy, image), "NEW1");
+}
+
+TEST_F(DiskImageRunTest, TwoRunsOnOneImageNeitherCountTheOtherAsAnEmulatorNorBothSave) {
+    // Both read the file, then both save: the lock keeps the saves apart,
+    // and the second finds the file changed since it read it.
+    const DiskKind& floppy = DiskKinds().front();
+    const std::string image = Made(floppy);
+    Put(floppy, image, "DUSKVEIL.CFG", kStored);
+    const TempDir shotsA, shotsB;
+    HeldProgram a({{"NOCTIVOR_DISPLAY", "headless"},
+                   {"NOCTIVOR_DRIVE_C", image},
+                   {"NOCTIVOR_SCREENSHOTS", shotsA.path().string()}},
+                  dir.File("a.out"));
+    HeldProgram b({{"NOCTIVOR_DISPLAY", "headless"},
+                   {"NOCTIVOR_DRIVE_C", image},
+                   {"NOCTIVOR_SCREENSHOTS", shotsB.path().string()}},
+                  dir.File("b.out"));
+    ASSERT_TRUE(WaitUntil([&] { return !fs::is_empty(shotsA.path()) && !fs::is_empty(shotsB.path()); },
+                          std::chrono::seconds(20)));
+    a.Type("ABCnewa\r");
+    b.Type("ABCnewb\r");
+    const std::string taskA = "/proc/" + std::to_string(a.pid()), taskB = "/proc/" + std::to_string(b.pid());
+    ASSERT_TRUE(
+        WaitUntil([&] { return TaskState(taskA) == 'Z' && TaskState(taskB) == 'Z'; }, std::chrono::seconds(20)));
+    const int statusA = a.Stop(SIGKILL), statusB = b.Stop(SIGKILL);
+    EXPECT_EQ(std::min(statusA, statusB), 0);
+    EXPECT_EQ(std::max(statusA, statusB), 1);
+    const std::string refused = ReadFileBytes(dir.File(statusA == 1 ? "a.out" : "b.out"));
+    EXPECT_EQ(refused, "\nPermission denied in module NOCTIVOR at address 1F3A:0260\n");
+    EXPECT_EQ(PasswordIn(floppy, image), statusA == 0 ? "NEWA" : "NEWB");
+    const CommandResult check = CheckVolume(floppy, image);
+    EXPECT_EQ(check.status, 0) << check.output;
 }
 
 }  // namespace
