@@ -11,7 +11,7 @@ struct SettingVariable {
 };
 
 inline constexpr SettingVariable kSettingVariables[] = {
-    {"NOCTIVOR_DRIVE_C", "DIR", "as -C, which wins over it; ~ is expanded"},
+    {"NOCTIVOR_DRIVE_C", "DIR", "as -C (a folder or a disk image), which wins over it; ~ is expanded"},
     {"NOCTIVOR_DISPLAY", "KIND", "as --display, which wins over it"},
     {"NOCTIVOR_PERMUTATION_TEXT", "TEXT", "the screen saver's 245-digit PermutationText"},
     {"NOCTIVOR_SCREENSHOTS", "DIR", "headless: a PNG of the screen before each key"},

@@ -64,7 +64,7 @@ std::string ExitStatusSection() {
 }  // namespace
 
 std::string HelpText() {
-    return R"(Usage: noctivor [-C DIR | --drive-c=DIR] [--create] [-q | --quiet]
+    return R"(Usage: noctivor [-C DIR|IMAGE | --drive-c=DIR|IMAGE] [--create] [-q | --quiet]
                 [--display=auto|window|terminal|headless] [PATH]
        noctivor --help | --version
 
@@ -74,12 +74,16 @@ wrong keys end the run), then a new one of 3 to 8 characters and Enter.
 Ctrl-F9 leaves a run in a window or a terminal at once, changing nothing.
 
 PATH is the folder that stands for drive C:, as -C, or the password file in
-it (DUSKVEIL.CFG in any case), which means -C on its folder.
+it (DUSKVEIL.CFG in any case), which means -C on its folder, or a disk image.
 
 Options:
   -C, --drive-c=DIR   the folder that stands for drive C:, so that
                       C:\DUSKVEIL.CFG is DIR/DUSKVEIL.CFG; by default
                       $XDG_DATA_HOME/noctivor (~/.local/share/noctivor)
+  -C, --drive-c=IMAGE a disk image that is drive C: (a FAT12 floppy, a FAT16
+                      or FAT32 volume, or a hard disk whose first primary
+                      FAT partition is C:), changed in place; refused while
+                      another program (an emulator) has it open for writing
       --create        make the first password file of a drive that has
                       none: only the new password is asked for; refused
                       where a password file is there
@@ -96,6 +100,8 @@ Example: the screen saver runs in an emulator with ~/dos/c mounted as drive C:
   noctivor -C ~/dos/c
 From a script, with the current password OLD and the new one NEW1:
   printf 'OLDnew1\r' | noctivor -C ~/dos/c --display=headless
+Drive C: as the disk image an emulator boots (closed first):
+  noctivor -C ~/qemu/dos.img
 The first password file of a drive, with the password NEW1:
   printf 'new1\r' | noctivor --create ~/dos/c --display=headless
 
