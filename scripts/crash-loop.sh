@@ -209,7 +209,8 @@ check_image_after() {
   [ -n "$damage" ] && fault "$what" "fsck.fat -n: $(echo "$damage" | tr '\n' ' ')"
   # shellcheck disable=SC2086
   dd if="$image" of="$work/volume" bs=512 $volume status=none
-  fsck.fat -n "$work/volume" 2>&1 | grep -q 'unused cluster' && image_lost=$((image_lost + 1))
+  # fsck.fat's status is 1 when it found lost clusters: read its words, not its status.
+  grep -q 'unused cluster' <<<"$(fsck.fat -n "$work/volume" 2>&1)" && image_lost=$((image_lost + 1))
   next_password
   local following=$password
   if ! printf '%s%s\r' "$held" "$following" | "$binary" >"$work/out"; then

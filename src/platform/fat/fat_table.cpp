@@ -114,12 +114,4 @@ void FatTable::WriteChanges(ImageBytes &image) {
     changedTo_ = 0;
 }
 
-std::uint32_t FatTable::FreeCount() const {
-    std::uint32_t free = 0;
-    for (std::uint32_t cluster = 2; cluster < parameters_.clusterCount + 2; ++cluster) {
-        if (IsFree(cluster)) ++free;
-    }
-    return free;
-}
-
 }  // namespace noctivor::platform::fat

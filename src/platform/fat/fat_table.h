@@ -29,8 +29,6 @@ public:
     // one sync a copy, the first copy first.
     void WriteChanges(ImageBytes &image);
 
-    std::uint32_t FreeCount() const;
-
 private:
     std::uint32_t EndMark() const;
     void Set(std::uint32_t cluster, std::uint32_t value);

@@ -223,22 +223,27 @@ void FatVolume::WriteEntry(std::uint64_t offset, const unsigned char *entry) {
 }
 
 void FatVolume::MarkFreeCountUnknown() {
+    freeCountBefore_.reset();
     if (!fsInfoValid_) return;
     const std::uint64_t at = VolumeSector(params().fsInfoSector) + 488;
     unsigned char count[4];
     image_.Read(at, count, sizeof count);
     if (Get32(count) == kFreeCountUnknown) return;
+    freeCountBefore_ = Get32(count);
     Put32(count, kFreeCountUnknown);
     image_.Write(at, count, sizeof count);
     image_.Sync();
 }
 
-void FatVolume::WriteFreeCount(std::uint32_t lastAllocated) {
-    if (!fsInfoValid_) return;
+void FatVolume::WriteFreeCount(std::uint32_t allocated, std::uint32_t freed, std::uint32_t lastAllocated) {
+    // The count as it was, moved by what this save took and gave back: a
+    // count made from the FAT alone would take clusters that a crash left
+    // lost for used, where fsck.fat counts them free. One that was unknown
+    // stays so, for the next reader to count.
+    if (!fsInfoValid_ || !freeCountBefore_ || *freeCountBefore_ + static_cast<std::uint64_t>(freed) < allocated) return;
     unsigned char fields[8];
-    Put32(fields, fat_.FreeCount());
-    Put32(fields + 4,
-          lastAllocated);  // where the next search for a free cluster may begin
+    Put32(fields, *freeCountBefore_ + freed - allocated);
+    Put32(fields + 4, lastAllocated);  // where the next search for a free cluster may begin
     image_.Write(VolumeSector(params().fsInfoSector) + 488, fields, sizeof fields);
     image_.Sync();
 }
@@ -267,7 +272,8 @@ void FatVolume::Replace(const RootFile &file, const std::string &bytes, DosStamp
     AfterTheEntry([&] {
         for (const std::uint32_t cluster : file.chain) fat_.Free(cluster);
         fat_.WriteChanges(image_);
-        WriteFreeCount(fresh.empty() ? 0xFFFFFFFF : fresh.back());
+        WriteFreeCount(static_cast<std::uint32_t>(fresh.size()), static_cast<std::uint32_t>(file.chain.size()),
+                       fresh.empty() ? 0xFFFFFFFF : fresh.back());
     });
 }
 
@@ -307,8 +313,10 @@ void FatVolume::Create(const std::string &shortName, const std::string &bytes, D
     Put16(entry + 24, stamp.date);
     Put32(entry + 28, static_cast<std::uint32_t>(bytes.size()));
     WriteEntry(slot->offset, entry);
-    AfterTheEntry(
-        [&] { WriteFreeCount(fresh.empty() ? (directoryCluster ? *directoryCluster : 0xFFFFFFFF) : fresh.back()); });
+    AfterTheEntry([&] {
+        WriteFreeCount(static_cast<std::uint32_t>(fresh.size() + (directoryCluster ? 1 : 0)), 0,
+                       fresh.empty() ? (directoryCluster ? *directoryCluster : 0xFFFFFFFF) : fresh.back());
+    });
 }
 
 }  // namespace noctivor::platform::fat

@@ -69,7 +69,7 @@ private:
     void LinkChain(const std::vector<std::uint32_t> &clusters);
     void WriteEntry(std::uint64_t offset, const unsigned char *entry);
     void MarkFreeCountUnknown();
-    void WriteFreeCount(std::uint32_t lastAllocated);
+    void WriteFreeCount(std::uint32_t allocated, std::uint32_t freed, std::uint32_t lastAllocated);
     std::uint64_t VolumeSector(std::uint32_t sector) const {
         return location_.offset + static_cast<std::uint64_t>(sector) * params().bytesPerSector;
     }
@@ -79,6 +79,7 @@ private:
     VolumeLocation location_;
     FatTable fat_;
     bool fsInfoValid_ = false;
+    std::optional<std::uint32_t> freeCountBefore_;  // FAT32's free count as the save found it
 };
 
 }  // namespace noctivor::platform::fat

@@ -275,6 +275,16 @@ TEST_F(DiskFixture, ACrashAtAnyWriteLeavesTheOldFileOrTheNewAndAtWorstLostCluste
                 EXPECT_TRUE(NothingWorseThanLostClusters(testing::CheckVolume(kind, image)))
                     << "crash at write " << crashAt;
                 EXPECT_EQ(testing::ReadOut(kind, image, "OTHER.BIN").output, "other");
+                // The next save, on what the crash left, keeps it so (FAT32's
+                // free count must not take the lost clusters for used).
+                {
+                    FatVolume next(bytes);
+                    if (const auto now = next.FindInRoot(kCfg)) next.Replace(*now, kOld, DosStampOf(1700000000));
+                    else next.Create(kCfg, kOld, DosStampOf(1700000000));
+                    testing::WriteFileBytes(image, bytes.bytes());
+                    EXPECT_TRUE(NothingWorseThanLostClusters(testing::CheckVolume(kind, image)))
+                        << "a save after a crash at write " << crashAt;
+                }
                 if (!crashed) {
                     EXPECT_EQ(testing::CheckVolume(kind, image).status, 0) << testing::CheckVolume(kind, image).output;
                     writes = crashing.writes();
