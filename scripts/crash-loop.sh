@@ -250,5 +250,6 @@ for kind in floppy partitioned16 superfloppy32; do
   echo "crash-loop: $kind: the save makes $(grep -c . "$work/trace") pwrite and fsync calls" >&2
 done
 echo "crash-loop: images: $image_kills kills; after a kill the old file stood $image_old times, the new one" \
-  "$image_new times, lost clusters for fsck.fat $image_lost times; faults: $((faults - image_faults_before))" >&2
+  "$image_new times; fsck.fat found lost clusters (which stay until it reclaims them) in $image_lost checks;" \
+  "faults: $((faults - image_faults_before))" >&2
 [ "$faults" -eq 0 ]

@@ -251,7 +251,8 @@ void ImageDrive::Save(const ByteString &dosName, const ByteString &bytes, const 
     struct flock writing {};
     writing.l_type = F_WRLCK;
     writing.l_whence = SEEK_SET;
-    if (fcntl(fd.get(), F_OFD_SETLK, &writing) != 0)
+    // A system without such locks (the web page's) has no QEMU to keep out either.
+    if (fcntl(fd.get(), F_OFD_SETLK, &writing) != 0 && errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
         FailOn(imagePath_, "Permission denied", place, EBUSY,
                "in use: another program took a lock on it; close it first (nothing "
                "was changed)");
