@@ -252,5 +252,21 @@ TEST_F(DiskImageRunTest, TwoRunsOnOneImageNeitherCountTheOtherAsAnEmulatorNorBot
     EXPECT_EQ(check.status, 0) << check.output;
 }
 
+TEST_F(DiskImageRunTest, AFileReadOnlyInTheImageIsSaidBeforeAnythingIsAsked) {
+    // DOS's read-only attribute, as mattrib +r sets it: the save could not
+    // be made, so the run ends before the first key (1, not 3 with the keys
+    // unread), and the image is as it was.
+    const DiskKind& floppy = DiskKinds().front();
+    const std::string image = Made(floppy);
+    Put(floppy, image, "DUSKVEIL.CFG", kStored);
+    ASSERT_EQ(RunCommand("mattrib " + Mtools(floppy, image) + " +r ::DUSKVEIL.CFG").status, 0);
+    const std::string before = ReadFileBytes(image);
+    const ProgramResult result = Run(image, Naming::kOption, "ABCnew1\r");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "\nPath/File access error in module NOCTIVOR at address 1F3A:0220\n");
+    EXPECT_NE(result.err.find("its DUSKVEIL.CFG is read-only (its DOS attribute)"), std::string::npos) << result.err;
+    EXPECT_EQ(ReadFileBytes(image), before);
+}
+
 }  // namespace
 }  // namespace noctivor::testing

@@ -270,8 +270,9 @@ std::optional<services::FatalError> SaveWouldFail(const DriveMap& drives, const 
     if (drives.IsImage()) {
         // An image is saved in place: the image itself must open for writing.
         const std::string& image = drives.driveC();
-        if (access(image.c_str(), W_OK) == 0 || (errno != EACCES && errno != EPERM && errno != EROFS))
-            return std::nullopt;
+        if (access(image.c_str(), W_OK) == 0)
+            return kImageDrives ? ImageSaveWouldFail(image, dosName, firstFile) : std::nullopt;
+        if (errno != EACCES && errno != EPERM && errno != EROFS) return std::nullopt;
         const int error = errno;
         return services::FatalError{DosMessageForErrno(error, FileAccess::kSaving, true), services::kPlaceOpenWrite,
                                     services::FailureDetail{image, error, {}}};

@@ -267,9 +267,8 @@ void ImageDrive::Save(const ByteString &dosName, const ByteString &bytes, const 
         if (loaded && (!file || file->entryOffset != loaded->entryOffset || file->entry != loaded->entry ||
                        DigestOf(volume, *file, loaded->read.length()) != loaded->read)) {
             FailOn(imagePath_, "Permission denied", place, EBUSY,
-                   "its DUSKVEIL.CFG was changed by someone else since this run read "
-                   "it; nothing was saved, run "
-                   "noctivor again");
+                   "its DUSKVEIL.CFG was changed by someone else since this run read it; "
+                   "nothing was saved, run noctivor again");
         }
         if (file && file->directory)
             FailOn(imagePath_, "Path/File access error", place, EISDIR, "a directory stands where the file should be");
@@ -297,6 +296,28 @@ std::optional<std::string> NotADiskImage(const std::string &path) {
         fat::LocateVolume(bytes);
     } catch (const fat::VolumeFault &fault) {
         return fault.what;
+    }
+    return std::nullopt;
+}
+
+std::optional<services::FatalError> ImageSaveWouldFail(const std::string &image, const ByteString &dosName,
+                                                       bool firstFile) {
+    if (firstFile) return std::nullopt;  // a file already there is refused as such before
+    const host::UniqueDescriptor fd(open(image.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.valid()) return std::nullopt;
+    try {
+        fat::DescriptorImage bytes(fd.get());
+        const fat::FatVolume volume(bytes);
+        const auto file = volume.FindInRoot(ShortNameIn(image, dosName, services::kPlaceOpenWrite));
+        if (file && (file->readOnly || file->directory)) {
+            return services::FatalError{
+                "Path/File access error", services::kPlaceOpenWrite,
+                services::FailureDetail{image, file->directory ? EISDIR : EACCES,
+                                        file->directory ? "a directory stands where the file should be"
+                                                        : "its DUSKVEIL.CFG is read-only (its DOS attribute)"}};
+        }
+    } catch (const fat::VolumeFault &) {
+    } catch (const services::FatalError &) {
     }
     return std::nullopt;
 }

@@ -14,6 +14,7 @@
 #include "platform/dos/sequential_reader.h"
 #include "platform/save/loaded_file.h"
 #include "platform/services/file_service.h"
+#include "platform/services/run_end.h"
 #include "shared/byte_string.h"
 
 namespace noctivor::platform::dos {
@@ -58,6 +59,12 @@ private:
 // Why the file at `path` is no disk image with a FAT volume DOS would read
 // (what was found instead), or nothing when it is one.
 std::optional<std::string> NotADiskImage(const std::string &path);
+
+// The failure a save of C:\NAME in a writable image would end with, found
+// before anything is asked: the file there is read-only (its DOS attribute)
+// or a directory. Nothing otherwise, a damaged image too: its load says so.
+std::optional<services::FatalError> ImageSaveWouldFail(const std::string &image, const ByteString &dosName,
+                                                       bool firstFile);
 
 // Whether the image's root directory holds C:\NAME; false too when the image
 // cannot be read, which the run then reports.
