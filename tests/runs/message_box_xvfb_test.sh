@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The message box after a window run, on a virtual X server, as a launcher or
 # a file manager starts the program (standard error not a terminal): a save,
-# a failure, five wrong keys and refused options each show
+# a failure, five wrong keys, refused options and a save that cannot be made
+# (said before any window) each show
 # the box (SDL's own on X11, or zenity's where it is installed), the run waits until a key closes it and then ends with its status;
 # --quiet, a standard error that is a terminal, a headless run and a refusal
 # without the window asked for never show one. SDL's X11 box has no WM_CLASS,
@@ -126,6 +127,20 @@ for refusal in "--bogus" "$work/refused/OTHER.TXT"; do
 done
 cmp -s "$work/refused/DUSKVEIL.CFG" "$root/data/demo/DUSKVEIL.CFG" || fail "a refusal touched the password file"
 echo "an unknown option and a file of another name, with the window asked for, show the refusal in a box, status 5"
+
+# --- A save that cannot be made, opened from the file manager: the box says
+# why at once, before any window asks for a password.
+fresh_drive read-only
+chmod 0444 "$work/read-only/DUSKVEIL.CFG"
+name=read-only
+start_run "$name" --display=window "$work/read-only/DUSKVEIL.CFG"
+close_box_and_finish "a read-only file"
+[ "$status" = 1 ] || fail "a read-only file ended with status $status, not 1"
+grep -q 'the file is read-only' "$work/$name.err" || fail "no note on standard error: $(cat "$work/$name.err")"
+grep -q 'Path/File access error' "$work/$name.out" || fail "no fatal report on standard output: $(cat "$work/$name.out")"
+chmod 0644 "$work/read-only/DUSKVEIL.CFG"
+cmp -s "$work/read-only/DUSKVEIL.CFG" "$root/data/demo/DUSKVEIL.CFG" || fail "the read-only file was touched"
+echo "a read-only file opened in the window shows the box at once, before any window, status 1"
 
 # --- The run is over while the box waits: a stop signal (a logout) ends it.
 name=stopped
