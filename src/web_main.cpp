@@ -40,6 +40,13 @@ std::string WithoutDriveFolder(std::string note) {
     return note;
 }
 
+// Where the page's drive C: keeps the password file.
+std::string PasswordPath() {
+    return platform::dos::DriveMap(kDriveC)
+        .HostPath(store::kPasswordFileName)
+        .value_or(std::string(kDriveC) + "/DUSKVEIL.CFG");
+}
+
 }  // namespace
 
 extern "C" {
@@ -67,9 +74,18 @@ int noctivor_run(const char* permutationText, double fixedClock, int firstFile) 
     }
     const app::BackendSettings settings{app::Environment{}, kDriveC, {}, {}};
     app::RunReport report;
+    report.passwordPath = PasswordPath();
+    // A failure is said in words at once, as after the end, while its report waits for a key.
+    const auto failureWords = [&report](const platform::services::FatalError& failure) {
+        app::RunReport failed = report;
+        failed.status = platform::services::ExitStatus::kFatal;
+        failed.failure = failure;
+        const auto note = app::NoteAfterRun(failed, app::LookAtFile);
+        return note ? WithoutDriveFolder(*note) : std::string();
+    };
     {
-        const auto backend =
-            backends::MakeBrowserBackend(settings, fixedClock >= 0 ? std::optional(fixedClock) : std::nullopt);
+        const auto backend = backends::MakeBrowserBackend(
+            settings, fixedClock >= 0 ? std::optional(fixedClock) : std::nullopt, failureWords);
         platform::services::Services& services = backend->services();
         report.status = platform::dos::RunAndFinish(
             services,
@@ -83,9 +99,7 @@ int noctivor_run(const char* permutationText, double fixedClock, int firstFile) 
             },
             &report.failure);
     }
-    report.passwordPath = platform::dos::DriveMap(kDriveC)
-                              .HostPath(store::kPasswordFileName)
-                              .value_or(std::string(kDriveC) + "/DUSKVEIL.CFG");
+    report.passwordPath = PasswordPath();  // spelt as the run left it
     if (const auto note = app::NoteAfterRun(report, app::LookAtFile)) lastNote = WithoutDriveFolder(*note);
     return static_cast<int>(report.status);
 }

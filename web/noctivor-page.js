@@ -187,6 +187,13 @@
       if (reportText === '') setStatus('Fatal report: ' + firstLine(text) + ' (press a key on the screen)');
       reportText += text;
     },
+    // Why the run failed, in words, as soon as it failed: the report on the
+    // screen waits for a key, and a person should not have to press one to learn why.
+    note(text) {
+      runNote.textContent = text;
+      runNote.hidden = text === '';
+      spoken.textContent = text;
+    },
     // The text the program writes on its screen: a prompt has letters, the
     // slots are underscores, each key taken is a star.
     text(text) {

@@ -24,11 +24,12 @@ private:
 
 class BrowserBackend : public app::Backend {
 public:
-    BrowserBackend(const app::BackendSettings& settings, std::optional<double> fixedClock)
+    BrowserBackend(const app::BackendSettings& settings, std::optional<double> fixedClock,
+                   BrowserConsole::FailureWords failureWords)
         : common_(settings),
           fixedClock_(fixedClock.value_or(0.0)),
           keyboard_(screen_),
-          console_(screen_, keyboard_),
+          console_(screen_, keyboard_, std::move(failureWords)),
           services_{screen_,
                     keyboard_,
                     common_.files,
@@ -50,9 +51,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<app::Backend> MakeBrowserBackend(const app::BackendSettings& settings,
-                                                 std::optional<double> fixedClock) {
-    return std::make_unique<BrowserBackend>(settings, fixedClock);
+std::unique_ptr<app::Backend> MakeBrowserBackend(
+    const app::BackendSettings& settings, std::optional<double> fixedClock,
+    std::function<std::string(const platform::services::FatalError&)> failureWords) {
+    return std::make_unique<BrowserBackend>(settings, fixedClock, std::move(failureWords));
 }
 
 }  // namespace noctivor::backends

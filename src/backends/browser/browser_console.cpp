@@ -10,6 +10,11 @@ constexpr int kReadingPauseMs = 300;
 
 }  // namespace
 
+void BrowserConsole::Failing(const platform::services::FatalError& failure) {
+    if (!words_) return;
+    if (const std::string words = words_(failure); !words.empty()) ShowNoteOnPage(words);
+}
+
 void BrowserConsole::ShowReport(const ByteString& text) {
     ShowReportOnPage(text);
     if (!screen_.inGraphicsMode()) return;

@@ -3,6 +3,9 @@
 // The key wait happens on the canvas.
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "backends/browser/browser_keyboard.h"
 #include "backends/browser/browser_screen.h"
 #include "platform/services/console.h"
@@ -11,8 +14,12 @@ namespace noctivor::backends::browser {
 
 class BrowserConsole : public platform::services::Console {
 public:
-    BrowserConsole(BrowserScreen& screen, BrowserKeyboard& keyboard) : screen_(screen), keyboard_(keyboard) {}
+    using FailureWords = std::function<std::string(const platform::services::FatalError&)>;
+    // `words` says a failure for the page, at once and while its report waits.
+    BrowserConsole(BrowserScreen& screen, BrowserKeyboard& keyboard, FailureWords words)
+        : screen_(screen), keyboard_(keyboard), words_(std::move(words)) {}
 
+    void Failing(const platform::services::FatalError& failure) override;
     void ShowReport(const ByteString& text) override;
     // Someone is at the page to answer the key prompt.
     bool IsInteractive() override { return true; }
@@ -23,6 +30,7 @@ public:
 private:
     BrowserScreen& screen_;
     BrowserKeyboard& keyboard_;
+    FailureWords words_;
 };
 
 }  // namespace noctivor::backends::browser

@@ -33,6 +33,9 @@ EM_ASYNC_JS(void, noctivor_pause, (int milliseconds), {
 EM_JS(void, noctivor_show_report, (const char* bytes, int length), {
     Module.noctivorPage.report(String.fromCharCode.apply(null, HEAPU8.subarray(bytes, bytes + length)));
 });
+EM_JS(void, noctivor_show_note, (const char* text), {
+    Module.noctivorPage.note(UTF8ToString(text));
+});
 EM_JS(void, noctivor_show_text, (const char* bytes, int length), {
     Module.noctivorPage.text(String.fromCharCode.apply(null, HEAPU8.subarray(bytes, bytes + length)));
 });
@@ -62,6 +65,8 @@ void DiscardKeyEvents() { noctivor_discard_key_events(); }
 void PauseMilliseconds(int milliseconds) { noctivor_pause(milliseconds); }
 
 void ShowReportOnPage(const ByteString& text) { noctivor_show_report(text.data(), static_cast<int>(text.size())); }
+
+void ShowNoteOnPage(const std::string& text) { noctivor_show_note(text.c_str()); }
 
 void ShowTextOnPage(const ByteString& text) { noctivor_show_text(text.data(), static_cast<int>(text.size())); }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "backends/browser/dom_key_translator.h"
 #include "shared/byte_string.h"
@@ -27,6 +28,10 @@ void PauseMilliseconds(int milliseconds);
 
 // Hands report text to the page, for its status line.
 void ShowReportOnPage(const ByteString& text);
+
+// Hands the page the note that says why a run failed (UTF-8), while its
+// report still waits for a key.
+void ShowNoteOnPage(const std::string& text);
 
 // Hands text written on the screen (prompts, slots, echoes) to the page.
 void ShowTextOnPage(const ByteString& text);

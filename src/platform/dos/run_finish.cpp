@@ -9,6 +9,7 @@ namespace {
 constexpr std::uint16_t kReportSegment = 0x1F3A;
 
 void ShowFatalReport(services::Services& services, const services::FatalError& failure) {
+    services.console.Failing(failure);
     const ByteString report = FatalReportText(failure);
     services.console.ShowReport(report);
     services.files.AbandonAll();

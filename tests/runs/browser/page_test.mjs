@@ -2,11 +2,12 @@
 // headless program run with the same file, keys and (frozen) clock.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
+import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
   canvasPixels, choosePasswordFile, demoFile, exitStatusOf, kFixedClockSeconds, launchChromium, openPage, readPngRgba,
-  runNative, serveSite, waitForKeysFocused,
+  runNative, serveSite, sourceDir, waitForKeysFocused,
 } from './support.mjs';
 
 let server;
@@ -162,9 +163,17 @@ describe('runs that change nothing', () => {
     const message = nativeRun.stdout.trim();
     assert.match(message, / in module NOCTIVOR at address /);
 
+    // The note the native program writes on standard error, naming the file
+    // alone where the native one names its folder.
+    const nativeNote = nativeRun.stderr.trim().replaceAll(nativeRun.drive + '/', '');
+    assert.match(nativeNote, /^noctivor: DUSKVEIL\.CFG: /);
+
     const { page, context } = await open();
     await choosePasswordFile(page, badFile);
     await page.waitForFunction(() => /press a key/.test(document.getElementById('status').textContent));
+    // Said in words at once, while the report waits for its key.
+    assert.equal(await page.isVisible('#run-note'), true);
+    assert.equal(await page.textContent('#run-note'), nativeNote);
     const withReport = await canvasPixels(page);
     // The native program prints the report on standard output only; its last
     // picture is the same screen without the text.
@@ -183,13 +192,36 @@ describe('runs that change nothing', () => {
     await page.keyboard.press('Space');
     assert.equal(await exitStatusOf(page), 1);
     assert.equal(await page.textContent('#status'), 'Fatal report: ' + message);
-    // The note the native program writes on standard error, naming the file
-    // alone where the native one names its folder.
-    const nativeNote = nativeRun.stderr.trim().replaceAll(nativeRun.drive + '/', '');
-    assert.match(nativeNote, /^noctivor: DUSKVEIL\.CFG: /);
     assert.equal(await page.textContent('#run-note'), nativeNote);
     assert.match(await page.textContent('#cover-text'), /run has ended/);
     assert.equal(await page.isVisible('#download'), false);
+    await context.close();
+  });
+
+  test('a file of another kind is said in words at once, while its report waits for a key', async () => {
+    // A picture chosen for the password file, as a hurried click does.
+    const picture = fs.readFileSync(path.join(sourceDir, 'data/icons/hicolor/16x16/apps/noctivor.png'));
+    const nativeRun = runNative(picture, '');
+    assert.equal(nativeRun.status, 1);
+    const nativeNote = nativeRun.stderr.trim().replaceAll(nativeRun.drive + '/', '');
+    assert.match(nativeNote, /damaged/);
+    const { page, context } = await open();
+    await choosePasswordFile(page, picture);
+    await page.waitForFunction(() => /press a key/.test(document.getElementById('status').textContent));
+    assert.equal(await page.textContent('#run-note'), nativeNote);
+    assert.equal(await page.isVisible('#run-note'), true);
+    assert.equal(await page.textContent('#spoken'), nativeNote, 'a screen reader hears it too');
+    assert.equal(await page.evaluate(() => document.getElementById('status').dataset.exitStatus), undefined,
+                 'the run is not over yet');
+    // A key pressed during the report's short pause is typed ahead and
+    // dropped, as DOS dropped it: pressed again until the run ends.
+    await page.focus('#keys');
+    for (let tries = 0; tries < 40; ++tries) {
+      await page.keyboard.press('Space');
+      if (await page.waitForSelector('#status[data-exit-status]', { timeout: 250 }).catch(() => null)) break;
+    }
+    assert.equal(await exitStatusOf(page), 1);
+    assert.equal(await page.textContent('#run-note'), nativeNote);
     await context.close();
   });
 
