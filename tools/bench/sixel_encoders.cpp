@@ -22,9 +22,9 @@
 
 namespace {
 
-using noctivor::backends::terminal::EncodeSixel;
-using noctivor::backends::terminal::IndexedPicture;
-using noctivor::backends::terminal::PaletteColours;
+using noctivor::backends::terminal::pixels::EncodeSixel;
+using noctivor::backends::terminal::pixels::IndexedPicture;
+using noctivor::backends::terminal::pixels::PaletteColours;
 using noctivor::platform::pc::VgaScreen;
 
 bool LoadScreen(const char* path, VgaScreen& screen) {
@@ -104,11 +104,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     const int rounds = std::max(1, std::atoi(argv[2]));
-    const PaletteColours colours = noctivor::backends::terminal::ColoursOf(screen);
+    const PaletteColours colours = noctivor::backends::terminal::pixels::ColoursOf(screen);
     for (int size = 3; size < argc; ++size) {
         int width = 0, height = 0;
         if (std::sscanf(argv[size], "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0) return 2;
-        const IndexedPicture picture = noctivor::backends::terminal::ScaleIndexed(screen, width, height);
+        const IndexedPicture picture = noctivor::backends::terminal::pixels::ScaleIndexed(screen, width, height);
         std::string ours, theirs;
         // Interleaved: each round of one encoder is followed by one of the other.
         std::vector<double> ourTimes, theirTimes;
