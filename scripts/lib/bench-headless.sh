@@ -75,7 +75,7 @@ exec 7>&-
 printf '%-44s %9s %9s %9s\n' "" noctivor "hello" ratio
 printf '%-44s %9.2f %9.2f %9s\n' "whole change, drive on memory, ms" "$own_ms" "$hello_ms" "$(ratio "$own_ms" "$hello_ms")x"
 printf '%-44s %9s %9.2f %9s\n' "passwd --help, ms" "" "$passwd_ms" "$(ratio "$own_ms" "$passwd_ms")x"
-printf '%-44s %9s %9.2f %9s\n' "hello world with noctivor's libraries, ms" "" "$libs_ms" "$(ratio "$own_ms" "$libs_ms")x"
+printf '%-44s %9s %9.2f %9s\n' "hello world with libpng and libtermkey, ms" "" "$libs_ms" "$(ratio "$own_ms" "$libs_ms")x"
 printf '%-44s %9.2f %9.2f %9s\n' "whole change, drive on disk (2 fsyncs), ms" "$disk_ms" "$disk_hello_ms" \
   "$(ratio "$disk_ms" "$disk_hello_ms")x"
 printf '%-44s %9s %9s %9s\n' "peak memory (ru_maxrss), MiB" "$(mib "$own_kib")" "$(mib "$hello_kib")" \

@@ -128,7 +128,7 @@ read -r hello_ms _ libraries_ms _ own_ms own_bytes < <(
   env -u DISPLAY -u WAYLAND_DISPLAY TERM=xterm-256color NOCTIVOR_DISPLAY=terminal NOCTIVOR_DRIVE_C="$work/first.drive" \
     "$tools/pty_first_frame" 40 80 24 "$tools/hello" -- "$tools/hello-libraries" -- "$binary" | tr '\n' ' '; echo)
 printf 'first frame on an 80 x 24 pseudo-terminal (median of 40): noctivor %.2f ms (%d bytes);\n' "$own_ms" "$own_bytes"
-printf '  hello world %.2f ms (%sx), hello world loading the same libraries %.2f ms (%sx)\n' "$hello_ms" \
+printf '  hello world %.2f ms (%sx), hello world loading libpng and libtermkey %.2f ms (%sx)\n' "$hello_ms" \
   "$(awk -v a="$own_ms" -v b="$hello_ms" 'BEGIN { printf "%.2f", a / b }')" "$libraries_ms" \
   "$(awk -v a="$own_ms" -v b="$libraries_ms" 'BEGIN { printf "%.2f", a / b }')"
 
