@@ -10,7 +10,7 @@
 #   real browser (Chromium, faketime for the native program's frozen clock).
 set -euo pipefail
 
-build_packages=(g++ cmake make pkg-config libpng-dev libsdl2-dev libx11-dev libtermkey-dev libunibilium-dev zlib1g-dev
+build_packages=(g++ cmake make pkg-config libpng-dev libsdl2-dev libx11-dev libdbus-1-dev libtermkey-dev libunibilium-dev zlib1g-dev
   libgtest-dev libgmock-dev)
 # fusefat and dosfstools: a real FAT disk to save on; fdisk (sfdisk), mtools
 # and dosbox: disk images made, filled and read back by DOS; acl and attr: the
@@ -18,7 +18,7 @@ build_packages=(g++ cmake make pkg-config libpng-dev libsdl2-dev libx11-dev libt
 # sixel and the kitty graphics protocol, on a fixed clock (faketime); openbox,
 # setxkbmap, xprop and xwininfo: the window under a window manager, on German
 # and French keyboards; zenity: the file chooser a window run asks with.
-test_packages=(xvfb xfonts-base xdotool x11-apps x11-utils x11-xkb-utils openbox zenity imagemagick tmux man-db
+test_packages=(xvfb xfonts-base xdotool x11-apps x11-utils x11-xkb-utils openbox zenity dbus-daemon imagemagick tmux man-db
   desktop-file-utils shared-mime-info libglib2.0-bin strace fusefat dosfstools fdisk mtools dosbox acl attr xterm kitty
   faketime)
 fuzz_packages=(clang-14 libclang-rt-14-dev)

@@ -1,4 +1,6 @@
 // noctivor: changes the screen saver's password in DUSKVEIL.CFG.
+#include <sys/stat.h>
+
 #include <csignal>
 #include <cstdio>
 #include <optional>
@@ -6,8 +8,10 @@
 #include "app/command_line.h"
 #include "app/display_choice.h"
 #include "app/environment.h"
+#include "app/file_question.h"
 #include "app/note_box.h"
 #include "app/permutation_setting.h"
+#include "app/remembered_drive.h"
 #include "app/run_notes.h"
 #include "app/run_settings.h"
 #include "app/usage_text.h"
@@ -55,6 +59,89 @@ int Refuse(const std::string& text, bool windowNamed, bool quiet, const app::Env
     return static_cast<int>(status);
 }
 
+// A folder chosen is remembered once a run has read its file (it saved, or
+// the five wrong keys were checked against it); what the note adds about it.
+std::string Remembered(const app::BackendSettings& settings, platform::services::ExitStatus status,
+                       const std::optional<std::string>& rememberedFile) {
+    using platform::services::ExitStatus;
+    if (!rememberedFile || settings.driveOrigin == app::DriveOrigin::kGiven) return {};
+    if (settings.driveOrigin == app::DriveOrigin::kChosen) {
+        const bool read = status == ExitStatus::kSaved || status == ExitStatus::kTooManyWrongKeys;
+        if (!read || !app::RememberDrive(*rememberedFile, settings.driveC)) return {};
+    }
+    return app::RememberedNote(settings.driveOrigin, *rememberedFile);
+}
+
+// A DUSKVEIL.CFG in `driveC`'s folder (any spelling), or `driveC` a disk image.
+bool HoldsPasswordFile(const std::string& driveC) {
+    const platform::dos::DriveMap drive(driveC);
+    if (drive.IsImage()) return true;
+    struct stat info {};
+    const auto path = drive.HostPath(store::kPasswordFileName);
+    return path && stat(path->c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Nothing names drive C: and no password file is where noctivor looks: a
+// window run asks where it is (app/file_question decides, the window asks),
+// or takes the folder a choice before it remembered. Nothing when the run
+// goes on, with `run` changed to the answer; else the status that ends it.
+std::optional<int> FindDriveC(const app::CommandLine& line, app::RunSettings& run,
+                              const std::optional<std::string>& rememberedFile) {
+    const app::Environment environment = run.backend.environment;
+    const std::optional<std::string> remembered =
+        rememberedFile ? app::ReadRememberedDrive(*rememberedFile) : std::nullopt;
+    const std::vector<app::DisplayKind>& candidates = run.backend.display.candidates;
+    app::DriveLookup lookup;
+    lookup.named = line.driveC || line.path || !environment.Get("NOCTIVOR_DRIVE_C").value_or("").empty();
+    lookup.create = line.create;
+    lookup.windowFirst = !candidates.empty() && candidates.front() == app::DisplayKind::kWindow;
+    lookup.rememberedHasFile = remembered && HoldsPasswordFile(*remembered);
+    lookup.defaultHasFile = HoldsPasswordFile(run.backend.driveC);
+    switch (app::DriveStepFor(lookup)) {
+        case app::DriveStep::kAsGiven:
+            return std::nullopt;
+        case app::DriveStep::kRemembered:
+            run.backend.driveC = *remembered;
+            run.backend.driveOrigin = app::DriveOrigin::kRemembered;
+            return std::nullopt;
+        case app::DriveStep::kAsk:
+            break;
+    }
+    // Only the window asks; where none starts, the run goes on and says what is missing.
+    platform::host::StopSignals::Install();
+    std::signal(SIGPIPE, SIG_IGN);
+    app::StartProblem problem;
+    auto window = backends::TryStartBackend(app::DisplayKind::kWindow, run.backend, problem);
+    if (window == nullptr || !window->ShowsWindow()) return std::nullopt;
+    struct stat info {};
+    const std::string home = environment.Get("HOME").value_or("/");
+    const std::string start =
+        stat(run.backend.driveC.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? run.backend.driveC : home;
+    const app::FileAnswer answer = window->AskForPasswordFile(start);
+    window.reset();
+    switch (answer.kind) {
+        case app::FileAnswer::Kind::kChosen: {
+            // The file chosen stands as PATH would: its folder is drive C:.
+            app::CommandLine chosen = line;
+            chosen.path = answer.path;
+            app::RunSettings again = app::SettingsForRun(chosen, environment, app::HomeDirectoryFromUserDatabase);
+            if (!again.problem.empty()) return Refuse("noctivor: " + again.problem, true, run.quiet, environment);
+            again.backend.driveOrigin = app::DriveOrigin::kChosen;
+            run = std::move(again);
+            return std::nullopt;
+        }
+        case app::FileAnswer::Kind::kCancelled:
+        case app::FileAnswer::Kind::kStopped:
+            if (!run.quiet) std::fprintf(stderr, "noctivor: %s\n", app::NotChosenNote().c_str());
+            return static_cast<int>(platform::services::ExitStatus::kInterrupted);
+        case app::FileAnswer::Kind::kNoChooser:
+            break;
+    }
+    const auto status = platform::services::ExitStatus::kFatal;
+    if (!run.quiet) Tell("noctivor: " + app::NoChooserNote(run.backend.driveC), {status, true, false}, environment);
+    return static_cast<int>(status);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -80,14 +167,16 @@ int main(int argc, char** argv) {
         case app::CommandLine::Request::kRun:
             break;
     }
-    const app::RunSettings run =
-        app::SettingsForRun(line, app::ReadProcessEnvironment(), app::HomeDirectoryFromUserDatabase);
+    app::RunSettings run = app::SettingsForRun(line, app::ReadProcessEnvironment(), app::HomeDirectoryFromUserDatabase);
+    if (!run.problem.empty()) {
+        return Refuse("noctivor: " + run.problem + "\nTry 'noctivor --help'.",
+                      run.backend.display.Names(app::DisplayKind::kWindow), run.quiet, run.backend.environment);
+    }
+    const std::optional<std::string> rememberedFile = app::RememberedDriveFile(run.backend.environment);
+    if (const auto ended = FindDriveC(line, run, rememberedFile)) return *ended;
     const app::Environment& environment = run.backend.environment;
     const app::DisplayChoice& choice = run.backend.display;
     const bool windowNamed = choice.Names(app::DisplayKind::kWindow);
-    if (!run.problem.empty()) {
-        return Refuse("noctivor: " + run.problem + "\nTry 'noctivor --help'.", windowNamed, run.quiet, environment);
-    }
 
     // Settings are checked before the screen is taken.
     std::string permutationRefusal;
@@ -143,8 +232,11 @@ int main(int argc, char** argv) {
         for (const std::string& warning : app::WarningNotesAfterRun(report))
             std::fprintf(stderr, "%s\n", warning.c_str());
         if (const auto note = app::NoteAfterRun(report, app::LookAtFile)) {
-            Tell(*note, {report.status, shownInWindow, run.quiet}, environment);
+            Tell(*note + Remembered(run.backend, report.status, rememberedFile),
+                 {report.status, shownInWindow, run.quiet}, environment);
         }
+    } else {
+        Remembered(run.backend, report.status, rememberedFile);
     }
     return static_cast<int>(report.status);
 }

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "app/file_question.h"
 #include "platform/services/platform.h"
 
 namespace noctivor::app {
@@ -14,6 +15,13 @@ public:
     // The run is shown in a window on the desktop, whose user may never see
     // standard error.
     virtual bool ShowsWindow() const { return false; }
+    // Asks the user where the password file is, as the desktop asks (a file
+    // chooser starting in `folder`), and waits for the answer; only a
+    // window's backend can.
+    virtual FileAnswer AskForPasswordFile(const std::string& folder) {
+        (void)folder;
+        return {};
+    }
 };
 
 // Why a backend could not start, as it says it. The registry decides what

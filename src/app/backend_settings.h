@@ -4,6 +4,7 @@
 
 #include "app/display_choice.h"
 #include "app/environment.h"
+#include "app/file_question.h"
 #include "platform/dos/console_clock_random.h"
 #include "platform/dos/dos_files.h"
 
@@ -11,9 +12,10 @@ namespace noctivor::app {
 
 struct BackendSettings {
     Environment environment;
-    std::string driveC;             // the host directory standing for drive C:
-    DisplayChoice display;          // decided once, before any backend starts
-    std::string namedPasswordFile;  // the spelling of DUSKVEIL.CFG that PATH named, or ""
+    std::string driveC;                             // the host directory standing for drive C:
+    DisplayChoice display;                          // decided once, before any backend starts
+    std::string namedPasswordFile;                  // the spelling of DUSKVEIL.CFG that PATH named, or ""
+    DriveOrigin driveOrigin = DriveOrigin::kGiven;  // remembered or chosen, for the title and the note
 };
 
 // The services that are the same whichever display shows the run.

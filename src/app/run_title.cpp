@@ -31,7 +31,11 @@ std::string RunTitle(const BackendSettings& settings) {
         (folder.size() == home.size() || folder[home.size()] == '/')) {
         folder = "~" + folder.substr(home.size());
     }
-    return PrintableTitleText("noctivor \u2014 C: is " + folder + " \u2014 " + platform::host::kHostKeyName + " quits");
+    const char* origin = settings.driveOrigin == DriveOrigin::kRemembered ? " (remembered)"
+                         : settings.driveOrigin == DriveOrigin::kChosen   ? " (chosen)"
+                                                                          : "";
+    return PrintableTitleText("noctivor \u2014 C: is " + folder + origin + " \u2014 " + platform::host::kHostKeyName +
+                              " quits");
 }
 
 }  // namespace noctivor::app

@@ -1,5 +1,6 @@
 // The title a window or a terminal shows during a run: which folder stands
-// for drive C: and how to leave, e.g. "noctivor — C: is ~/dos/c — Ctrl+F9 quits".
+// for drive C: and how to leave, e.g. "noctivor — C: is ~/dos/c — Ctrl+F9 quits";
+// "(remembered)" or "(chosen)" after the folder where the file chooser gave it.
 #pragma once
 
 #include <string>

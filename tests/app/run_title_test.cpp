@@ -55,5 +55,13 @@ TEST(PrintableTitleTextTest, KeepsUtf8AndReplacesWhatIsNotText) {
     EXPECT_EQ(PrintableTitleText(std::string("a\0b", 3)), "a?b");
 }
 
+TEST(RunTitleTest, SaysWhereTheFileChooserGaveTheFolder) {
+    BackendSettings settings = SettingsFor("/home/ada/dos/c", "/home/ada");
+    settings.driveOrigin = DriveOrigin::kRemembered;
+    EXPECT_EQ(RunTitle(settings), "noctivor \u2014 C: is ~/dos/c (remembered) \u2014 Ctrl+F9 quits");
+    settings.driveOrigin = DriveOrigin::kChosen;
+    EXPECT_EQ(RunTitle(settings), "noctivor \u2014 C: is ~/dos/c (chosen) \u2014 Ctrl+F9 quits");
+}
+
 }  // namespace
 }  // namespace noctivor::app

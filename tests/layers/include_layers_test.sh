@@ -36,7 +36,7 @@ allowed_for() {
 # System headers that belong to one folder only.
 owner_of_system_header() {
   case $1 in
-    SDL* | X11/*) echo "backends/window" ;;
+    SDL* | X11/* | dbus/*) echo "backends/window" ;;
     termkey.h | zlib.h | sixel.h) echo "backends/terminal" ;;
     png.h) echo "backends/headless" ;;
     emscripten.h | emscripten/*) echo "backends/browser" ;;

@@ -5,6 +5,7 @@
 
 #include "app/display_choice.h"
 #include "app/run_title.h"
+#include "backends/window/file_chooser.h"
 #include "backends/window/sdl_video.h"
 #include "backends/window/stop_signal_relay.h"
 #include "backends/window/window_console.h"
@@ -21,7 +22,8 @@ using namespace window;
 class WindowBackend : public app::Backend {
 public:
     explicit WindowBackend(const app::BackendSettings& settings)
-        : common_(settings),
+        : environment_(settings.environment),
+          common_(settings),
           presenter_(app::RunTitle(settings)),
           screen_(presenter_),
           events_(presenter_),
@@ -36,10 +38,14 @@ public:
     }
     platform::services::Services& services() override { return services_; }
     bool ShowsWindow() const override { return true; }
+    app::FileAnswer AskForPasswordFile(const std::string& folder) override {
+        return window::AskForPasswordFile(environment_, folder);
+    }
 
 private:
     window::SdlVideo video_;                        // first in, last out: the window closes before SDL stops
     std::optional<window::StopSignalRelay> relay_;  // posts into SDL's queue: gone before SDL
+    app::Environment environment_;
     app::CommonServices common_;
     window::WindowPresenter presenter_;
     window::WindowScreen screen_;
