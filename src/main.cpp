@@ -172,16 +172,18 @@ int main(int argc, char** argv) {
         return Refuse("noctivor: " + run.problem + "\nTry 'noctivor --help'.",
                       run.backend.display.Names(app::DisplayKind::kWindow), run.quiet, run.backend.environment);
     }
-    const std::optional<std::string> rememberedFile = app::RememberedDriveFile(run.backend.environment);
-    if (const auto ended = FindDriveC(line, run, rememberedFile)) return *ended;
+    // `run` may be made again from the file chooser's answer below: these
+    // stay its own.
     const app::Environment& environment = run.backend.environment;
     const app::DisplayChoice& choice = run.backend.display;
     const bool windowNamed = choice.Names(app::DisplayKind::kWindow);
 
-    // Settings are checked before the screen is taken.
+    // Settings are checked before the screen is taken, and before anything is asked.
     std::string permutationRefusal;
     const auto permutation = app::ReadPermutationText(environment.Get("NOCTIVOR_PERMUTATION_TEXT"), permutationRefusal);
     if (!permutation) return Refuse(permutationRefusal, windowNamed, run.quiet, environment);
+    const std::optional<std::string> rememberedFile = app::RememberedDriveFile(environment);
+    if (const auto ended = FindDriveC(line, run, rememberedFile)) return *ended;
     const std::string passwordPath = PasswordFileHostPath(run.backend);
     if (line.create) {
         const bool image = platform::dos::DriveMap(run.backend.driveC).IsImage();
