@@ -138,4 +138,14 @@ finish_run
 [ "$status" = 0 ] || fail "the French change ended with status $status: $(cat "$work/german.err")"
 holds_password german 'X@Y' || fail "the French keyboard's password was not saved as X@Y"
 echo "French keyboard: AltGr+0 typed the stored @ and a new one; a dead key's ê was not taken (X@Y)"
+# --- A dead key and a space type the accent itself, one key: five of them are
+# five wrong keys when the current password is asked for.
+start_window_run german
+xdotool key --delay 60 dead_circumflex space dead_circumflex space dead_circumflex space dead_circumflex space \
+  dead_circumflex space
+x_close_message_box || fail "no message box after five accents: $(cat "$work/german.err")"
+finish_run
+[ "$status" = 2 ] || fail "five dead circumflexes with a space ended with status $status, not 2 (five wrong keys)"
+holds_password german 'X@Y' || fail "five wrong keys changed the password"
+echo "French keyboard: a dead key with a space is one key, the accent (five are five wrong keys)"
 echo PASS

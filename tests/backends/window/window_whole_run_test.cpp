@@ -62,6 +62,35 @@ TEST_F(WindowRunTest, ExtendedKeysAreWrongWhenVerifyingAndRefusedWhenEntering) {
     EXPECT_EQ(SavedPassword(), "XYZ");
 }
 
+// AltGr and the keypad through the window's queue: a press that may be a key
+// or text waits for the text queued with it, and is the key when none is.
+TEST_F(WindowRunTest, APressIsItsTextWhereTheLayoutTypesOneAndItsKeyWhereNot) {
+    WriteFileBytes(PasswordFile(), PasswordFileBytes("D@SK", 12));
+    PushTyped("d");
+    Push(KeyDownEvent(SDLK_q, KMOD_RALT));  // a German keyboard's AltGr+Q
+    Push(TextEvent("@"));
+    for (int i = 0; i < 4; ++i) Push(KeyDownEvent(SDLK_KP_1, KMOD_NONE, SDL_SCANCODE_KP_1));  // End: four wrong keys
+    PushTyped("sk");
+    Push(KeyDownEvent(SDLK_KP_1, KMOD_NUM, SDL_SCANCODE_KP_1));  // with Num Lock the layout types 1
+    Push(TextEvent("1"));
+    Push(KeyDownEvent(SDLK_0, KMOD_RALT));  // a French keyboard's AltGr+0
+    Push(TextEvent("@"));
+    Push(KeyDownEvent(SDLK_x, KMOD_RALT));  // no text: Alt+X, refused
+    PushTyped("ab");
+    Push(KeyDownEvent(SDLK_RETURN));
+    EXPECT_EQ(Run(), platform::services::ExitStatus::kSaved);
+    EXPECT_EQ(SavedPassword(), "1@AB");
+}
+
+TEST_F(WindowRunTest, AKeypadPressWithoutTextIsOneKeyEach) {
+    const std::string before = PasswordFileBytes("DUSK", 12);
+    WriteFileBytes(PasswordFile(), before);
+    for (int i = 0; i < 5; ++i) Push(KeyDownEvent(SDLK_KP_1, KMOD_NONE, SDL_SCANCODE_KP_1));
+    PushTyped("dusk");  // never read
+    EXPECT_EQ(Run(), platform::services::ExitStatus::kTooManyWrongKeys);
+    EXPECT_EQ(ReadFileBytes(PasswordFile()), before);
+}
+
 TEST_F(WindowRunTest, ClosingTheWindowMidRunEndsItWithoutTouchingTheFile) {
     const std::string before = PasswordFileBytes("DUSK", 12);
     WriteFileBytes(PasswordFile(), before);
