@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <optional>
+
 #include "backends/window_module_check.h"
 #include "shared/quoted_text.h"
 
@@ -34,8 +36,7 @@ std::vector<std::string> ProgramModuleCandidates(const std::string& programFolde
     return {programFolder + "/" + file, programFolder + "/" NOCTIVOR_MODULE_FROM_PROGRAM "/" + file};
 }
 
-void* LoadProgramModule(const std::string& file, const char* versionMark, std::initializer_list<const char*> entries,
-                        std::string& problems) {
+void* LoadProgramModule(const std::string& file, std::initializer_list<const char*> entries, std::string& problems) {
     const auto refuse = [&problems](const std::string& path, const std::string& why) {
         problems += (problems.empty() ? "" : "; ") + Quoted(path) + ": " + why;
     };
@@ -45,24 +46,32 @@ void* LoadProgramModule(const std::string& file, const char* versionMark, std::i
         return nullptr;
     }
     for (const std::string& path : ProgramModuleCandidates(folder, file)) {
-        if (const std::string why = WhyNotAWholeModule(path); !why.empty()) {
+        // dlopen runs the module's constructors: nothing of it runs before it
+        // is known to be this build's, from a place no other user could have written.
+        std::string resolved;
+        std::string why = WhyNotTrusted(path, resolved);
+        if (why.empty()) why = WhyNotAWholeModule(resolved);
+        if (why.empty()) {
+            const std::optional<std::string> version = ModuleVersionNote(resolved);
+            why = WhyNotThisVersion(version ? version->c_str() : nullptr);
+        }
+        if (!why.empty()) {
             refuse(path, why);
             continue;
         }
         // Every symbol is bound now, so a module that does not fit the program
         // fails here rather than in the middle of a run.
-        void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        void* module = dlopen(resolved.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (module == nullptr) {
-            refuse(path, LoadError(path));
+            refuse(path, LoadError(resolved));
             continue;
         }
-        const std::string why = WhyNotThisVersion(static_cast<const char*>(dlsym(module, versionMark)));
         const char* missing = nullptr;
         for (const char* entry : entries) {
             if (missing == nullptr && dlsym(module, entry) == nullptr) missing = entry;
         }
-        if (why.empty() && missing == nullptr) return module;
-        refuse(path, why.empty() ? std::string("no ") + missing : why);
+        if (missing == nullptr) return module;
+        refuse(path, std::string("no ") + missing);
         dlclose(module);
     }
     return nullptr;

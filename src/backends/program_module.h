@@ -13,11 +13,11 @@ namespace noctivor::backends {
 // program: beside it (the build tree), then in the install's own folder.
 std::vector<std::string> ProgramModuleCandidates(const std::string& programFolder, const std::string& file);
 
-// Loads the first candidate for `file` that is whole, of this build (its
-// `versionMark` is the program's version) and has every one of `entries`.
-// Never unloaded: its code lives until the program ends. Nothing when none
-// is, with every reason met in `problems`.
-void* LoadProgramModule(const std::string& file, const char* versionMark, std::initializer_list<const char*> entries,
-                        std::string& problems);
+// Loads the first candidate for `file` that lies where no other user could
+// have put it, is whole, of this build (its version note is the program's
+// version) and has every one of `entries`; nothing of it runs before the
+// first three are known. Never unloaded: its code lives until the program
+// ends. Nothing when none is, with every reason met in `problems`.
+void* LoadProgramModule(const std::string& file, std::initializer_list<const char*> entries, std::string& problems);
 
 }  // namespace noctivor::backends

@@ -8,8 +8,7 @@ namespace noctivor::backends {
 
 headless::ScreenPngWriter LoadScreenPngWriter(std::string& problem) {
     std::string problems;
-    void* module =
-        LoadProgramModule(NOCTIVOR_SCREENSHOTS_MODULE_FILE, kScreenshotsModuleVersion, {kScreenPngEntry}, problems);
+    void* module = LoadProgramModule(NOCTIVOR_SCREENSHOTS_MODULE_FILE, {kScreenPngEntry}, problems);
     if (module == nullptr) {
         problem = "the screenshots' module cannot be loaded (" + problems + ")";
         return nullptr;

@@ -10,8 +10,7 @@ namespace noctivor::backends {
 std::unique_ptr<app::Backend> TryStartTerminalModule(const app::BackendSettings& settings, app::StartProblem& problem) {
     using StartEntry = app::Backend* (*)(const app::BackendSettings&, app::StartProblem&);
     std::string problems;
-    if (void* module = LoadProgramModule(NOCTIVOR_TERMINAL_MODULE_FILE, kTerminalModuleVersion, {kTerminalModuleEntry},
-                                         problems)) {
+    if (void* module = LoadProgramModule(NOCTIVOR_TERMINAL_MODULE_FILE, {kTerminalModuleEntry}, problems)) {
         const auto start = reinterpret_cast<StartEntry>(dlsym(module, kTerminalModuleEntry));
         return std::unique_ptr<app::Backend>(start(settings, problem));
     }

@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "platform/host/unique_descriptor.h"
+#include "platform/host/user_name.h"
 #include "shared/quoted_text.h"
 
 #ifndef NOCTIVOR_VERSION
@@ -96,6 +99,69 @@ std::string WhyNotAWholeModule(const std::string& path) {
         }
     }
     return {};
+}
+
+std::string WhyNotTrusted(const std::string& path, std::string& resolved) {
+    char real[PATH_MAX];
+    if (realpath(path.c_str(), real) == nullptr) return std::strerror(errno);
+    resolved = real;
+    const uid_t self = geteuid();
+    // From the root down, so that the first place at fault is the one named.
+    std::vector<std::string> steps{"/"};
+    for (std::size_t slash = resolved.find('/', 1);; slash = resolved.find('/', slash + 1)) {
+        steps.push_back(resolved.substr(0, slash));
+        if (slash == std::string::npos) break;
+    }
+    for (const std::string& step : steps) {
+        const bool isFile = &step == &steps.back();
+        struct stat info {};
+        if (lstat(step.c_str(), &info) != 0) return std::strerror(errno);
+        const std::string what = isFile ? "it" : "its folder " + QuotedAlways(step);
+        if (info.st_uid != 0 && info.st_uid != self) {
+            return what + " belongs to user " + platform::host::UserName(info.st_uid) +
+                   ", who could have put any code there";
+        }
+        const bool sticky = !isFile && (info.st_mode & S_ISVTX) != 0;
+        if ((info.st_mode & S_IWOTH) != 0 && !sticky) return what + " may be written by every user";
+        if ((info.st_mode & S_IWGRP) != 0 && !sticky) return what + " may be written by its group";
+    }
+    return {};
+}
+
+std::optional<std::string> ModuleVersionNote(const std::string& path) {
+    const platform::host::UniqueDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    Header header{};
+    if (!file.valid() || !ReadAt(file.get(), &header, sizeof header, 0)) return std::nullopt;
+    std::vector<SegmentHeader> segments(header.e_phnum);
+    if (!ReadAt(file.get(), segments.data(), segments.size() * sizeof(SegmentHeader), header.e_phoff)) {
+        return std::nullopt;
+    }
+    constexpr std::uint64_t kLargestNotes = 1 << 16;
+    constexpr char kOwner[] = "noctivor";
+    constexpr ElfW(Word) kVersionType = 1;
+    for (const SegmentHeader& segment : segments) {
+        if (segment.p_type != PT_NOTE || segment.p_filesz > kLargestNotes) continue;
+        std::string notes(segment.p_filesz, '\0');
+        if (!ReadAt(file.get(), notes.data(), notes.size(), segment.p_offset)) continue;
+        const std::size_t align = segment.p_align == 8 ? 8 : 4;
+        const auto padded = [align](std::uint64_t n) { return (n + align - 1) / align * align; };
+        for (std::uint64_t at = 0; at + sizeof(ElfW(Nhdr)) <= notes.size();) {
+            ElfW(Nhdr) note{};
+            std::memcpy(&note, notes.data() + at, sizeof note);
+            const std::uint64_t name = at + sizeof note;
+            const std::uint64_t desc = name + padded(note.n_namesz);
+            if (note.n_namesz > notes.size() || note.n_descsz > notes.size() || desc + note.n_descsz > notes.size()) {
+                break;
+            }
+            if (note.n_type == kVersionType && note.n_namesz == sizeof kOwner &&
+                std::memcmp(notes.data() + name, kOwner, sizeof kOwner) == 0) {
+                const std::string mark = notes.substr(desc, note.n_descsz);
+                return mark.substr(0, mark.find('\0'));
+            }
+            at = desc + padded(note.n_descsz);
+        }
+    }
+    return std::nullopt;
 }
 
 std::string WhyNotThisVersion(const char* moduleVersion) {

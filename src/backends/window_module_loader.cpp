@@ -21,8 +21,7 @@ using StartEntry = app::Backend* (*)(const app::BackendSettings&, app::StartProb
 using MessageBoxEntry = bool (*)(const char*, int);
 
 void* LoadModule(std::string& problems) {
-    return LoadProgramModule(NOCTIVOR_WINDOW_MODULE_FILE, kWindowModuleVersion, {kWindowModuleEntry, kMessageBoxEntry},
-                             problems);
+    return LoadProgramModule(NOCTIVOR_WINDOW_MODULE_FILE, {kWindowModuleEntry, kMessageBoxEntry}, problems);
 }
 
 }  // namespace

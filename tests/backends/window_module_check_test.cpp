@@ -1,5 +1,5 @@
-// The window module is looked at before it is mapped and asked its version
-// after: a copy cut short (which dlopen met with SIGBUS), junk, an ELF object
+// The window module is looked at, and its version note read, before it is
+// mapped: a copy cut short (which dlopen met with SIGBUS), junk, an ELF object
 // of another kind and a module of another build are each no window. Asked for
 // by name, the run fails as a PC without a VGA did and the note names the
 // module and why; otherwise the choice falls through to the terminal.

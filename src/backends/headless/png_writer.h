@@ -32,7 +32,3 @@ using ScreenPngWriter = void (*)(const char* path, const platform::pc::VgaScreen
 extern "C" void noctivor_write_screen_png(const char* path, const noctivor::platform::pc::VgaScreen& screen,
                                           std::string& problem);
 inline constexpr const char* kScreenPngEntry = "noctivor_write_screen_png";
-
-// The module's version mark: the program loads only a module of its own version.
-extern "C" const char noctivor_screenshots_module_version[];
-inline constexpr const char* kScreenshotsModuleVersion = "noctivor_screenshots_module_version";

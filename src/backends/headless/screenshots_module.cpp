@@ -1,12 +1,13 @@
 // The entry of the screenshots module (the shared object the program loads
 // when NOCTIVOR_SCREENSHOTS asks for pictures).
 #include "backends/headless/png_writer.h"
+#include "platform/host/module_version_note.h"
 
 #ifndef NOCTIVOR_VERSION
 #error "NOCTIVOR_VERSION comes from the project version in CMakeLists.txt"
 #endif
 
-extern "C" const char noctivor_screenshots_module_version[] = NOCTIVOR_VERSION;
+NOCTIVOR_MODULE_VERSION_NOTE(NOCTIVOR_VERSION);
 
 extern "C" void noctivor_write_screen_png(const char* path, const noctivor::platform::pc::VgaScreen& screen,
                                           std::string& problem) {

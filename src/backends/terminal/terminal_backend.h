@@ -23,7 +23,3 @@ std::unique_ptr<app::Backend> TryStartTerminalBackend(const app::BackendSettings
 extern "C" noctivor::app::Backend* noctivor_start_terminal_backend(const noctivor::app::BackendSettings& settings,
                                                                    noctivor::app::StartProblem& problem);
 inline constexpr const char* kTerminalModuleEntry = "noctivor_start_terminal_backend";
-
-// The module's version mark: the program loads only a module of its own version.
-extern "C" const char noctivor_terminal_module_version[];
-inline constexpr const char* kTerminalModuleVersion = "noctivor_terminal_module_version";

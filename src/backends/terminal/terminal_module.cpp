@@ -1,12 +1,13 @@
 // The entry of the terminal module (the shared object the program loads when
 // a terminal is to be tried).
 #include "backends/terminal/terminal_backend.h"
+#include "platform/host/module_version_note.h"
 
 #ifndef NOCTIVOR_VERSION
 #error "NOCTIVOR_VERSION comes from the project version in CMakeLists.txt"
 #endif
 
-extern "C" const char noctivor_terminal_module_version[] = NOCTIVOR_VERSION;
+NOCTIVOR_MODULE_VERSION_NOTE(NOCTIVOR_VERSION);
 
 extern "C" noctivor::app::Backend* noctivor_start_terminal_backend(const noctivor::app::BackendSettings& settings,
                                                                    noctivor::app::StartProblem& problem) {

@@ -24,8 +24,3 @@ std::unique_ptr<app::Backend> TryStartWindowBackend(const app::BackendSettings& 
 extern "C" noctivor::app::Backend* noctivor_start_window_backend(const noctivor::app::BackendSettings& settings,
                                                                  noctivor::app::StartProblem& problem);
 inline constexpr const char* kWindowModuleEntry = "noctivor_start_window_backend";
-
-// The module's version mark, the project version it was built as: the program
-// loads only a module of its own version.
-extern "C" const char noctivor_window_module_version[];
-inline constexpr const char* kWindowModuleVersion = "noctivor_window_module_version";

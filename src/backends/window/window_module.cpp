@@ -2,12 +2,13 @@
 // window is to be tried).
 #include "backends/window/message_box.h"
 #include "backends/window/window_backend.h"
+#include "platform/host/module_version_note.h"
 
 #ifndef NOCTIVOR_VERSION
 #error "NOCTIVOR_VERSION comes from the project version in CMakeLists.txt"
 #endif
 
-extern "C" const char noctivor_window_module_version[] = NOCTIVOR_VERSION;
+NOCTIVOR_MODULE_VERSION_NOTE(NOCTIVOR_VERSION);
 
 extern "C" noctivor::app::Backend* noctivor_start_window_backend(const noctivor::app::BackendSettings& settings,
                                                                  noctivor::app::StartProblem& problem) {
