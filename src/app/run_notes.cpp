@@ -88,6 +88,9 @@ std::string FailureNote(const platform::services::FatalError& failure, const std
             failure.detail && !failure.detail->reason.empty() ? failure.detail->reason : "the display failed";
         return "no display could be used: " + reason + "; --display=headless reads keys from standard input";
     }
+    if (failure.place == platform::services::kPlaceMemory) {
+        return "the run could not have the memory it needed (" + std::string(std::strerror(ENOMEM)) + ")";
+    }
     if (failure.detail && !failure.detail->hostPath.empty()) {
         const platform::services::FailureDetail& detail = *failure.detail;
         std::string note = Quoted(detail.hostPath) + ": ";

@@ -26,8 +26,10 @@ void TerminalConsole::ShowReport(const ByteString& text) {
         return;
     }
     screen_.WriteConsoleText(text);
-    screen_.Present();
+    // Before it is sent: a screen that cannot be drawn (no memory for it)
+    // still has the report follow on the normal screen.
     shownOverScreen_ = true;
+    screen_.Present();
 }
 
 void TerminalConsole::AwaitAnyKey() {

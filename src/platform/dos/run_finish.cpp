@@ -1,6 +1,11 @@
 #include "platform/dos/run_finish.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <new>
+#include <stdexcept>
+
+#include "platform/services/failure_places.h"
 
 namespace noctivor::platform::dos {
 namespace {
@@ -18,6 +23,12 @@ void ShowFatalReport(services::Services& services, const services::FatalError& f
         services.console.AwaitAnyKey();
         services.console.ShowReport("\n");
     }
+}
+
+// What BASIC said when memory ran out; the memory a failing allocation asked
+// for is given back by then, so the report can still be shown.
+services::FatalError OutOfMemory() {
+    return {"Out of memory", services::kPlaceMemory, services::FailureDetail{{}, ENOMEM, {}}};
 }
 
 }  // namespace
@@ -40,6 +51,11 @@ services::ExitStatus RunAndFinish(services::Services& services, const std::funct
         status = ended.status;
     } catch (const services::FatalError& error) {
         failure = error;
+    } catch (const std::bad_alloc&) {
+        failure = OutOfMemory();
+    } catch (const std::length_error&) {
+        // A size past what a container can hold: memory that cannot be had either.
+        failure = OutOfMemory();
     }
     if (failure) {
         status = services::ExitStatus::kFatal;
@@ -49,6 +65,9 @@ services::ExitStatus RunAndFinish(services::Services& services, const std::funct
             // A stop signal while the report waits for its key: the report stands.
         } catch (const services::FatalError&) {
             // The console itself failed; the status already says what happened.
+        } catch (const std::bad_alloc&) {
+            // Drawing the report needed memory too: it follows the restored display.
+        } catch (const std::length_error&) {
         }
     }
     services.files.AbandonAll();

@@ -13,5 +13,6 @@ inline constexpr std::uint16_t kPlaceOpenWrite = 0x0220;
 inline constexpr std::uint16_t kPlaceWrite = 0x0240;
 inline constexpr std::uint16_t kPlaceClose = 0x0260;
 inline constexpr std::uint16_t kPlaceUnscramble = 0x0310;
+inline constexpr std::uint16_t kPlaceMemory = 0x0410;
 
 }  // namespace noctivor::platform::services

@@ -59,7 +59,7 @@ protected:
     // The program on a fresh pty of the given size, in a process group of its
     // own; `graphics`: NOCTIVOR_TERMINAL_GRAPHICS, when not empty.
     void Start(int columns = 80, int rows = 24, int pixelWidth = 0, int pixelHeight = 0,
-               const std::string& graphics = "") {
+               const std::string& graphics = "", const std::string& addressSpace = "") {
         winsize size{};
         size.ws_col = static_cast<unsigned short>(columns);
         size.ws_row = static_cast<unsigned short>(rows);
@@ -77,7 +77,10 @@ protected:
         std::map<std::string, std::string> environment = {
             {"TERM", "xterm-256color"}, {"NOCTIVOR_DISPLAY", "terminal"}, {"NOCTIVOR_DRIVE_C", drive.path().string()}};
         if (!graphics.empty()) environment["NOCTIVOR_TERMINAL_GRAPHICS"] = graphics;
-        pid_ = testing::Spawn(environment, actions, {}, true);
+        // With a limit on its address space, through prlimit(1), which becomes the program.
+        pid_ = addressSpace.empty() ? testing::Spawn(environment, actions, {}, true)
+                                    : testing::Spawn(environment, actions, {"--as=" + addressSpace, NOCTIVOR_BINARY},
+                                                     true, "/usr/bin/prlimit");
         posix_spawn_file_actions_destroy(&actions);
     }
     // Reads the terminal until `wanted` appears after what was read before.
@@ -287,6 +290,53 @@ TEST_F(TerminalRunTest, InPixelsThePictureGoesAtEveryGivingBackAndComesBackWhole
         close(slave_);
         master_ = slave_ = -1;
     }
+}
+
+TEST_F(TerminalRunTest, ASizeNoScreenHasCountsAsNoSizeInPixels) {
+    struct Case {
+        const char* what;
+        int pixelWidth, pixelHeight;  // from the driver
+        const char* graphics;
+        std::string answers;  // to the queries, when asked
+        std::string shown;    // what the run shows
+    };
+    const Case cases[] = {
+        {"the driver's 65535 x 65535, sixel forced", 65535, 65535, "sixel", "", "\"1;1;512;384"},
+        {"an answer of 999999 x 999999 from a sixel terminal", 0, 0, "", "\x1b[4;999999;999999t\x1b[?62;4c",
+         "ENTER CURRENT PASSWORD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start(80, 24, c.pixelWidth, c.pixelHeight, c.graphics);
+        if (!c.answers.empty()) {
+            ASSERT_TRUE(ReadUntil("\x1b[c")) << "not asked";
+            Type(c.answers);
+        }
+        ASSERT_TRUE(ReadUntil(c.shown)) << TakeShown();
+        Type("xxxxx");
+        const auto status = Ended();
+        ASSERT_TRUE(status.has_value());
+        EXPECT_EQ(ExitCode(*status), 2) << "five wrong keys";
+        EXPECT_TRUE(SameSettings(before_, Settings()));
+        close(master_);
+        close(slave_);
+        master_ = slave_ = -1;
+        TakeShown();
+    }
+}
+
+TEST_F(TerminalRunTest, MemoryThatCannotBeHadIsTheFatalReport) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#else
+    // A 4K kitty screen in 25 MB of address space: the program starts, its picture does not fit.
+    Start(240, 67, 3840, 2144, "kitty", "26214400");
+    ASSERT_TRUE(ReadUntil("Out of memory in module NOCTIVOR at address 1F3A:0410")) << TakeShown();
+    const auto status = Ended();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(ExitCode(*status), 1);
+    EXPECT_TRUE(SameSettings(before_, Settings()));
+#endif
 }
 
 // Ctrl-F9 as xterm sends it, in the middle of the new password: the run ends as

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "backends/terminal/device/job_control.h"
+#include "backends/terminal/device/terminal_queries.h"
 #include "platform/host/fatal_signals.h"
 #include "platform/host/signal_install.h"
 #include "platform/host/stop_signals.h"
@@ -198,7 +199,8 @@ void TerminalDevice::Size(int& columns, int& rows) const {
 
 void TerminalDevice::PixelSize(int& width, int& height) const {
     winsize size{};
-    if (ioctl(outFd_, TIOCGWINSZ, &size) == 0 && size.ws_xpixel > 0 && size.ws_ypixel > 0) {
+    if (ioctl(outFd_, TIOCGWINSZ, &size) == 0 && size.ws_xpixel > 0 && size.ws_ypixel > 0 &&
+        size.ws_xpixel <= kLargestPixelSide && size.ws_ypixel <= kLargestPixelSide) {
         width = size.ws_xpixel;
         height = size.ws_ypixel;
     } else {

@@ -136,8 +136,10 @@ void AnswerReader::Take(const std::string& answer) {
     const char final = answer.back();
     if (answer[2] == '4') {
         const std::vector<int> numbers = Numbers(std::string_view(answer).substr(2, answer.size() - 3));
-        abilities_.pixelHeight = numbers[1];
-        abilities_.pixelWidth = numbers[2];
+        if (numbers[1] <= kLargestPixelSide && numbers[2] <= kLargestPixelSide) {
+            abilities_.pixelHeight = numbers[1];
+            abilities_.pixelWidth = numbers[2];
+        }
         return;
     }
     const std::vector<int> numbers = Numbers(std::string_view(answer).substr(3, answer.size() - 4));

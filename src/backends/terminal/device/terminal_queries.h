@@ -12,12 +12,17 @@ namespace noctivor::backends::terminal::device {
 
 class TerminalDevice;
 
+// No screen is this many pixels wide or high: a size beyond it, from the
+// driver or an answer, is a terminal's error (or a hostile one) and counts as
+// no size at all, since pictures are made at the size it gives.
+inline constexpr int kLargestPixelSide = 16384;
+
 struct TerminalAbilities {
     bool answeredDeviceAttributes = false;  // the primary device attributes, which every terminal answers
     bool sixel = false;                     // parameter 4 of those attributes
     int colourRegisters = -1;               // the sixel colour registers; -1 when not said
     bool kittyGraphics = false;             // the kitty graphics query answered OK
-    int pixelWidth = 0, pixelHeight = 0;    // the text area in pixels; 0 when not said
+    int pixelWidth = 0, pixelHeight = 0;    // the text area in pixels; 0 when not said or not believable
 
     friend bool operator==(const TerminalAbilities&, const TerminalAbilities&) = default;
 };

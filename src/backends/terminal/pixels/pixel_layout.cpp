@@ -8,6 +8,7 @@ namespace noctivor::backends::terminal::pixels {
 namespace {
 
 constexpr int kPictureWidth = 320, kShownHeight = 240;  // the monitor's 4:3 picture at scale 1
+constexpr int kLargestFactor = 9;
 
 }  // namespace
 
@@ -18,7 +19,13 @@ PixelLayout LayOutPixels(int columns, int rows, int pixelWidth, int pixelHeight,
     layout.cellHeight = pixelHeight / rows;
     // Whole cells only: the area a picture anchored to cells can cover.
     const int areaWidth = layout.cellWidth * columns, areaHeight = layout.cellHeight * rows;
-    platform::pc::PictureLayout picture = platform::pc::LayOutPicture(areaWidth, areaHeight);
+    // A picture larger than a 4K screen's (2880 x 2160) is drawn no larger:
+    // each frame is made and sent whole, and past that it only costs memory.
+    const int drawnWidth = std::min(areaWidth, kLargestFactor * kPictureWidth),
+              drawnHeight = std::min(areaHeight, kLargestFactor * kShownHeight);
+    platform::pc::PictureLayout picture = platform::pc::LayOutPicture(drawnWidth, drawnHeight);
+    picture.x += (areaWidth - drawnWidth) / 2;
+    picture.y += (areaHeight - drawnHeight) / 2;
     layout.width = picture.width;
     layout.height = picture.height;
     layout.factor = picture.factor;

@@ -220,6 +220,9 @@ TEST(PixelLayoutTest, TheLargestWholeScaleThatFitsCentred) {
         {56, 21, 448, 336, true, {8, 16, 320, 240, 8, 3, 0, 0, 1}},
         // 2 x or more keeps the whole scale, though a larger picture would fit.
         {120, 35, 960, 700, true, {8, 20, 640, 480, 20, 5, 0, 10, 2}},
+        // Nine times at most (a 4K screen's 2880 x 2160), centred in a larger area.
+        {80, 24, 8000, 6000, true, {100, 250, 2880, 2160, 25, 7, 60, 170, 9}},
+        {80, 24, 8000, 6000, false, {100, 250, 2880, 2160, 26, 8, 0, 0, 9}},
     };
     for (const Case& c : cases) {
         const PixelLayout got = LayOutPixels(c.columns, c.rows, c.pixelWidth, c.pixelHeight, c.offsets);
