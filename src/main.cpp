@@ -211,8 +211,10 @@ int main(int argc, char** argv) {
     // the display is taken, so that every ending gives it back.
     platform::host::StopSignals::Install();
     platform::host::FatalSignals::Install();
-    // A closed output pipe must not kill the run before the display is restored.
+    // A closed output pipe must not kill the run before the display is
+    // restored, nor a file size limit the save (its write fails with EFBIG).
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     auto backend = backends::StartBackend(run.backend);
     platform::services::Services& services = backend->services();
     app::RunReport report;

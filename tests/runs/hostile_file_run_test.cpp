@@ -2,7 +2,8 @@
 // user may leave: a huge sparse file (a stop signal ends the long read at
 // once, status 4, nothing changed), a huge file whose two items stand at its
 // start (read lazily, saved at once), and the file swapped for a symbolic link
-// while the run waits for keys (refused, nothing written anywhere).
+// while the run waits for keys (refused, nothing written anywhere), and a
+// limit on the size of files (Disk full, the old file whole).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -74,6 +75,19 @@ TEST_F(HostileFileRunTest, AStopSignalEndsTheReadOfAHugeFileAtOnce) {
     EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     EXPECT_EQ(DirectoryEntries(drive.path()), std::set<std::string>{"DUSKVEIL.CFG"});
+}
+
+TEST_F(HostileFileRunTest, AFileSizeLimitIsADiskFull) {
+    // Four bytes may be written to a file: the new one's fifth is refused
+    // (SIGXFSZ, which killed the run with no word, status 153; now EFBIG).
+    testing::WriteFileBytes(Target(), kStoredFile);
+    const testing::ProgramResult result =
+        testing::RunProgram(Environment(), "ABCnewpw\r", {"--fsize=4", NOCTIVOR_BINARY}, "/usr/bin/prlimit");
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(result.out, "\nDisk full in module NOCTIVOR at address 1F3A:0240\n");
+    EXPECT_NE(result.err.find("File too large"), std::string::npos) << result.err;
+    EXPECT_EQ(testing::ReadFileBytes(Target()), kStoredFile);
+    EXPECT_EQ(DirectoryEntries(drive.path()), std::set<std::string>{"DUSKVEIL.CFG"}) << "the temporary file stays";
 }
 
 TEST_F(HostileFileRunTest, AHugeFileIsReadOnlyAsFarAsItsTwoItemsAndSaved) {

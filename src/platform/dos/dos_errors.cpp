@@ -29,6 +29,8 @@ std::string DosMessageForErrno(int error, FileAccess access, bool fileExists) {
         case ENOSPC:
         case EDQUOT:
             return (saving && !fileExists) ? "Too many files" : "Disk full";
+        case EFBIG:  // past the file size limit (RLIMIT_FSIZE) or the file system's largest file
+            return "Disk full";
         case ENOMEDIUM:
             return "Disk not ready";
         case EMEDIUMTYPE:

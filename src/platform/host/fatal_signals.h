@@ -14,9 +14,10 @@ namespace noctivor::platform::host {
 
 class FatalSignals {
 public:
-    // Installs the handler for every such signal not ignored now. SIGPIPE is
-    // not one of them: the program ignores it, so a reader that went away is
-    // a write error and the run ends with a status that says what happened.
+    // Installs the handler for every such signal not ignored now. SIGPIPE and
+    // SIGXFSZ are not among them: the program ignores them, so a reader that
+    // went away or a file past the size limit is a write error and the run
+    // ends with a status that says what happened.
     static void Install();
 
     // What the handler puts back while armed: `settings` onto `inFd` (whose

@@ -27,10 +27,10 @@ volatile sig_atomic_t g_armed = 0;
 struct sigaction g_previous[NSIG];
 
 // Each catchable signal whose default action ends the process, but the stop
-// signals (an orderly end) and SIGPIPE (ignored).
+// signals (an orderly end), SIGPIPE and SIGXFSZ (ignored).
 void ForEachFatalSignal(void (*use)(int)) {
     for (int signal : {SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU,
-                       SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGSYS}) {
+                       SIGVTALRM, SIGPROF, SIGIO, SIGSYS}) {
         use(signal);
     }
 #ifdef SIGSTKFLT
