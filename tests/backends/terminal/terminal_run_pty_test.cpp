@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -77,6 +78,7 @@ protected:
         std::map<std::string, std::string> environment = {
             {"TERM", "xterm-256color"}, {"NOCTIVOR_DISPLAY", "terminal"}, {"NOCTIVOR_DRIVE_C", drive.path().string()}};
         if (!graphics.empty()) environment["NOCTIVOR_TERMINAL_GRAPHICS"] = graphics;
+        for (const auto& [name, value] : environment_) environment[name] = value;
         // With a limit on its address space, through prlimit(1), which becomes the program.
         pid_ = addressSpace.empty() ? testing::Spawn(environment, actions, {}, true)
                                     : testing::Spawn(environment, actions, {"--as=" + addressSpace, NOCTIVOR_BINARY},
@@ -140,6 +142,7 @@ protected:
     }
 
     testing::TempDir drive;
+    std::map<std::string, std::string> environment_;  // added to the run's, over the usual
     int master_ = -1, slave_ = -1;
     pid_t pid_ = -1;
     termios before_{};
@@ -323,6 +326,27 @@ TEST_F(TerminalRunTest, ASizeNoScreenHasCountsAsNoSizeInPixels) {
         master_ = slave_ = -1;
         TakeShown();
     }
+}
+
+TEST_F(TerminalRunTest, AnEntryWhoseKeySequencesBeginOneAnotherStillGivesKeys) {
+    // libtermkey aborted the run at its start on such an entry (status 134).
+    testing::TempDir terminfo;
+    testing::WriteFileBytes(terminfo.File("entry.src"),
+                            "noctest-clash|test,\n\tam, cols#80, lines#24, cup=\\E[%i%p1%d;%p2%dH, clear=\\E[H\\E[2J,\n"
+                            "\tkbs=^?, kf1=\\E!1, kf2=\\177X, kcuu1=\\E[A, kcud1=\\E[AB,\n");
+    const std::string tic =
+        "tic -x -o '" + terminfo.path().string() + "' '" + terminfo.File("entry.src") + "' 2>/dev/null";
+    if (std::system(tic.c_str()) != 0) GTEST_SKIP() << "tic is missing or refused the entry";
+    environment_ = {{"TERM", "noctest-clash"}, {"TERMINFO", terminfo.path().string()}};
+    Start();
+    AtThePrompt();
+    Type("dux\177sk");  // a wrong key and Backspace (DEL) in the current password: two wrong keys
+    ASSERT_TRUE(ReadUntil("ENTER NEW PASSWORD"));
+    kill(pid_, SIGTERM);
+    const auto status = Ended();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(ExitCode(*status), 4);
+    EXPECT_TRUE(SameSettings(before_, Settings()));
 }
 
 TEST_F(TerminalRunTest, MemoryThatCannotBeHadIsTheFatalReport) {

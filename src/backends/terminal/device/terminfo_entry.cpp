@@ -7,6 +7,7 @@ extern "C" {
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -97,6 +98,18 @@ const char* TerminfoEntry::String(std::string_view name) const {
     if (entry_ == nullptr) return nullptr;
     const std::optional<unibi_string> index = Names().Find(name);
     return index ? unibi_get_str(entry_, *index) : nullptr;
+}
+
+std::vector<std::string> TerminfoEntry::KeyStrings() const {
+    std::vector<std::string> keys;
+    if (entry_ == nullptr) return keys;
+    for (int i = unibi_string_begin_ + 1; i < unibi_string_end_; ++i) {
+        const auto index = static_cast<unibi_string>(i);
+        const char* name = unibi_name_str(index);
+        if (name == nullptr || std::strncmp(name, "key_", 4) != 0) continue;
+        if (const char* value = unibi_get_str(entry_, index)) keys.emplace_back(value);
+    }
+    return keys;
 }
 
 }  // namespace noctivor::backends::terminal::device

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 typedef struct unibi_term unibi_term;
 
@@ -31,6 +32,9 @@ public:
     const char* String(std::string_view name) const;
     // The extended string `name` (kDC5, kLFT5 ...); nullptr when absent.
     const char* ExtendedString(std::string_view name) const;
+    // Every standard string capability whose long name begins "key_": the
+    // sequences of the terminal's keys, in no particular order.
+    std::vector<std::string> KeyStrings() const;
 
 private:
     explicit TerminfoEntry(unibi_term* entry) : entry_(entry) {}

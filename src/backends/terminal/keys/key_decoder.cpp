@@ -2,7 +2,13 @@
 
 #include <termkey.h>
 
+#include <algorithm>
+#include <cstring>
+#include <map>
 #include <new>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "backends/terminal/keys/termkey_map.h"
 #include "platform/host/host_key.h"
@@ -15,8 +21,38 @@ namespace {
 // none and takes every key sequence from the hook below instead.
 constexpr const char* kNoEntryOfItsOwn = "noctivor-keys-from-the-entry-read-once";
 
-const char* EntryString(const char* name, const char* /*its own: none*/, void* entry) {
-    return static_cast<const device::TerminfoEntry*>(entry)->String(name);
+// libtermkey keeps the key sequences in a tree and aborts the program when
+// one sequence is the beginning of another (kbs=^? beside kf5=\177X), as a
+// damaged or hostile entry may have it: such a beginning is left out, and the
+// common decoding (DEL as Backspace, Escape) takes its bytes instead.
+std::set<std::string> BeginningsOfOthers(std::vector<std::string> keys) {
+    std::sort(keys.begin(), keys.end());
+    std::set<std::string> beginnings;
+    // Sorted, a string that begins others stands right before the first of
+    // them (or of its copies).
+    for (std::size_t i = 0; i + 1 < keys.size(); ++i) {
+        if (keys[i + 1].size() > keys[i].size() && keys[i + 1].compare(0, keys[i].size(), keys[i]) == 0) {
+            beginnings.insert(keys[i]);
+        }
+    }
+    return beginnings;
+}
+
+struct EntryKeys {
+    const device::TerminfoEntry& entry;
+    std::set<std::string> leftOut;
+    std::map<std::string, std::string> given;  // sequence -> the key it went to
+};
+
+// One sequence for two keys goes to the first asked for only: libtermkey
+// would put the second over the first and lose the first's memory.
+const char* EntryString(const char* name, const char* /*its own: none*/, void* data) {
+    auto* keys = static_cast<EntryKeys*>(data);
+    const char* value = keys->entry.String(name);
+    if (value == nullptr || std::strncmp(name, "key_", 4) != 0) return value;
+    if (keys->leftOut.count(value) != 0) return nullptr;
+    const auto [given, first] = keys->given.emplace(value, name);
+    return first || given->second == name ? value : nullptr;
 }
 
 bool IsHost(TermKey* termkey, const TermKeyKey& key, const HostKeySequence& host) {
@@ -49,7 +85,8 @@ KeyDecoder::KeyDecoder(const device::TerminfoEntry& entry)
                                     TERMKEY_FLAG_CONVERTKP | TERMKEY_FLAG_NOTERMIOS | TERMKEY_FLAG_NOSTART)) {
     if (termkey_ == nullptr) throw std::bad_alloc();
     host_ = HostKeySequenceOf(entry);
-    termkey_hook_terminfo_getstr(termkey_, EntryString, const_cast<device::TerminfoEntry*>(&entry));
+    EntryKeys keys{entry, BeginningsOfOthers(entry.KeyStrings()), {}};
+    termkey_hook_terminfo_getstr(termkey_, EntryString, &keys);
     if (termkey_start(termkey_) == 0) {
         termkey_destroy(termkey_);
         throw std::bad_alloc();

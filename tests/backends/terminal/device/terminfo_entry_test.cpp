@@ -111,5 +111,29 @@ TEST_F(TerminfoEntryTest, TheKeyDecoderTakesTheEntrysOwnSequences) {
     EXPECT_EQ(without.TakeKeys(), std::vector<ByteString>{Ext(80)}) << "the common sequences stay";
 }
 
+TEST_F(TerminfoEntryTest, AKeySequenceThatBeginsAnotherIsLeftOut) {
+    // libtermkey aborted the run on such an entry ("lookup_next within a
+    // TYPE_KEY node"): here DEL (Backspace) begins F5, and Up begins Down.
+    // (libtermkey takes F-keys only from F1 on without a gap.)
+    Compile(
+        "noctest-clash|test,\n\tam, kbs=^?, kf1=\\E!1, kf2=\\E!2, kf3=\\E!3, kf4=\\E!4, kf5=\\177X,\n"
+        "\tkcuu1=\\E!u, kcud1=\\E!uu, khome=\\E!h, kend=\\E!h,\n");
+    const TerminfoEntry entry("noctest-clash");
+    ASSERT_TRUE(entry.found());
+    EXPECT_EQ(entry.KeyStrings().size(), 10u);
+    keys::KeyDecoder decoder{entry};
+    decoder.Push("\177X\x1b!uu\x1b!1");
+    EXPECT_EQ(decoder.TakeKeys(), (std::vector<ByteString>{Ext(63), Ext(80), Ext(59)}))
+        << "the longer sequences stay, and the rest of the entry";
+    decoder.Push("\177");
+    EXPECT_EQ(decoder.TakeKeys(), std::vector<ByteString>{});
+    EXPECT_TRUE(decoder.HoldsPartialKey()) << "DEL may still begin F5's sequence";
+    EXPECT_EQ(decoder.TakeHeldKeys(), std::vector<ByteString>{"\b"}) << "DEL alone is Backspace, as without the entry";
+    decoder.Push("\x1b!h");
+    const std::vector<ByteString> one = decoder.TakeKeys();
+    EXPECT_TRUE(one == std::vector<ByteString>{Ext(71)} || one == std::vector<ByteString>{Ext(79)})
+        << "one sequence for two keys is one of them";
+}
+
 }  // namespace
 }  // namespace noctivor::backends::terminal::device
