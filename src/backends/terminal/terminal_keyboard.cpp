@@ -12,6 +12,10 @@ namespace {
 // and a change of size each end the wait at once, so an idle prompt never
 // wakes. Only an Escape or an answer still in pieces puts a limit on it.
 constexpr int kWaitForever = -1;
+// An answer that comes after the wait for it, cut in two by a slow link
+// (ESC [ ? 6, a pause, 2;4;22c): its beginning is kept this long, far past an
+// Escape's wait, so that its pieces are never taken for keys.
+constexpr int kLateAnswerPieceMs = 1000;
 
 }  // namespace
 
@@ -51,8 +55,10 @@ ByteString TerminalKeyboard::Poll() {
     platform::host::StopSignals::EndRunIfPending();
     screen_.Present();
     Decode(screen_.TakeEarlyKeys());
-    const bool partial = decoder_.HoldsPartialKey() || screen_.answers().HoldsPartial();
-    if (keys_.empty()) ReadKeys(partial ? decoder_.WaitMs() : kWaitForever);
+    const device::AnswerReader& answers = screen_.answers();
+    const bool partial = decoder_.HoldsPartialKey() || answers.HoldsPartial();
+    const bool answerComing = answers.AwaitsAnswers() && answers.HoldsAnswerBeginning();
+    if (keys_.empty()) ReadKeys(answerComing ? kLateAnswerPieceMs : partial ? decoder_.WaitMs() : kWaitForever);
     if (keys_.empty()) return {};
     ByteString key = std::move(keys_.front());
     keys_.pop_front();

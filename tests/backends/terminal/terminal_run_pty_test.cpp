@@ -349,6 +349,26 @@ TEST_F(TerminalRunTest, AnEntryWhoseKeySequencesBeginOneAnotherStillGivesKeys) {
     EXPECT_TRUE(SameSettings(before_, Settings()));
 }
 
+TEST_F(TerminalRunTest, ALateAnswerInTwoPiecesIsNoKeys) {
+    // The queries go unanswered for longer than the run waits; then the
+    // answer comes, cut in two by a slow link, with a pause longer than an
+    // Escape's wait between its pieces. Taken as keys, its bytes were five
+    // wrong keys and ended the run.
+    Start();
+    ASSERT_TRUE(ReadUntil("\x1b[c")) << "not asked";
+    AtThePrompt();
+    Type("\x1b[?6");
+    std::this_thread::sleep_for(150ms);  // the pause is what is tested
+    Type("2;4;22c");
+    Type("dusk");
+    ASSERT_TRUE(ReadUntil("ENTER NEW PASSWORD")) << "the answer's bytes were taken as keys";
+    kill(pid_, SIGTERM);
+    const auto status = Ended();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(ExitCode(*status), 4);
+    EXPECT_TRUE(SameSettings(before_, Settings()));
+}
+
 TEST_F(TerminalRunTest, MemoryThatCannotBeHadIsTheFatalReport) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";

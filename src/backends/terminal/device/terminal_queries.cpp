@@ -119,6 +119,11 @@ void AnswerReader::Step(char byte, std::string& keys) {
     }
 }
 
+bool AnswerReader::HoldsAnswerBeginning() const {
+    const std::string_view held(held_);
+    return held.substr(0, 3) == "\x1b[?" || held.substr(0, 3) == "\x1b_G" || held.substr(0, 4) == "\x1b[4;";
+}
+
 void AnswerReader::Release(std::string& keys) {
     keys += held_;
     held_.clear();
@@ -157,6 +162,7 @@ void AskTerminal(TerminalDevice& device, AnswerReader& reader, std::string& keys
     using Clock = std::chrono::steady_clock;
     const Clock::time_point giveUp = Clock::now() + patience;
     device.Write(AbilityQueries());
+    reader.Asked();
     while (!reader.abilities().answeredDeviceAttributes && !platform::host::StopSignals::Pending()) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(giveUp - Clock::now()).count();
         if (left <= 0) break;

@@ -40,6 +40,12 @@ public:
     void Feed(std::string_view bytes, std::string& keys);
     // Bytes held that could still begin an answer.
     bool HoldsPartial() const { return !held_.empty(); }
+    // The queries were sent (AskTerminal) and the last answer has not come.
+    void Asked() { asked_ = true; }
+    bool AwaitsAnswers() const { return asked_ && !abilities_.answeredDeviceAttributes; }
+    // Held bytes that only an answer begins with (ESC [ ?, ESC _ G, ESC [ 4 ;),
+    // never a key's sequence, which an Escape typed alone may be.
+    bool HoldsAnswerBeginning() const;
     // Nothing completed the held bytes in time: they are keys after all.
     void Release(std::string& keys);
     const TerminalAbilities& abilities() const { return abilities_; }
@@ -49,6 +55,7 @@ private:
     void Take(const std::string& answer);
 
     std::string held_;
+    bool asked_ = false;
     TerminalAbilities abilities_;
 };
 
