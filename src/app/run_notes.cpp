@@ -168,6 +168,11 @@ std::vector<std::string> WarningNotesAfterRun(const RunReport& report) {
             case Kind::kAttributesNotKept:
                 what = "saved, but its extended attributes (the ACL among them) could not all be kept";
                 break;
+            case Kind::kOtherSpelling:
+                what =
+                    "came into being beside the first file this run saved, the same name to DOS and the screen "
+                    "saver; remove the one that is not wanted";
+                break;
         }
         notes.push_back("noctivor: " + Quoted(warning.hostPath) + ": " + what + " (" + std::strerror(warning.error) +
                         ")");

@@ -65,6 +65,30 @@ TEST_F(FirstPasswordRunTest, IsRefusedBeforeTheScreenIsTakenWhereAFileIsThere) {
     EXPECT_FALSE(ScreenTaken());
 }
 
+TEST_F(FirstPasswordRunTest, AnotherSpellingThatAppearsDuringTheRenameIsSaid) {
+    // Past the last look under the lock, "duskveil.cfg" comes beside the new
+    // file: both stay (neither is this run's to take away), the run is saved,
+    // and the clash is said rather than left for the screen saver to meet.
+    if (!StraceWorks()) GTEST_SKIP() << "strace is missing or may not trace here";
+    const std::string target = drive.File("DUSKVEIL.CFG");
+    const std::string other = drive.File("duskveil.cfg");
+    TracedRun run(drive.path().string(), {"renameat2:delay_enter=4000000"}, {"--create"});
+    ASSERT_TRUE(run.WaitsForKeys());
+    run.Type("new1\r");
+    ASSERT_TRUE(run.HeldAt(SYS_renameat2));
+    WriteFileBytes(other, kOtherFile);
+    EXPECT_EQ(run.Wait(), 0);
+    EXPECT_NE(run.Errors().find("noctivor: " + other +
+                                ": came into being beside the first file this run saved, the same name to DOS and the "
+                                "screen saver; remove the one that is not wanted (File exists)\n"),
+              std::string::npos)
+        << run.Errors();
+    EXPECT_EQ(ReadFileBytes(other), kOtherFile);
+    EXPECT_EQ(DirectoryEntries(drive.path()), (std::set<std::string>{"DUSKVEIL.CFG", "duskveil.cfg"}));
+    fs::remove(other);
+    EXPECT_EQ(StoredPasswordIn(drive.path().string()), "NEW1");
+}
+
 TEST_F(FirstPasswordRunTest, AFileThatAppearsBeforeTheSaveIsLeftAsItIs) {
     if (!StraceWorks()) GTEST_SKIP() << "strace is missing or may not trace here";
     const std::string target = drive.File("DUSKVEIL.CFG");

@@ -198,18 +198,27 @@ void AtomicFileWriter::CheckTheDirectoryIsTheLoadedOne() {
 // Under the lock: DOS names ignore case, so "duskveil.cfg" made meanwhile is
 // the same file to the screen saver. A folder that cannot be read counts as
 // holding one.
-bool AtomicFileWriter::AnyFileAtTheName() const {
+bool AtomicFileWriter::AnyFileAtTheName() const { return OtherSpellingBeside(true).has_value(); }
+
+// The first entry of the folder that DOS takes for the target's name, the
+// name itself too when `itself`; nullopt when none. A folder that cannot be
+// read gives its own "." as one.
+std::optional<std::string> AtomicFileWriter::OtherSpellingBeside(bool itself) const {
     const int fd = openat(lock_.descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return true;
+    if (fd < 0) return ".";
     std::unique_ptr<DIR, int (*)(DIR*)> directory(fdopendir(fd), closedir);
     if (!directory) {
         close(fd);
-        return true;
+        return ".";
     }
     while (const dirent* entry = readdir(directory.get())) {
-        if (entry->d_name == name_ || (sameName_ != nullptr && sameName_(entry->d_name, name_))) return true;
+        if (entry->d_name == name_) {
+            if (itself) return name_;
+        } else if (sameName_ != nullptr && sameName_(entry->d_name, name_)) {
+            return std::string(entry->d_name);
+        }
     }
-    return false;
+    return std::nullopt;
 }
 
 void AtomicFileWriter::RenameIntoPlace() {
@@ -331,6 +340,15 @@ void AtomicFileWriter::Commit() {
     }
     // Saved: the new bytes are on the disk under the name. What fails from
     // here on is said, but cannot make the old file come back.
+    if (mustBeAbsent_) {
+        // Another spelling that came between the check and the rename (the
+        // screen saver's own save, say) stands beside the new file now, and
+        // the two are one file to DOS: said, since neither may be taken away.
+        if (const auto other = OtherSpellingBeside(false); other && *other != ".") {
+            warnings_.push_back(
+                {services::FileWarning::Kind::kOtherSpelling, host::DirectoryOf(target_) + "/" + *other, EEXIST});
+        }
+    }
     const int fd = fd_;
     fd_ = -1;
     if (close(fd) != 0) Warn(services::FileWarning::Kind::kNotDurable, errno);

@@ -61,6 +61,7 @@ private:
     void CheckTheDirectoryIsTheLoadedOne();
     bool StillTheLoadedFile() const;
     bool AnyFileAtTheName() const;
+    std::optional<std::string> OtherSpellingBeside(bool itself) const;
     void RenameIntoPlace();
 
     std::string path_;    // as given

@@ -22,6 +22,7 @@ struct FileWarning {
         kModeNotKept,        // the file system keeps no permissions
         kOwnerNotKept,       // the file system would not give the file its owner back
         kAttributesNotKept,  // extended attributes or the ACL could not be copied
+        kOtherSpelling,      // beside a first file: this other spelling of its name came meanwhile
     };
     Kind kind;
     std::string hostPath;
