@@ -17,10 +17,12 @@ build_packages=(g++ cmake make pkg-config libpng-dev libsdl2-dev libx11-dev libd
 # extended attributes a save must keep; xterm and kitty: terminals that draw
 # sixel and the kitty graphics protocol, on a fixed clock (faketime); openbox,
 # setxkbmap, xprop and xwininfo: the window under a window manager, on German
-# and French keyboards; zenity: the file chooser a window run asks with.
+# and French keyboards; zenity: the file chooser a window run asks with; sshfs
+# (to an sshd of the test's own), ntfs-3g and exfat-fuse: file systems that
+# show one owner for every file.
 test_packages=(xvfb xfonts-base xdotool x11-apps x11-utils x11-xkb-utils openbox zenity dbus-daemon imagemagick tmux man-db
   desktop-file-utils shared-mime-info libglib2.0-bin strace fusefat dosfstools fdisk mtools dosbox acl attr xterm kitty
-  faketime)
+  faketime sshfs openssh-server openssh-client ntfs-3g exfat-fuse exfatprogs)
 fuzz_packages=(clang-14 libclang-rt-14-dev)
 bench_packages=(chafa faketime libsixel-dev)
 budgets_packages=(valgrind faketime)

@@ -301,10 +301,16 @@ void AtomicFileWriter::FailToLock(int error, std::uint16_t place) {
         }
     } else if (error == EPERM) {
         const SaveLock::Stranger& stranger = lock_.stranger();
-        reason = "the lock file " + QuotedAlways(SaveLock::LockFileNameFor(name_)) + " beside it " +
+        reason = "the lock file " + QuotedAlways(stranger.name) + " beside it " +
                  (stranger.plainFile ? "belongs to user " + host::UserName(stranger.owner)
-                                     : std::string("is not a plain file")) +
-                 "; nothing was saved, remove it if no save is under way";
+                                     : std::string("is not a plain file"));
+        // Never "remove it" while a program holds it: that would let two saves in at once.
+        if (stranger.holder) {
+            reason += ", whose program (process " + std::to_string(stranger.holder->pid) +
+                      ") holds it; nothing was saved, try again once it is done";
+        } else {
+            reason += "; nothing was saved, remove it if no save is under way";
+        }
     }
     if (reason.empty()) FailWith(error, targetExisted_, place);
     Abandon();

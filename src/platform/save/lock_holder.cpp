@@ -70,6 +70,12 @@ std::optional<pid_t> FlockHolderIn(const std::string& locksTable, const struct s
     return std::nullopt;
 }
 
+std::optional<bool> FlockHeldOn(const struct stat& file) {
+    const std::optional<std::string> locks = host::SmallFileText("/proc/locks");
+    if (!locks) return std::nullopt;
+    return FlockHolderIn(*locks, file).has_value();
+}
+
 std::optional<LockHolder> FlockHolderOf(const struct stat& file) {
     const std::optional<std::string> locks = host::SmallFileText("/proc/locks");
     if (!locks) return std::nullopt;

@@ -19,6 +19,10 @@ struct LockHolder {
 // says; nothing when /proc cannot tell.
 std::optional<LockHolder> FlockHolderOf(const struct stat& file);
 
+// Whether a process other than this one holds a flock on `file`; nothing
+// when /proc cannot tell.
+std::optional<bool> FlockHeldOn(const struct stat& file);
+
 // The holder's entry in /proc/locks text, read apart from the file for tests.
 std::optional<pid_t> FlockHolderIn(const std::string& locksTable, const struct stat& file);
 

@@ -6,6 +6,16 @@
 // would one on the folder or on the file itself). It dies with its process,
 // so a run killed while saving never blocks the next one: the next run takes
 // the file it left over.
+//
+// A lock file belongs to the run that made it (O_EXCL), and to the user whose
+// new files the file system shows with its owner (sshfs, ntfs-3g and exFAT
+// show one owner for every file). Another user's that no process holds is
+// stale and stepped around: moved away and a fresh one made, the lock then
+// taken counting only while no one holds the old one. Another user's that
+// cannot be moved, of a user who could not replace the password file anyway
+// (a sticky folder such as /tmp, neither theirs nor the file), is passed
+// over for the next name of a short row (NAME.lock.1, .2 ...), which every
+// run walks alike and checks again once it holds its own.
 #pragma once
 
 #include <optional>
@@ -22,6 +32,8 @@ public:
     static constexpr int kWaitMilliseconds = 1500;
     // How many lock files, each removed as it was opened, a save tries after the wait.
     static constexpr int kRemovedAttempts = 8;
+    // How many names the row of lock files has.
+    static constexpr int kLockNames = 16;
 
     // The lock file's name for saves of `targetName`.
     static std::string LockFileNameFor(const std::string& targetName);
@@ -44,17 +56,34 @@ public:
     const std::optional<LockHolder>& holder() const { return holder_; }
     struct Stranger {
         uid_t owner = 0;
-        bool plainFile = true;  // a regular file with one link
+        bool plainFile = true;             // a regular file with one link
+        std::optional<LockHolder> holder;  // the process holding it, when one does and /proc says
+        std::string name;                  // the lock file's
     };
     const Stranger& stranger() const { return stranger_; }
 
 private:
-    enum class Attempt { kLocked, kBusy, kAgain, kFailed };
+    enum class Attempt { kLocked, kBusy, kAgain, kFailed, kNextName };
+    struct Inode {
+        dev_t device;
+        ino_t inode;
+    };
     Attempt TryOnce(int& error);
-    bool MayUse(const struct stat& lockFile) const;
+    Attempt TryName(const std::string& lockName, int& error);
+    Attempt MetAStranger(const std::string& lockName, const struct stat& found, int& error);
+    Attempt CheckTheRow(int index);
+    bool MayUse(const struct stat& lockFile, bool madeNow);
+    bool PassedOver(const struct stat& lockFile);
+    std::optional<uid_t> NewFilesOwner();
+    bool StepAround(const std::string& lockName, const struct stat& found);
     bool StillNamed() const;
+    std::string NameAt(int index) const;
 
     std::string lockName_;
+    std::string lockedName_;
+    std::optional<uid_t> newFilesOwner_;
+    bool ownerProbed_ = false;
+    std::optional<Inode> steppedAround_;
     host::UniqueDescriptor directory_;
     host::UniqueDescriptor locked_;
     std::string name_;

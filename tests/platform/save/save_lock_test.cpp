@@ -157,18 +157,12 @@ TEST_F(SaveLockTest, NoOneWhoMayOnlyReadTheFolderOrTheFileCanStopASave) {
     EXPECT_EQ(DirectoryEntries(drive.path()), std::set<std::string>{"DUSKVEIL.CFG"});
 }
 
-TEST_F(SaveLockTest, RefusesALockFileThatIsNotThisUsersOwn) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to make files of another user";
+TEST_F(SaveLockTest, RefusesALockFileThatIsNotAPlainFile) {
     const std::string lockFile = drive.File(kLockFile);
     struct Planted {
         const char* what;
         std::function<void()> plant;
     } planted[] = {
-        {"another user's file",
-         [&] {
-             WriteFileBytes(lockFile, "");
-             ASSERT_EQ(chown(lockFile.c_str(), kStranger, kStranger), 0);
-         }},
         {"a hard link to the password file", [&] { ASSERT_EQ(link(Target().c_str(), lockFile.c_str()), 0); }},
         {"a symbolic link", [&] { fs::create_symlink("DUSKVEIL.CFG", lockFile); }},
         {"a directory", [&] { fs::create_directory(lockFile); }},
@@ -191,13 +185,113 @@ TEST_F(SaveLockTest, RefusesALockFileThatIsNotThisUsersOwn) {
         EXPECT_EQ(DirectoryEntries(drive.path()), (std::set<std::string>{"DUSKVEIL.CFG", kLockFile})) << plant.what;
         fs::remove(lockFile);
     }
-    // The note names the owner.
-    WriteFileBytes(lockFile, "");
-    ASSERT_EQ(chown(lockFile.c_str(), kStranger, kStranger), 0);
-    DosFiles files{DriveMap(Drive())};
-    const auto refused = testing::FailureOf([&] { files.Open(1, kName, platform::services::FileMode::kOutput); });
-    ASSERT_TRUE(refused && refused->detail);
-    EXPECT_NE(refused->detail->reason.find("belongs to user uid 4242"), std::string::npos) << refused->detail->reason;
+}
+
+// Holds flock(2) on `path` as user `uid` (the file opened for reading) for as
+// long as it lives, as that user's run would.
+class LockedBy {
+public:
+    LockedBy(uid_t uid, const std::string& path) {
+        int ready[2], done[2];
+        if (pipe(ready) != 0 || pipe(done) != 0) return;
+        child_ = fork();
+        if (child_ == 0) {
+            close(ready[0]);
+            close(done[1]);
+            const int fd =
+                setgroups(0, nullptr) == 0 && setgid(uid) == 0 && setuid(uid) == 0 ? open(path.c_str(), O_RDONLY) : -1;
+            const char held = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? '1' : '0';
+            if (write(ready[1], &held, 1) != 1) _exit(1);
+            char end;
+            while (read(done[0], &end, 1) > 0) {
+            }
+            _exit(0);
+        }
+        close(ready[1]);
+        close(done[0]);
+        done_ = done[1];
+        char held = '0';
+        locked_ = read(ready[0], &held, 1) == 1 && held == '1';
+        close(ready[0]);
+    }
+    ~LockedBy() {
+        if (done_ >= 0) close(done_);
+        if (child_ > 0) waitpid(child_, nullptr, 0);
+    }
+    LockedBy(const LockedBy&) = delete;
+    LockedBy& operator=(const LockedBy&) = delete;
+    bool locked() const { return locked_; }
+    pid_t pid() const { return child_; }
+
+private:
+    pid_t child_ = -1;
+    int done_ = -1;
+    bool locked_ = false;
+};
+
+// Another user's lock file: stale, it is stepped around; held, by a user who
+// could replace the file too, it is a holder who is named (and removal never
+// advised); of a user who could not replace the file, it is passed over.
+TEST_F(SaveLockTest, AStrangersLockFileIsSteppedAroundNamedOrPassedOver) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to make files of and run as other users";
+    const std::string lockFile = drive.File(kLockFile);
+    const auto plant = [&](uid_t owner) {
+        WriteFileBytes(lockFile, "");
+        ASSERT_EQ(chown(lockFile.c_str(), owner, owner), 0);
+        ASSERT_EQ(chmod(lockFile.c_str(), 0644), 0);
+    };
+    const auto failureOfSave = [&] {
+        DosFiles files{DriveMap(Drive())};
+        return testing::FailureOf([&] {
+            files.Open(1, kName, platform::services::FileMode::kOutput);
+            files.WriteLine(1, "55");
+            files.WriteLine(1, "NEW");
+            files.Close(1);
+        });
+    };
+
+    // A killed run's, in a folder both may write: moved away and saved past.
+    chmod(Drive().c_str(), 0777);
+    plant(kStranger);
+    EXPECT_EQ(Save(Drive()), kReturned);
+    EXPECT_EQ(ReadFileBytes(Target()), kNewBytes);
+    EXPECT_EQ(DirectoryEntries(drive.path()), std::set<std::string>{"DUSKVEIL.CFG"});
+
+    // Held by nobody's program there: waited for, then nobody's process named, never "remove it".
+    WriteFileBytes(Target(), kOldBytes);
+    plant(testing::kNobody);
+    {
+        const LockedBy nobody(testing::kNobody, lockFile);
+        ASSERT_TRUE(nobody.locked());
+        const auto refused = failureOfSave();
+        ASSERT_TRUE(refused && refused->detail);
+        EXPECT_EQ(refused->detail->reason,
+                  "the lock file '" + kLockFile + "' beside it belongs to user nobody, whose program (process " +
+                      std::to_string(nobody.pid()) + ") holds it; nothing was saved, try again once it is done");
+        EXPECT_EQ(ReadFileBytes(Target()), kOldBytes);
+    }
+
+    // In a sticky folder, held by a user who owns neither it nor the file: passed over.
+    chmod(Drive().c_str(), 01777);
+    {
+        const LockedBy nobody(testing::kNobody, lockFile);
+        ASSERT_TRUE(nobody.locked());
+        EXPECT_EQ(Save(Drive()), kReturned);
+        EXPECT_EQ(ReadFileBytes(Target()), kNewBytes);
+        EXPECT_EQ(DirectoryEntries(drive.path()), (std::set<std::string>{"DUSKVEIL.CFG", kLockFile}))
+            << "the stranger's file stays, the next name is let go of";
+    }
+
+    // The same unheld, for nobody's own file and a save as nobody, who cannot
+    // move it: passed over, where it was the end of every save of nobody's.
+    WriteFileBytes(Target(), kOldBytes);
+    ASSERT_EQ(chown(Target().c_str(), testing::kNobody, testing::kNobody), 0);
+    plant(kStranger);
+    const auto saved = testing::RunAsNobody([&] { return Save(Drive()); });
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(*saved, kReturned);
+    EXPECT_EQ(ReadFileBytes(Target()), kNewBytes);
+    EXPECT_EQ(DirectoryEntries(drive.path()), (std::set<std::string>{"DUSKVEIL.CFG", kLockFile}));
 }
 
 TEST_F(SaveLockTest, SaysWhoseProgramHoldsTheLock) {
