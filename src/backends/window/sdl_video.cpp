@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "backends/window/x11_errors.h"
+
 namespace noctivor::backends::window {
 
 bool SdlVideo::Start(const std::string& drivers, std::string& problem) {
@@ -17,6 +19,7 @@ bool SdlVideo::Start(const std::string& drivers, std::string& problem) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // A password tool for a screen saver has no business keeping it away.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    KeepXErrorsFromEndingTheRun();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         problem = SDL_GetError();
         SDL_Quit();
