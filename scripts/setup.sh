@@ -19,10 +19,14 @@ build_packages=(g++ cmake make pkg-config libpng-dev libsdl2-dev libx11-dev libd
 # setxkbmap, xprop and xwininfo: the window under a window manager, on German
 # and French keyboards; zenity: the file chooser a window run asks with; sshfs
 # (to an sshd of the test's own), ntfs-3g and exfat-fuse: file systems that
-# show one owner for every file.
+# show one owner for every file; the other terminals Debian ships, each run by
+# tests/runs/terminal_others_xvfb_test.sh (foot on cage, a headless Wayland
+# compositor that wants Xwayland, shot by grim; gnome-terminal's server on a
+# session bus of its own, with dbus-daemon).
 test_packages=(xvfb xfonts-base xdotool x11-apps x11-utils x11-xkb-utils openbox zenity dbus-daemon imagemagick tmux man-db
   desktop-file-utils shared-mime-info libglib2.0-bin strace fusefat dosfstools fdisk mtools dosbox acl attr xterm kitty
-  faketime sshfs openssh-server openssh-client ntfs-3g exfat-fuse exfatprogs)
+  faketime sshfs openssh-server openssh-client ntfs-3g exfat-fuse exfatprogs mlterm konsole foot cage grim xwayland
+  rxvt-unicode stterm gnome-terminal xfce4-terminal screen)
 fuzz_packages=(clang-14 libclang-rt-14-dev)
 bench_packages=(chafa faketime libsixel-dev)
 budgets_packages=(valgrind faketime)

@@ -34,9 +34,11 @@ extern "C" void OnWindowChange(int) {
 // Alternate screen, cursor hidden, autowrap off (the last cell of a row may be
 // written without scrolling), default colours, screen cleared.
 constexpr std::string_view kEnterSequence = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[0m\x1b[2J";
-constexpr std::string_view kLeaveSequence = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+// The screen is cleared before the normal one comes back: where there is no
+// alternate screen (screen without altscreen), the picture would stay.
+constexpr std::string_view kLeaveSequence = "\x1b[0m\x1b[2J\x1b[?7h\x1b[?25h\x1b[?1049l";
 // CAN first: it ends an escape sequence that a write cut short left open.
-constexpr std::string_view kCutLeaveSequence = "\x18\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+constexpr std::string_view kCutLeaveSequence = "\x18\x1b[0m\x1b[2J\x1b[?7h\x1b[?25h\x1b[?1049l";
 
 // How long the terminal is given to take the last bytes once the run has been
 // stopped; a terminal whose output is blocked gets its settings back without them.
