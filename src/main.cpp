@@ -95,6 +95,7 @@ std::optional<int> FindDriveC(const app::CommandLine& line, app::RunSettings& ru
     lookup.named = line.driveC || line.path || !environment.Get("NOCTIVOR_DRIVE_C").value_or("").empty();
     lookup.create = line.create;
     lookup.windowFirst = !candidates.empty() && candidates.front() == app::DisplayKind::kWindow;
+    lookup.desktop = app::WindowIsOnADesktop(environment);
     lookup.rememberedHasFile = remembered && HoldsPasswordFile(*remembered);
     lookup.defaultHasFile = HoldsPasswordFile(run.backend.driveC);
     switch (app::DriveStepFor(lookup)) {

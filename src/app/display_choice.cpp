@@ -38,6 +38,20 @@ std::string WindowVideoDrivers(const Environment& environment) {
     return "";
 }
 
+bool WindowIsOnADesktop(const Environment& environment) {
+    const std::string drivers = WindowVideoDrivers(environment);
+    std::size_t start = 0;
+    while (start <= drivers.size()) {
+        const std::size_t comma = drivers.find(',', start);
+        const std::string driver =
+            drivers.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (driver == "x11" || driver == "wayland") return true;
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return false;
+}
+
 namespace {
 
 std::string WhyNoWindow(const Environment& environment) {

@@ -35,6 +35,11 @@ DisplayChoice ChooseDisplay(const std::optional<std::string>& option, const Envi
 // ("XDG_RUNTIME_DIR is invalid ..."). NOCTIVOR_SDL_VIDEODRIVER replaces them.
 std::string WindowVideoDrivers(const Environment& environment);
 
+// The window's drivers include a display server's (x11, wayland), so that a
+// message box or a file chooser has a desktop to open on; SDL's dummy and
+// offscreen drivers (the tests') have none.
+bool WindowIsOnADesktop(const Environment& environment);
+
 // Why no display of the choice could be had, in words for a person: what
 // each candidate lacked (no display server named, no terminal, TERM unset ...).
 std::string WhyNoDisplay(const DisplayChoice& choice, const Environment& environment);

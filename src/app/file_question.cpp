@@ -26,7 +26,7 @@ int HexValue(char c) {
 }  // namespace
 
 DriveStep DriveStepFor(const DriveLookup& lookup) {
-    if (lookup.named || lookup.create || !lookup.windowFirst) return DriveStep::kAsGiven;
+    if (lookup.named || lookup.create || !lookup.windowFirst || !lookup.desktop) return DriveStep::kAsGiven;
     if (lookup.rememberedHasFile) return DriveStep::kRemembered;
     if (lookup.defaultHasFile) return DriveStep::kAsGiven;
     return DriveStep::kAsk;

@@ -22,6 +22,7 @@ struct DriveLookup {
     bool named = false;        // -C, NOCTIVOR_DRIVE_C or PATH named drive C:
     bool create = false;       // --create: no file is wanted there yet
     bool windowFirst = false;  // the window is the first display tried
+    bool desktop = false;      // on a display server (not SDL's dummy driver), for a chooser to open on
     bool rememberedHasFile = false;
     bool defaultHasFile = false;  // a DUSKVEIL.CFG in the default folder
 };
@@ -33,7 +34,7 @@ enum class DriveStep {
 };
 
 // What is named wins, and --create, scripts (a first display other than the
-// window) and the terminal never ask nor use a remembered folder; else the
+// window, or no desktop) and the terminal never ask nor use a remembered folder; else the
 // remembered folder where it holds the file, the default folder where it
 // does, and the question where neither does.
 DriveStep DriveStepFor(const DriveLookup& lookup);

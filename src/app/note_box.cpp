@@ -5,23 +5,6 @@
 #include "app/display_choice.h"
 
 namespace noctivor::app {
-namespace {
-
-bool NamesADisplayServer(const std::string& drivers) {
-    std::size_t start = 0;
-    while (start <= drivers.size()) {
-        const std::size_t comma = drivers.find(',', start);
-        const std::string driver =
-            drivers.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        if (driver == "x11" || driver == "wayland") return true;
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-    }
-    return false;
-}
-
-}  // namespace
-
 bool ShowsNoteInMessageBox(const NoteBoxCase& run, const Environment& environment) {
     using platform::services::ExitStatus;
     if (run.quiet || !run.window || environment.stderrIsTerminal) return false;
@@ -32,7 +15,7 @@ bool ShowsNoteInMessageBox(const NoteBoxCase& run, const Environment& environmen
         return false;
     }
     // SDL's dummy and offscreen drivers (the tests') have no screen for a box.
-    return NamesADisplayServer(WindowVideoDrivers(environment));
+    return WindowIsOnADesktop(environment);
 }
 
 NoteBoxKind NoteBoxKindOf(platform::services::ExitStatus status) {

@@ -13,15 +13,19 @@ TEST(DriveStepTest, AsksOnlyAWindowRunThatNamesNothingAndFindsNoFile) {
         DriveLookup lookup;
         DriveStep step;
     } cases[] = {
-        {"nothing named, no file anywhere", {false, false, true, false, false}, DriveStep::kAsk},
-        {"a file in the default folder", {false, false, true, false, true}, DriveStep::kAsGiven},
-        {"a remembered folder with its file", {false, false, true, true, false}, DriveStep::kRemembered},
-        {"the remembered folder before the default one", {false, false, true, true, true}, DriveStep::kRemembered},
-        {"-C, NOCTIVOR_DRIVE_C or PATH", {true, false, true, false, false}, DriveStep::kAsGiven},
-        {"named wins over a remembered folder", {true, false, true, true, false}, DriveStep::kAsGiven},
-        {"--create wants no file", {false, true, true, false, false}, DriveStep::kAsGiven},
-        {"headless or the terminal first", {false, false, false, false, false}, DriveStep::kAsGiven},
-        {"no remembered folder for scripts", {false, false, false, true, false}, DriveStep::kAsGiven},
+        {"nothing named, no file anywhere", {false, false, true, true, false, false}, DriveStep::kAsk},
+        {"a file in the default folder", {false, false, true, true, false, true}, DriveStep::kAsGiven},
+        {"a remembered folder with its file", {false, false, true, true, true, false}, DriveStep::kRemembered},
+        {"the remembered folder before the default one",
+         {false, false, true, true, true, true},
+         DriveStep::kRemembered},
+        {"-C, NOCTIVOR_DRIVE_C or PATH", {true, false, true, true, false, false}, DriveStep::kAsGiven},
+        {"named wins over a remembered folder", {true, false, true, true, true, false}, DriveStep::kAsGiven},
+        {"--create wants no file", {false, true, true, true, false, false}, DriveStep::kAsGiven},
+        {"headless or the terminal first", {false, false, false, true, false, false}, DriveStep::kAsGiven},
+        {"no remembered folder for scripts", {false, false, false, true, true, false}, DriveStep::kAsGiven},
+        {"SDL's dummy driver: no desktop to ask on", {false, false, true, false, false, false}, DriveStep::kAsGiven},
+        {"nor a remembered folder", {false, false, true, false, true, false}, DriveStep::kAsGiven},
     };
     for (const Case& c : cases) EXPECT_EQ(DriveStepFor(c.lookup), c.step) << c.what;
 }

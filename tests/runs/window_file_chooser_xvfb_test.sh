@@ -36,7 +36,7 @@ remembered="$HOME/.config/noctivor/drive-c"
 
 wait_for_window() {  # $1: xdotool search arguments as one word list; sets $found
   found=""
-  for _ in $(seq 300); do
+  for _ in $(seq 600); do
     # shellcheck disable=SC2086
     found=$(xdotool search $1 2>/dev/null | head -1)
     [ -n "$found" ] && return 0
@@ -68,10 +68,20 @@ wait_prompt() {
 start_run chosen --display=window
 wait_for_window "--name ^Where.is.DUSKVEIL.CFG" || fail "no zenity chooser appeared: $(cat "$work/chosen.err")"
 chooser=$found
-xdotool windowactivate --sync "$chooser" 2>/dev/null
-xdotool key --delay 100 ctrl+l
-xdotool type --delay 20 "$HOME/dos/c/DUSKVEIL.CFG"
-xdotool key Return
+choose() {  # types the path into the chooser's location until the chooser takes it
+  for _ in 1 2 3 4 5; do
+    xdotool windowactivate --sync "$chooser" 2>/dev/null
+    xdotool key --delay 100 ctrl+l ctrl+a
+    xdotool type --delay 20 "$1"
+    xdotool key Return
+    for _ in $(seq 100); do
+      [ -z "$(xdotool search --name '^Where.is.DUSKVEIL.CFG' 2>/dev/null)" ] && return 0
+      sleep 0.05
+    done
+  done
+  return 1
+}
+choose "$HOME/dos/c/DUSKVEIL.CFG" || fail "the chooser did not take the path typed into it"
 wait_for_window "--class noctivor" || fail "no noctivor window after the choice: $(cat "$work/chosen.err")"
 window=$found
 [ "$(title_of "$window")" = "noctivor — C: is ~/dos/c (chosen) — Ctrl+F9 quits" ] ||
@@ -101,7 +111,7 @@ xdotool windowactivate --sync "$window" 2>/dev/null
 wait_prompt
 xdotool key ctrl+F9
 finish_run
-[ "$status" = 4 ] || fail "Ctrl+F9 on the remembered folder ended with status $status"
+[ "$status" = 4 ] || fail "Ctrl+F9 on the remembered folder ended with status $status: $(cat "$work/again.err" "$work/again.out")"
 echo "the next start opens the remembered folder without asking, and says so in its title"
 
 # --- PATH and -C still win over the remembered folder.
@@ -124,8 +134,15 @@ rm -f "$remembered"
 rm "$HOME/dos/c/DUSKVEIL.CFG"
 start_run cancelled --display=window
 wait_for_window "--name ^Where.is.DUSKVEIL.CFG" || fail "no chooser to cancel: $(cat "$work/cancelled.err")"
-xdotool windowactivate --sync "$found" 2>/dev/null
-xdotool key Escape
+chooser=$found
+for _ in 1 2 3 4 5; do  # until the chooser has taken the key
+  xdotool windowactivate --sync "$chooser" 2>/dev/null
+  xdotool key Escape
+  for _ in $(seq 100); do
+    [ -z "$(xdotool search --name '^Where.is.DUSKVEIL.CFG' 2>/dev/null)" ] && break 2
+    sleep 0.05
+  done
+done
 finish_run
 [ "$status" = 4 ] || fail "a cancelled chooser ended with status $status"
 [ "$(cat "$work/cancelled.err")" = "noctivor: no password file was chosen; nothing was changed" ] ||
