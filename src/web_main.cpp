@@ -1,6 +1,7 @@
 // noctivor in a web page: the entry points the page calls. The page writes the
-// chosen password file into drive C: (the module's in-memory /drive-c), runs
-// the dialogue, and after a save reads the new bytes back to offer them.
+// chosen password file into drive C: (the module's in-memory /drive-c), or the
+// chosen disk image into /disk as drive C:, runs the dialogue, and after a save
+// reads the new bytes back to offer them.
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -19,6 +20,8 @@ using namespace noctivor;
 namespace {
 
 constexpr const char* kDriveC = "/drive-c";
+// Where the page puts a chosen disk image, under its own name.
+constexpr const char* kImageFolder = "/disk";
 
 // The note after the last run, as the native program writes it on standard error.
 std::string lastNote;
@@ -31,20 +34,23 @@ std::string RefusalOf(const std::string& text, std::optional<PermutationText>& p
     return refusal;
 }
 
-// The page's drive C: is no folder of the user's: a note names the file alone.
+// The page's drive C: is no folder of the user's: a note names the file (or
+// the image) alone.
 std::string WithoutDriveFolder(std::string note) {
-    const std::string folder = std::string(kDriveC) + "/";
-    for (std::size_t at = note.find(folder); at != std::string::npos; at = note.find(folder, at)) {
-        note.erase(at, folder.size());
+    for (const std::string& folder : {std::string(kDriveC) + "/", std::string(kImageFolder) + "/"}) {
+        for (std::size_t at = note.find(folder); at != std::string::npos; at = note.find(folder, at)) {
+            note.erase(at, folder.size());
+        }
     }
     return note;
 }
 
-// Where the page's drive C: keeps the password file.
-std::string PasswordPath() {
-    return platform::dos::DriveMap(kDriveC)
-        .HostPath(store::kPasswordFileName)
-        .value_or(std::string(kDriveC) + "/DUSKVEIL.CFG");
+// Where the page's drive C: keeps the password file; a disk image holds it
+// inside, and the notes name the image.
+std::string PasswordPath(const std::string& driveC) {
+    const platform::dos::DriveMap drives(driveC);
+    if (drives.IsImage()) return driveC;
+    return drives.HostPath(store::kPasswordFileName).value_or(driveC + "/DUSKVEIL.CFG");
 }
 
 }  // namespace
@@ -62,8 +68,9 @@ const char* noctivor_check_permutation_text(const char* text) {
 // One whole run on the canvas; the exit status of the native program.
 // `fixedClock` below 0 means the browser's own clock. `firstFile` non-zero
 // asks only for a new password and saves a file that does not exist yet, as
-// the native --create.
-int noctivor_run(const char* permutationText, double fixedClock, int firstFile) {
+// the native --create. `image` names the disk image the page put in /disk as
+// drive C:; empty, drive C: is the folder /drive-c.
+int noctivor_run(const char* permutationText, double fixedClock, int firstFile, const char* image) {
     lastNote.clear();
     std::optional<PermutationText> permutation;
     const std::string refusal = RefusalOf(permutationText, permutation);
@@ -72,9 +79,10 @@ int noctivor_run(const char* permutationText, double fixedClock, int firstFile) 
         lastNote = refusal;
         return static_cast<int>(platform::services::ExitStatus::kBadSetting);
     }
-    const app::BackendSettings settings{app::Environment{}, kDriveC, {}, {}};
+    const std::string driveC = *image != '\0' ? std::string(kImageFolder) + "/" + image : std::string(kDriveC);
+    const app::BackendSettings settings{app::Environment{}, driveC, {}, {}};
     app::RunReport report;
-    report.passwordPath = PasswordPath();
+    report.passwordPath = PasswordPath(driveC);
     // A failure is said in words at once, as after the end, while its report waits for a key.
     const auto failureWords = [&report](const platform::services::FatalError& failure) {
         app::RunReport failed = report;
@@ -99,7 +107,7 @@ int noctivor_run(const char* permutationText, double fixedClock, int firstFile) 
             },
             &report.failure);
     }
-    report.passwordPath = PasswordPath();  // spelt as the run left it
+    report.passwordPath = PasswordPath(driveC);  // spelt as the run left it
     if (const auto note = app::NoteAfterRun(report, app::LookAtFile)) lastNote = WithoutDriveFolder(*note);
     return static_cast<int>(report.status);
 }

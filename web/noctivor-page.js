@@ -1,10 +1,13 @@
-// The page around the program: it chooses the password file, runs the
-// dialogue on the canvas, tells a screen reader what the screen asks, and
-// offers the new file when the run has saved it.
+// The page around the program: it chooses the password file (or the disk
+// image that is drive C:), runs the dialogue on the canvas, tells a screen
+// reader what the screen asks, and offers the new file or image when the run
+// has saved it.
 'use strict';
 
 (() => {
   const kDriveC = '/drive-c';
+  const kImageFolder = '/disk';  // a chosen disk image, as drive C:
+  const kSectorBytes = 512;
   const kFileName = 'DUSKVEIL.CFG';
 
   // Test-only: ?test-clock=SECONDS fixes the clock at that many seconds since
@@ -27,6 +30,8 @@
   const runNote = byId('run-note');
   const fileInput = byId('password-file');
   const openInPlace = byId('open-in-place');
+  const imageInput = byId('disk-image');
+  const imageInPlace = byId('image-in-place');
   const makeNew = byId('make-new');
   const startAgain = byId('start-again');
   const download = byId('download');
@@ -57,7 +62,9 @@
 
   let module = null;
   let running = null;  // the promise of the run going on
-  let source = null;   // { bytes, handle, firstFile }: what the run starts from, and where to save it back
+  // { bytes, handle, firstFile, image }: what the run starts from, and where to
+  // save it back; `image` is the disk image's name, null for a DUSKVEIL.CFG.
+  let source = null;
 
   // Keys typed on the screen while a run goes on, in order; the program takes
   // them one wait at a time. Nothing polls: a wait is a promise that the next
@@ -175,7 +182,9 @@
       if (reportText === '') sayWhatTheScreenAsks();
       const next = keyQueue.length > 0 ? Promise.resolve(keyQueue.shift())
                                        : new Promise((resolve) => { keyWaiter = resolve; });
+      keysField.dataset.awaiting = 'true';  // a key is awaited (the fatal report's too), for the tests
       return next.then((key) => {
+        delete keysField.dataset.awaiting;
         if (key) ++keysDelivered;
         return key;
       });
@@ -224,12 +233,32 @@
     return refusal;
   }
 
-  function clearDriveC() {
+  function emptyFolder(folder) {
     const fs = module.FS;
-    if (!fs.analyzePath(kDriveC).exists) fs.mkdir(kDriveC);
-    for (const name of fs.readdir(kDriveC)) {
-      if (name !== '.' && name !== '..') fs.unlink(kDriveC + '/' + name);
+    if (!fs.analyzePath(folder).exists) fs.mkdir(folder);
+    for (const name of fs.readdir(folder)) {
+      if (name !== '.' && name !== '..') fs.unlink(folder + '/' + name);
     }
+  }
+
+  // A name the module's file system takes: no slash, never empty.
+  const imageName = (name) => name.replace(/[/\0]/g, '_').replace(/^\.*$/, 'disk.img');
+  const imagePath = () => kImageFolder + '/' + source.image;
+
+  // The runs of sectors that differ between the image as chosen and as saved,
+  // as [start, end) byte offsets: all that a write in place needs to touch.
+  function changedSectors(before, after) {
+    const runs = [];
+    for (let start = 0; start < after.length; start += kSectorBytes) {
+      const end = Math.min(start + kSectorBytes, after.length);
+      let same = end <= before.length;
+      for (let i = start; same && i < end; ++i) same = before[i] === after[i];
+      if (same) continue;
+      const last = runs[runs.length - 1];
+      if (last && last[1] === start) last[1] = end;
+      else runs.push([start, end]);
+    }
+    return runs;
   }
 
   // The file the run saved, whatever the case of its name.
@@ -255,8 +284,11 @@
     if (download.href) URL.revokeObjectURL(download.href);
     savedFile = bytes;
     download.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+    download.download = source.image || kFileName;
+    download.textContent = source.image ? 'Download the changed disk image ' + source.image
+                                        : 'Download the new DUSKVEIL.CFG';
     download.hidden = false;
-    saveAs.hidden = typeof window.showSaveFilePicker !== 'function';
+    saveAs.hidden = source.image !== null || typeof window.showSaveFilePicker !== 'function';
   }
 
   async function writeInto(handle, bytes) {
@@ -266,13 +298,29 @@
     await writable.close();
   }
 
-  async function saveInPlace(handle, bytes) {
+  // Only the sectors the save changed, into the image itself; and only if it
+  // still holds the bytes the run read, or another program's change would be
+  // mixed with this one. Its time of change is no proof: it may not move.
+  async function writeSectorsInto(handle, bytes, runs) {
+    const now = new Uint8Array(await (await handle.getFile()).arrayBuffer());
+    if (now.length !== source.bytes.length || now.some((byte, i) => byte !== source.bytes[i])) {
+      throw new Error('the image was changed meanwhile by another program, so it was left as it is');
+    }
+    const writable = await handle.createWritable({ keepExistingData: true });
+    for (const [start, end] of runs) {
+      await writable.write({ type: 'write', position: start, data: bytes.subarray(start, end) });
+    }
+    await writable.close();
+  }
+
+  async function saveInPlace(handle, bytes, runs) {
     try {
       if ((await handle.queryPermission({ mode: 'readwrite' })) !== 'granted' &&
           (await handle.requestPermission({ mode: 'readwrite' })) !== 'granted') {
         return 'write access was not granted; use the download';
       }
-      await writeInto(handle, bytes);
+      if (runs) await writeSectorsInto(handle, bytes, runs);
+      else await writeInto(handle, bytes);
       return '';
     } catch (error) {
       return String(error && error.message ? error.message : error) + '; use the download';
@@ -289,7 +337,25 @@
 
   async function finish(exitStatus) {
     const note = module.ccall('noctivor_run_note', 'string', [], []);
-    if (exitStatus === 0) {
+    if (exitStatus === 0 && source.image) {
+      const bytes = module.FS.readFile(imagePath());
+      const runs = changedSectors(source.bytes, bytes);
+      const sectors = runs.reduce((sum, [start, end]) => sum + Math.ceil((end - start) / kSectorBytes), 0);
+      offerDownload(bytes);
+      let text = `Saved: the new password is in the changed disk image below (${sectors} sectors changed). ` +
+        'Put it in place of the old image, with the emulator closed.';
+      if (source.handle) {
+        const problem = await saveInPlace(source.handle, bytes, runs);
+        if (problem) text += ' Not saved in place: ' + problem + '.';
+        else {
+          savedInPlace.hidden = false;
+          text = `Saved: the new password is written into the disk image you opened (${sectors} sectors changed); ` +
+            'nothing more to do.';
+        }
+      }
+      setStatus(text, 0);
+      showEnd('the new password is saved');
+    } else if (exitStatus === 0) {
       const bytes = savedBytes();
       offerDownload(bytes);
       let text = source.firstFile
@@ -337,8 +403,10 @@
     if (source.handle && !source.firstFile) {
       source.bytes = new Uint8Array(await (await source.handle.getFile()).arrayBuffer());
     }
-    clearDriveC();
-    if (!source.firstFile) module.FS.writeFile(kDriveC + '/' + kFileName, source.bytes);
+    emptyFolder(kDriveC);
+    emptyFolder(kImageFolder);
+    if (source.image) module.FS.writeFile(imagePath(), source.bytes);
+    else if (!source.firstFile) module.FS.writeFile(kDriveC + '/' + kFileName, source.bytes);
     keyQueue.length = 0;
     abandoning = false;
     reportText = '';
@@ -352,8 +420,9 @@
     setStatus(source.firstFile
       ? 'Type the new password on the screen: 3 to 8 characters, then Enter.'
       : 'Type on the screen: first the current password, then the new one (3 to 8 characters) and Enter.');
-    const thisRun = module.ccall('noctivor_run', 'number', ['string', 'number', 'number'],
-                                 [permutationField.value, testClock, source.firstFile ? 1 : 0], { async: true });
+    const thisRun = module.ccall('noctivor_run', 'number', ['string', 'number', 'number', 'string'],
+                                 [permutationField.value, testClock, source.firstFile ? 1 : 0, source.image || ''],
+                                 { async: true });
     running = thisRun;
     keysField.disabled = false;
     keysField.focus();
@@ -370,8 +439,23 @@
     const file = fileInput.files[0];
     if (!file) return;
     performance.mark('noctivor-file-chosen');
-    source = { bytes: new Uint8Array(await file.arrayBuffer()), handle: null, firstFile: false };
+    source = { bytes: new Uint8Array(await file.arrayBuffer()), handle: null, firstFile: false, image: null };
     fileInput.value = '';  // the same file chosen again starts again
+    await run();
+  });
+
+  imageInput.addEventListener('change', async () => {
+    const file = imageInput.files[0];
+    if (!file) return;
+    imageInput.value = '';
+    let bytes;
+    try {
+      bytes = new Uint8Array(await file.arrayBuffer());
+    } catch (error) {
+      setStatus('The disk image could not be read (' + (error && error.message ? error.message : error) + ').');
+      return;
+    }
+    source = { bytes, handle: null, firstFile: false, image: imageName(file.name) };
     await run();
   });
 
@@ -388,13 +472,26 @@
       } catch (error) {
         if (!handle) return;  // the picker was closed
       }
-      source = { bytes: null, handle, firstFile: false };
+      source = { bytes: null, handle, firstFile: false, image: null };
+      await run();
+    });
+    imageInPlace.hidden = false;
+    imageInPlace.addEventListener('click', async () => {
+      if (!module) return;
+      let handle;
+      try {
+        [handle] = await window.showOpenFilePicker();
+        await handle.requestPermission({ mode: 'readwrite' });
+      } catch (error) {
+        if (!handle) return;  // the picker was closed
+      }
+      source = { bytes: null, handle, firstFile: false, image: imageName(handle.name) };
       await run();
     });
   }
 
   makeNew.addEventListener('click', () => {
-    source = { bytes: null, handle: null, firstFile: true };
+    source = { bytes: null, handle: null, firstFile: true, image: null };
     run();
   });
 
@@ -429,6 +526,8 @@
       performance.mark('noctivor-ready');
       fileInput.disabled = false;
       openInPlace.disabled = false;
+      imageInput.disabled = false;
+      imageInPlace.disabled = false;
       makeNew.disabled = false;
       setStatus("Choose your DUSKVEIL.CFG to change the screen saver's password, or make a new password file.");
       document.body.dataset.ready = 'true';

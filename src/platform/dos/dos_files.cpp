@@ -22,14 +22,6 @@
 namespace noctivor::platform::dos {
 namespace {
 
-// The web page's drive C: is a folder the page fills, never a disk image: its
-// build leaves the image drive, and the FAT layer behind it, out.
-#ifdef __EMSCRIPTEN__
-constexpr bool kImageDrives = false;
-#else
-constexpr bool kImageDrives = true;
-#endif
-
 using host::DirectoryOf;
 using host::FinalLinkTarget;
 using save::AtomicFileWriter;
@@ -147,11 +139,11 @@ struct DosFiles::OpenFile {
 };
 
 DosFiles::DosFiles(DriveMap drives) : drives_(std::move(drives)) {
-    if (kImageDrives && drives_.IsImage()) image_ = std::make_unique<ImageDrive>(drives_.driveC());
+    if (drives_.IsImage()) image_ = std::make_unique<ImageDrive>(drives_.driveC());
 }
 
 void DosFiles::CheckDrivesFree() {
-    if (kImageDrives && image_) image_->RefuseIfInUse(services::kPlaceOpenRead);
+    if (image_) image_->RefuseIfInUse(services::kPlaceOpenRead);
 }
 DosFiles::~DosFiles() { AbandonAll(); }
 
@@ -160,7 +152,7 @@ void DosFiles::Open(int number, const ByteString& dosName, services::FileMode mo
         mode == services::FileMode::kInput ? services::kPlaceOpenRead : services::kPlaceOpenWrite;
     if (number < 1 || number > kMaxFiles) services::Fail("Bad file number", place);
     if (files_[static_cast<std::size_t>(number)]) services::Fail("File already open", place);
-    if (kImageDrives && image_) {
+    if (image_) {
         auto file = std::make_unique<OpenFile>();
         file->mode = mode == services::FileMode::kCreateNew ? services::FileMode::kOutput : mode;
         file->key = CapitalDosName(dosName);
@@ -239,12 +231,12 @@ void DosFiles::Close(int number) {
     auto& slot = files_[static_cast<std::size_t>(number)];
     if (!slot) return;
     const std::unique_ptr<OpenFile> file = std::move(slot);
-    if (kImageDrives && file->imageOutput) {
+    if (file->imageOutput) {
         const auto read = loadedFromImage_.find(file->key);
         const LoadedImageFile* loaded = read == loadedFromImage_.end() ? nullptr : &read->second;
         image_->Save(file->key, file->imageBytes, loaded, file->mustBeAbsent, warnings_);
         loadedFromImage_.erase(file->key);
-    } else if (kImageDrives && file->imageInput) {
+    } else if (file->imageInput) {
         loadedFromImage_[file->key] = file->loadedFromImage;
     } else if (file->writer) {
         // A file this run wrote is not what it read: a later save replaces it unchecked.
@@ -270,8 +262,7 @@ std::optional<services::FatalError> SaveWouldFail(const DriveMap& drives, const 
     if (drives.IsImage()) {
         // An image is saved in place: the image itself must open for writing.
         const std::string& image = drives.driveC();
-        if (access(image.c_str(), W_OK) == 0)
-            return kImageDrives ? ImageSaveWouldFail(image, dosName, firstFile) : std::nullopt;
+        if (access(image.c_str(), W_OK) == 0) return ImageSaveWouldFail(image, dosName, firstFile);
         if (errno != EACCES && errno != EPERM && errno != EROFS) return std::nullopt;
         const int error = errno;
         return services::FatalError{DosMessageForErrno(error, FileAccess::kSaving, true), services::kPlaceOpenWrite,

@@ -17,7 +17,9 @@
 #include "platform/fat/fat_volume.h"
 #include "platform/fat/short_name.h"
 #include "platform/fat/volume_fault.h"
+#ifndef __EMSCRIPTEN__
 #include "platform/host/open_file_users.h"
+#endif
 #include "platform/host/stop_signals.h"
 #include "platform/host/unique_descriptor.h"
 #include "platform/services/failure_places.h"
@@ -71,9 +73,11 @@ std::string ShortNameIn(const std::string &image, const ByteString &dosName, std
     return *shortName;
 }
 
+#ifndef __EMSCRIPTEN__
 std::string HolderText(const host::FileUser &user) {
     return "process " + std::to_string(user.pid) + " (" + QuotedAlways(user.command) + ")";
 }
+#endif
 
 // An image whose bytes are read on demand, as the reading rules ask for them.
 class ImageInput : public ByteInput {
@@ -159,6 +163,13 @@ void LockAgainstOtherRuns(int fd, const std::string &image) {
     }
 }
 
+// The web page's image lives in its own memory, where no other program can
+// have it open: the search for one (/proc, open-file-description locks) stays
+// out of its build.
+#ifdef __EMSCRIPTEN__
+void RefuseIfUsedBy(int, const std::string &, std::uint16_t) {}
+void LockWhileWriting(int, const std::string &, std::uint16_t) {}
+#else
 void RefuseIfUsedBy(int fd, const std::string &image, std::uint16_t place) {
     struct stat info {};
     if (fstat(fd, &info) != 0) FailOn(image, "Device I/O error", place, errno, {});
@@ -182,6 +193,19 @@ void RefuseIfUsedBy(int fd, const std::string &image, std::uint16_t place) {
                "in use: another program holds a lock on it; close it first "
                "(nothing was changed)");
 }
+
+// Held while writing, so that a QEMU started meanwhile refuses the image.
+void LockWhileWriting(int fd, const std::string &image, std::uint16_t place) {
+    struct flock writing {};
+    writing.l_type = F_WRLCK;
+    writing.l_whence = SEEK_SET;
+    // A system without such locks has no QEMU to keep out either.
+    if (fcntl(fd, F_OFD_SETLK, &writing) != 0 && errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        FailOn(image, "Permission denied", place, EBUSY,
+               "in use: another program took a lock on it; close it first (nothing "
+               "was changed)");
+}
+#endif
 
 }  // namespace
 
@@ -247,15 +271,7 @@ void ImageDrive::Save(const ByteString &dosName, const ByteString &bytes, const 
     // Just before the first write: an emulator started meanwhile would write
     // its own copy over this save.
     RefuseIfUsedBy(fd.get(), imagePath_, place);
-    // Held while writing, so that a QEMU started meanwhile refuses the image.
-    struct flock writing {};
-    writing.l_type = F_WRLCK;
-    writing.l_whence = SEEK_SET;
-    // A system without such locks (the web page's) has no QEMU to keep out either.
-    if (fcntl(fd.get(), F_OFD_SETLK, &writing) != 0 && errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-        FailOn(imagePath_, "Permission denied", place, EBUSY,
-               "in use: another program took a lock on it; close it first (nothing "
-               "was changed)");
+    LockWhileWriting(fd.get(), imagePath_, place);
     host::StopSignals::EndRunIfPending();
     try {
         fat::DescriptorImage image(fd.get());

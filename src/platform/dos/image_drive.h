@@ -36,7 +36,8 @@ public:
     const std::string &imagePath() const { return imagePath_; }
 
     // Fails ("Permission denied") while another program has the image open
-    // for writing or holds a lock on it, naming it.
+    // for writing or holds a lock on it, naming it. The web page's image is in
+    // its own memory, which nothing else can have open: there it checks nothing.
     void RefuseIfInUse(std::uint16_t place) const;
 
     // C:\NAME opened for reading, its bytes as a host file's; `loaded` is
