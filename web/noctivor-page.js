@@ -529,7 +529,8 @@
       imageInput.disabled = false;
       imageInPlace.disabled = false;
       makeNew.disabled = false;
-      setStatus("Choose your DUSKVEIL.CFG to change the screen saver's password, or make a new password file.");
+      setStatus("Choose your DUSKVEIL.CFG, or the disk image that is drive C:, to change the screen saver's " +
+                'password, or make a new password file.');
       document.body.dataset.ready = 'true';
     }, failedToStart);
   }
