@@ -2,17 +2,15 @@
 // chosen password file into drive C: (the module's in-memory /drive-c), or the
 // chosen disk image into /disk as drive C:, runs the dialogue, and after a save
 // reads the new bytes back to offer them.
-#include <cstdio>
 #include <optional>
 #include <string>
 
-#include "app/environment.h"
+#include "app/dialogue_run.h"
 #include "app/permutation_setting.h"
 #include "app/run_notes.h"
+#include "app/user_notes.h"
 #include "backends/browser/browser_backend.h"
-#include "dialogue/password_dialogue.h"
 #include "platform/dos/drive_map.h"
-#include "platform/dos/run_finish.h"
 #include "store/password_store.h"
 
 using namespace noctivor;
@@ -74,13 +72,13 @@ int noctivor_run(const char* permutationText, double fixedClock, int firstFile, 
     lastNote.clear();
     std::optional<PermutationText> permutation;
     const std::string refusal = RefusalOf(permutationText, permutation);
+    // The page's console hears the refusal as a terminal would; the page shows it.
     if (!refusal.empty()) {
-        std::fprintf(stderr, "%s\n", refusal.c_str());
         lastNote = refusal;
-        return static_cast<int>(platform::services::ExitStatus::kBadSetting);
+        return app::UserNotes(false, {}, nullptr).Refuse(refusal, false);
     }
     const std::string driveC = *image != '\0' ? std::string(kImageFolder) + "/" + image : std::string(kDriveC);
-    const app::BackendSettings settings{app::Environment{}, driveC, {}, {}};
+    const app::DriveSettings drive{driveC, {}};
     app::RunReport report;
     report.passwordPath = PasswordPath(driveC);
     // A failure is said in words at once, as after the end, while its report waits for a key.
@@ -93,19 +91,8 @@ int noctivor_run(const char* permutationText, double fixedClock, int firstFile, 
     };
     {
         const auto backend = backends::MakeBrowserBackend(
-            settings, fixedClock >= 0 ? std::optional(fixedClock) : std::nullopt, failureWords);
-        platform::services::Services& services = backend->services();
-        report.status = platform::dos::RunAndFinish(
-            services,
-            [&] {
-                dialogue::PasswordDialogue dialogue(services, *permutation);
-                if (firstFile != 0) {
-                    dialogue.RunFirstPassword();
-                } else {
-                    dialogue.Run();
-                }
-            },
-            &report.failure);
+            drive, fixedClock >= 0 ? std::optional(fixedClock) : std::nullopt, failureWords);
+        report = app::RunDialogue(*backend, *permutation, firstFile != 0);
     }
     report.passwordPath = PasswordPath(driveC);  // spelt as the run left it
     if (const auto note = app::NoteAfterRun(report, app::LookAtFile)) lastNote = WithoutDriveFolder(*note);

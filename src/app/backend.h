@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "app/file_question.h"
 #include "platform/services/platform.h"
@@ -15,6 +16,9 @@ public:
     // The run is shown in a window on the desktop, whose user may never see
     // standard error.
     virtual bool ShowsWindow() const { return false; }
+    // What the backend met that the user should hear of once the run is over;
+    // the app words it.
+    virtual std::vector<struct BackendNotice> Notices() const;
     // Asks the user where the password file is, as the desktop asks (a file
     // chooser starting in `folder`), and waits for the answer; only a
     // window's backend can.
@@ -23,6 +27,15 @@ public:
         return {};
     }
 };
+
+// Something a backend met during a run that did not end it.
+struct BackendNotice {
+    enum class Kind { kScreenshotsStopped };
+    Kind kind = Kind::kScreenshotsStopped;
+    std::string detail;  // what failed, e.g. the picture's file and the system's reason
+};
+
+inline std::vector<BackendNotice> Backend::Notices() const { return {}; }
 
 // Why a backend could not start, as it says it. The registry decides what
 // follows: the next candidate, or, for a kind asked for by name, a run
@@ -34,6 +47,9 @@ struct StartProblem {
     // The whole reason instead, when the surroundings are not to blame (the
     // window's module cannot be loaded).
     std::string reason;
+    // The window's module is not there at all (its package not installed):
+    // unless the window was asked for, as good as no display server.
+    bool notInstalled = false;
 };
 
 }  // namespace noctivor::app

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "app/display_choice.h"
 #include "shared/quoted_text.h"
 
 namespace noctivor::app {
@@ -23,8 +24,6 @@ constexpr std::array<option, 7> kLongOptions{{
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
 }};
-
-constexpr std::array<const char*, 4> kDisplayKinds{"auto", "window", "terminal", "headless"};
 
 // The option as the user wrote it, without any "=value".
 std::string AsWritten(const std::string& argument) {
@@ -103,10 +102,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                 break;
             case 'D': {
                 const std::string kind = optarg;
-                bool known = false;
-                for (const char* name : kDisplayKinds) known = known || kind == name;
-                if (!known) {
-                    return refuse("option '--display' must be auto, window, terminal or headless, not " +
+                if (!IsDisplayName(kind)) {
+                    return refuse("option '--display' must be " + DisplayNamesInWords() + ", not " +
                                   QuotedAlways(kind));
                 }
                 line.display = kind;

@@ -12,6 +12,12 @@ namespace noctivor::app {
 
 enum class DisplayKind { kHeadless, kWindow, kTerminal };
 
+// The names --display and NOCTIVOR_DISPLAY take ("auto", then the kinds), in
+// the order every message lists them: "auto, window, terminal or headless".
+const std::vector<std::string>& DisplayNames();
+std::string DisplayNamesInWords();
+bool IsDisplayName(const std::string& name);
+
 struct DisplayChoice {
     // Backends to try in order; the first that starts is used. Empty when the
     // setting names no known display (see `problem`).
@@ -20,6 +26,10 @@ struct DisplayChoice {
     // cannot start the run has no display rather than another one.
     bool named = false;
     std::string problem;
+    // What the surroundings lack for each kind, in words for a person, found
+    // with the choice so that the backends need not look again.
+    std::string whyNoWindow;
+    std::string whyNoTerminal;
 
     bool Names(DisplayKind kind) const { return named && candidates.size() == 1 && candidates.front() == kind; }
 };
@@ -42,6 +52,8 @@ bool WindowIsOnADesktop(const Environment& environment);
 
 // Why no display of the choice could be had, in words for a person: what
 // each candidate lacked (no display server named, no terminal, TERM unset ...).
-std::string WhyNoDisplay(const DisplayChoice& choice, const Environment& environment);
+// `windowReason`, when the window was tried and its own part failed (its
+// module refused), stands in for what the surroundings would say of it.
+std::string WhyNoDisplay(const DisplayChoice& choice, const std::string& windowReason = {});
 
 }  // namespace noctivor::app

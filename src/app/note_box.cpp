@@ -2,12 +2,27 @@
 
 #include <string>
 
-#include "app/display_choice.h"
-
 namespace noctivor::app {
-bool ShowsNoteInMessageBox(const NoteBoxCase& run, const Environment& environment) {
+namespace {
+
+bool NamesADisplayServer(const std::string& drivers) {
+    std::size_t start = 0;
+    while (start <= drivers.size()) {
+        const std::size_t comma = drivers.find(',', start);
+        const std::string driver =
+            drivers.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (driver == "x11" || driver == "wayland") return true;
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool ShowsNoteInMessageBox(const NoteBoxCase& run, const NoteSettings& settings) {
     using platform::services::ExitStatus;
-    if (run.quiet || !run.window || environment.stderrIsTerminal) return false;
+    if (run.quiet || !run.window || settings.stderrIsTerminal) return false;
     // A stop from outside (Ctrl-F9, the window closed, a signal) was the
     // user's own doing, and needs no word.
     if (run.status != ExitStatus::kSaved && run.status != ExitStatus::kFatal &&
@@ -15,7 +30,7 @@ bool ShowsNoteInMessageBox(const NoteBoxCase& run, const Environment& environmen
         return false;
     }
     // SDL's dummy and offscreen drivers (the tests') have no screen for a box.
-    return WindowIsOnADesktop(environment);
+    return NamesADisplayServer(settings.videoDrivers);
 }
 
 NoteBoxKind NoteBoxKindOf(platform::services::ExitStatus status) {

@@ -4,10 +4,17 @@
 // same words.
 #pragma once
 
-#include "app/environment.h"
+#include <string>
+
 #include "platform/services/run_end.h"
 
 namespace noctivor::app {
+
+// What decides where notes go, read with the run's settings.
+struct NoteSettings {
+    bool stderrIsTerminal = false;
+    std::string videoDrivers;  // the window's SDL drivers (app::WindowVideoDrivers)
+};
 
 struct NoteBoxCase {
     platform::services::ExitStatus status = platform::services::ExitStatus::kSaved;
@@ -20,7 +27,7 @@ struct NoteBoxCase {
 // True for a save, a failure, five wrong keys or a refused option in such a
 // run, when standard error is not a terminal and the window's drivers include
 // a display server's (x11, wayland) for the box to open on.
-bool ShowsNoteInMessageBox(const NoteBoxCase& run, const Environment& environment);
+bool ShowsNoteInMessageBox(const NoteBoxCase& run, const NoteSettings& settings);
 
 // How the box presents its note: a save informs, five wrong keys warn, the rest are errors.
 enum class NoteBoxKind { kInformation = 0, kWarning = 1, kError = 2 };

@@ -177,6 +177,14 @@ std::vector<std::string> WarningNotesAfterRun(const RunReport& report) {
         notes.push_back("noctivor: " + Quoted(warning.hostPath) + ": " + what + " (" + std::strerror(warning.error) +
                         ")");
     }
+    for (const BackendNotice& notice : report.notices) {
+        switch (notice.kind) {
+            case BackendNotice::Kind::kScreenshotsStopped:
+                // Pictures are a by-product: the run went on without them.
+                notes.push_back("noctivor: screenshots stopped: " + notice.detail);
+                break;
+        }
+    }
     return notes;
 }
 

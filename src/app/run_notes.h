@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/backend.h"
 #include "platform/services/file_service.h"
 #include "platform/services/run_end.h"
 
@@ -32,14 +33,17 @@ struct RunReport {
     std::string passwordPath;                               // the host file that C:\DUSKVEIL.CFG stood for
     bool headless = false;                                  // scripts read the status; only failures get a note
     std::vector<platform::services::FileWarning> warnings;  // of saves that went through
+    std::vector<BackendNotice> notices;                     // what the backend met on the way
+    bool window = false;                                    // the run was shown in a window
 };
 
 // The note without its line end, or nothing.
 std::optional<std::string> NoteAfterRun(const RunReport& report,
                                         const std::function<FileFacts(const std::string&)>& lookAt);
 
-// A line for each thing a save went through despite, without line ends;
-// headless runs get them too, since the status alone cannot say them.
+// A line for each thing a save went through despite, and for each of the
+// backend's notices, without line ends; headless runs get them too, since the
+// status alone cannot say them.
 std::vector<std::string> WarningNotesAfterRun(const RunReport& report);
 
 }  // namespace noctivor::app

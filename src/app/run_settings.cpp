@@ -4,9 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/permutation_setting.h"
+#include "app/remembered_drive.h"
+#include "app/run_title.h"
+#include "platform/dos/drive_map.h"
 #include "platform/dos/image_drive.h"
 #include "platform/host/host_paths.h"
 #include "shared/quoted_text.h"
+#include "store/password_store.h"
 
 namespace noctivor::app {
 
@@ -51,47 +56,126 @@ std::string DefaultDriveC(const Environment& environment) {
     return "./noctivor";
 }
 
-RunSettings SettingsForRun(const CommandLine& line, Environment environment, const HomeDirectoryOf& homeOf) {
-    RunSettings settings;
-    settings.quiet = line.quiet;
+namespace {
+
+// Drive C:'s folder and the file PATH named; a PATH that names neither is
+// refused, why in `problem`.
+DriveSettings DriveFor(const CommandLine& line, const Environment& environment, const HomeDirectoryOf& homeOf,
+                       std::string& problem) {
+    DriveSettings drive;
     std::optional<std::string> named = line.driveC;
     if (!named) {
         const std::optional<std::string> variable = environment.Get("NOCTIVOR_DRIVE_C");
         if (variable && !variable->empty()) named = variable;
     }
-    std::string driveC;
-    std::string namedPasswordFile;
     if (line.path) {
         const std::string name = platform::host::NameOf(*line.path);
         struct stat info {};
         if (platform::dos::SameDosName(name, "DUSKVEIL.CFG")) {
-            driveC = platform::host::DirectoryOf(*line.path);
-            namedPasswordFile = name;
+            drive.driveC = platform::host::DirectoryOf(*line.path);
+            drive.namedPasswordFile = name;
         } else if (stat(line.path->c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-            driveC = *line.path;
+            drive.driveC = *line.path;
         } else if (stat(line.path->c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
             // A disk image whose volume is drive C:; any other file is refused here.
             if (const auto notAnImage = platform::dos::NotADiskImage(*line.path)) {
-                settings.problem = QuotedAlways(*line.path) +
-                                   " is neither a folder, a password file named DUSKVEIL.CFG nor a disk image (" +
-                                   *notAnImage + ")";
+                problem = QuotedAlways(*line.path) +
+                          " is neither a folder, a password file named DUSKVEIL.CFG nor a disk image (" + *notAnImage +
+                          ")";
             } else {
-                driveC = *line.path;
+                drive.driveC = *line.path;
             }
         } else if (lstat(line.path->c_str(), &info) == 0) {
-            settings.problem =
+            problem =
                 QuotedAlways(*line.path) + " is neither a folder, a password file named DUSKVEIL.CFG nor a disk image";
         } else {
-            driveC = *line.path;
+            drive.driveC = *line.path;
         }
     } else if (named) {
-        driveC = ExpandTilde(*named, environment, homeOf);
+        drive.driveC = ExpandTilde(*named, environment, homeOf);
     } else {
-        driveC = DefaultDriveC(environment);
+        drive.driveC = DefaultDriveC(environment);
     }
-    DisplayChoice display = ChooseDisplay(line.display, environment);
-    settings.backend =
-        BackendSettings{std::move(environment), std::move(driveC), std::move(display), std::move(namedPasswordFile)};
+    return drive;
+}
+
+std::string RefusedLine(const std::string& problem) { return "noctivor: " + problem + "\nTry 'noctivor --help'."; }
+
+}  // namespace
+
+void UseDrive(RunSettings& settings, DriveSettings drive) {
+    BackendSettings& backend = settings.backend;
+    backend.drive = std::move(drive);
+    backend.window.title = backend.terminal.title = RunTitle(backend.drive, settings.home);
+}
+
+RunSettings SettingsOfThisProcess(const CommandLine& line) {
+    return SettingsForRun(line, ReadProcessEnvironment(), HomeDirectoryFromUserDatabase);
+}
+
+std::string PasswordFileHostPath(const DriveSettings& drive) {
+    const platform::dos::DriveMap drives(drive.driveC, drive.namedPasswordFile);
+    // A disk image holds it inside: the notes name the image.
+    if (drives.IsImage()) return drive.driveC;
+    // Its name is on drive C: and stays inside it, so there always is one.
+    return drives.HostPath(store::kPasswordFileName).value();
+}
+
+RunSettings SettingsForRun(const CommandLine& line, const Environment& environment, const HomeDirectoryOf& homeOf) {
+    RunSettings settings;
+    settings.quiet = line.quiet;
+    settings.create = line.create;
+    BackendSettings& backend = settings.backend;
+    backend.display = ChooseDisplay(line.display, environment);
+    backend.consoleIsTerminal = environment.stdinIsTerminal && environment.stdoutIsTerminal;
+    settings.notes = {environment.stderrIsTerminal, WindowVideoDrivers(environment)};
+    settings.refusalWindowNamed = backend.display.Names(DisplayKind::kWindow);
+    // The first refusal is the one said.
+    const auto refuse = [&settings](std::string note) {
+        if (settings.refusal.empty()) settings.refusal = std::move(note);
+    };
+    if (line.request == CommandLine::Request::kRefused) refuse(RefusedLine(line.problem));
+
+    std::string problem;
+    backend.drive = DriveFor(line, environment, homeOf, problem);
+    if (!problem.empty()) refuse(RefusedLine(problem));
+
+    std::string permutationRefusal;
+    settings.permutation = ReadPermutationText(environment.Get("NOCTIVOR_PERMUTATION_TEXT"), permutationRefusal);
+    if (!settings.permutation) refuse(permutationRefusal);
+    if (line.create && settings.refusal.empty()) {
+        const std::string passwordPath = PasswordFileHostPath(backend.drive);
+        const bool image = platform::dos::DriveMap(backend.drive.driveC).IsImage();
+        if (const auto refusal = image ? FirstFileRefusalInImage(passwordPath, store::kPasswordFileName)
+                                       : FirstFileRefusal(passwordPath)) {
+            refuse("noctivor: " + *refusal);
+        }
+    }
+    if (!backend.display.problem.empty()) refuse("noctivor: " + backend.display.problem);
+
+    settings.driveNamed = line.driveC || line.path || !environment.Get("NOCTIVOR_DRIVE_C").value_or("").empty();
+    settings.home = environment.Get("HOME").value_or("");
+    settings.windowOnDesktop = WindowIsOnADesktop(environment);
+    settings.rememberedDriveFile = RememberedDriveFile(environment);
+    backend.headless.screenshotsFolder = environment.Get("NOCTIVOR_SCREENSHOTS").value_or("");
+    backend.window.videoDrivers = settings.notes.videoDrivers;
+    backend.window.chooser = {environment.Get("PATH").value_or(""), environment.Get("XDG_CURRENT_DESKTOP").value_or(""),
+                              environment.Get("DBUS_SESSION_BUS_ADDRESS").value_or(""),
+                              environment.Get("XDG_RUNTIME_DIR").value_or("")};
+    backend.terminal = TerminalSettingsFrom(environment);
+    backend.terminal.named = backend.display.Names(DisplayKind::kTerminal);
+    backend.window.title = backend.terminal.title = RunTitle(backend.drive, settings.home);
+    std::string refusal;
+    if (const auto colours = ReadTerminalColours(environment.Get("NOCTIVOR_TERMINAL_COLOURS"), refusal)) {
+        backend.terminal.colours = *colours;
+    } else {
+        refuse("noctivor: " + refusal);
+    }
+    if (const auto graphics = ReadTerminalGraphics(environment.Get("NOCTIVOR_TERMINAL_GRAPHICS"), refusal)) {
+        backend.terminal.graphics = *graphics;
+    } else {
+        refuse("noctivor: " + refusal);
+    }
     return settings;
 }
 

@@ -1,5 +1,7 @@
-// The settings of one run: the command line laid over the environment. The
-// option wins over its variable; everything else is read as before.
+// The settings of one run, read once before anything starts: the command line
+// laid over the environment (the option wins over its variable), every value
+// typed and checked, so that a bad one is refused here whichever display was
+// chosen. Nothing else reads the environment.
 #pragma once
 
 #include <functional>
@@ -9,6 +11,8 @@
 #include "app/backend_settings.h"
 #include "app/command_line.h"
 #include "app/environment.h"
+#include "app/note_box.h"
+#include "shared/permutation_text.h"
 
 namespace noctivor::app {
 
@@ -30,11 +34,28 @@ std::string ExpandTilde(const std::string& path, const Environment& environment,
 std::string DefaultDriveC(const Environment& environment);
 
 struct RunSettings {
-    BackendSettings backend;  // the environment, drive C: and the display, the options applied
+    BackendSettings backend;  // drive C:, the display and what each backend needs
+    bool create = false;      // --create: the dialogue asks only for a first password
     bool quiet = false;
-    // When PATH is refused: why, one line without the program's name.
-    std::string problem;
+    std::optional<PermutationText> permutation;  // nothing when refused
+    NoteSettings notes;
+    // The first refused setting, the whole note as printed ("noctivor: ...");
+    // "" when every setting is accepted. The run ends with status 5 before
+    // anything starts.
+    std::string refusal;
+    // The refused run asked for the window by name, and so may show the note
+    // in a message box.
+    bool refusalWindowNamed = false;
+    // What finding drive C: needs when nothing names it (app/file_question).
+    bool driveNamed = false;  // -C, NOCTIVOR_DRIVE_C or PATH named it
+    std::string home;         // HOME, "" when unset
+    bool windowOnDesktop = false;  // the window's drivers reach a desktop, for a chooser to open on
+    std::optional<std::string> rememberedDriveFile;  // where a chosen folder is remembered
 };
+
+// Drive C: found otherwise (remembered, or chosen in the file chooser): the
+// backends' settings, titles and all, follow.
+void UseDrive(RunSettings& settings, DriveSettings drive);
 
 // Why --create may not make a first password file at `passwordPath`: there
 // is one already (or a link in its place). Nothing when the name is free.
@@ -42,10 +63,19 @@ std::optional<std::string> FirstFileRefusal(const std::string& passwordPath);
 // The same for a drive C: that is a disk image, which holds `dosName` or not.
 std::optional<std::string> FirstFileRefusalInImage(const std::string& image, const std::string& dosName);
 
-// PATH is a file named DUSKVEIL.CFG in any case (there or not yet), which
-// stands for its folder and is the file used, or a disk image, or else drive
-// C:'s folder; an existing file that is neither is refused. A PATH that is not there is a
-// folder, as with -C.
-RunSettings SettingsForRun(const CommandLine& line, Environment environment, const HomeDirectoryOf& homeOf);
+// The settings for a line to run (or refused). PATH is a file named
+// DUSKVEIL.CFG in any case (there or not yet), which stands for its folder and
+// is the file used, or a disk image, or else drive C:'s folder; an existing
+// file that is neither is refused. A PATH that is not there is a folder, as
+// with -C.
+RunSettings SettingsForRun(const CommandLine& line, const Environment& environment, const HomeDirectoryOf& homeOf);
+
+// The settings of this process: its command line over its environment and
+// standard streams, the homes from the system's user database.
+RunSettings SettingsOfThisProcess(const CommandLine& line);
+
+// The host path of C:\DUSKVEIL.CFG, spelt as the file exists now; for a disk
+// image, the image, which the notes name.
+std::string PasswordFileHostPath(const DriveSettings& drive);
 
 }  // namespace noctivor::app

@@ -24,15 +24,14 @@ std::string PrintableTitleText(const std::string& text) {
     return shown;
 }
 
-std::string RunTitle(const BackendSettings& settings) {
-    std::string folder = settings.driveC;
-    const std::string home = settings.environment.Get("HOME").value_or("");
+std::string RunTitle(const DriveSettings& drive, const std::string& home) {
+    std::string folder = drive.driveC;
     if (home.size() > 1 && folder.compare(0, home.size(), home) == 0 &&
         (folder.size() == home.size() || folder[home.size()] == '/')) {
         folder = "~" + folder.substr(home.size());
     }
-    const char* origin = settings.driveOrigin == DriveOrigin::kRemembered ? " (remembered)"
-                         : settings.driveOrigin == DriveOrigin::kChosen   ? " (chosen)"
+    const char* origin = drive.driveOrigin == DriveOrigin::kRemembered ? " (remembered)"
+                         : drive.driveOrigin == DriveOrigin::kChosen   ? " (chosen)"
                                                                           : "";
     return PrintableTitleText("noctivor \u2014 C: is " + folder + origin + " \u2014 " + platform::host::kHostKeyName +
                               " quits");

@@ -9,10 +9,10 @@
 
 namespace noctivor::app {
 
-// The home directory is shown as ~. The folder's bytes are the user's: any
-// control character, and anything that is not UTF-8, is shown as '?', so that
-// a path can neither end a terminal's title sequence nor upset SDL.
-std::string RunTitle(const BackendSettings& settings);
+// `home` (HOME) is shown as ~. The folder's bytes are the user's: any control
+// character, and anything that is not UTF-8, is shown as '?', so that a path
+// can neither end a terminal's title sequence nor upset SDL.
+std::string RunTitle(const DriveSettings& drive, const std::string& home);
 
 // `text` with control characters (C0, DEL, C1) and bytes that are not UTF-8 as '?'.
 std::string PrintableTitleText(const std::string& text);

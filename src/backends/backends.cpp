@@ -36,7 +36,7 @@ public:
 class UnavailableBackend : public app::Backend {
 public:
     UnavailableBackend(const app::BackendSettings& settings, std::string reason)
-        : common_(settings),
+        : common_(settings.drive),
           screen_(std::move(reason)),
           // No display was taken, so there is nothing for a key to give back:
           // the report stands, and the note that says why follows at once
@@ -53,15 +53,17 @@ private:
     platform::services::Services services_;
 };
 
-// Why there is no display: the problem's whole reason when it has one, else
-// what the surroundings lack for the display chosen, with what its own
-// library said.
+// Why there is no display: what the surroundings lack for the display chosen,
+// with what its own library said; the window's whole reason instead when its
+// module was refused, which is no fault of the surroundings.
 std::unique_ptr<app::Backend> MakeUnavailableBackend(const app::BackendSettings& settings,
-                                                     const app::StartProblem& problem) {
-    if (!problem.reason.empty()) return std::make_unique<UnavailableBackend>(settings, problem.reason);
+                                                     const app::StartProblem& problem,
+                                                     const std::string& windowReason) {
+    if (settings.display.named && !problem.reason.empty()) {
+        return std::make_unique<UnavailableBackend>(settings, problem.reason);
+    }
     const std::string detail = problem.detail.empty() ? "" : " (" + QuotedIfUnsafe(problem.detail) + ")";
-    return std::make_unique<UnavailableBackend>(settings,
-                                                app::WhyNoDisplay(settings.display, settings.environment) + detail);
+    return std::make_unique<UnavailableBackend>(settings, app::WhyNoDisplay(settings.display, windowReason) + detail);
 }
 
 }  // namespace
@@ -70,11 +72,12 @@ std::unique_ptr<app::Backend> TryStartBackend(app::DisplayKind kind, const app::
                                               app::StartProblem& problem) {
     switch (kind) {
         case app::DisplayKind::kHeadless:
-            return MakeHeadlessBackend(settings, LoadScreenPngWriter);
+            return MakeHeadlessBackend(settings.drive, settings.headless, settings.consoleIsTerminal,
+                                       LoadScreenPngWriter);
         case app::DisplayKind::kWindow:
-            return TryStartWindowModule(settings, problem);
+            return TryStartWindowModule(settings.drive, settings.window, problem);
         case app::DisplayKind::kTerminal:
-            return TryStartTerminalModule(settings, problem);
+            return TryStartTerminalModule(settings.drive, settings.terminal, problem);
     }
     return nullptr;
 }
@@ -82,13 +85,15 @@ std::unique_ptr<app::Backend> TryStartBackend(app::DisplayKind kind, const app::
 std::unique_ptr<app::Backend> StartBackend(const app::BackendSettings& settings) {
     const app::DisplayChoice& choice = settings.display;
     app::StartProblem problem;
+    std::string windowReason;  // the window's own, where its module is there but refused
     for (app::DisplayKind kind : choice.candidates) {
         problem = {};
         if (auto backend = TryStartBackend(kind, settings, problem)) return backend;
+        if (kind == app::DisplayKind::kWindow && !problem.notInstalled) windowReason = problem.reason;
     }
     // A kind asked for by name gives its own reason; after trying what the
     // surroundings offered, what each candidate lacked is said once instead.
-    return MakeUnavailableBackend(settings, choice.named ? problem : app::StartProblem{});
+    return MakeUnavailableBackend(settings, choice.named ? problem : app::StartProblem{}, windowReason);
 }
 
 }  // namespace noctivor::backends

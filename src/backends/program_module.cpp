@@ -1,8 +1,10 @@
 #include "backends/program_module.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <optional>
 
 #include "backends/window_module_check.h"
@@ -36,7 +38,9 @@ std::vector<std::string> ProgramModuleCandidates(const std::string& programFolde
     return {programFolder + "/" + file, programFolder + "/" NOCTIVOR_MODULE_FROM_PROGRAM "/" + file};
 }
 
-void* LoadProgramModule(const std::string& file, std::initializer_list<const char*> entries, std::string& problems) {
+void* LoadProgramModule(const std::string& file, std::initializer_list<const char*> entries, std::string& problems,
+                        bool* found) {
+    if (found != nullptr) *found = false;
     const auto refuse = [&problems](const std::string& path, const std::string& why) {
         problems += (problems.empty() ? "" : "; ") + Quoted(path) + ": " + why;
     };
@@ -46,6 +50,8 @@ void* LoadProgramModule(const std::string& file, std::initializer_list<const cha
         return nullptr;
     }
     for (const std::string& path : ProgramModuleCandidates(folder, file)) {
+        struct stat there {};
+        if (found != nullptr && (lstat(path.c_str(), &there) == 0 || errno != ENOENT)) *found = true;
         // dlopen runs the module's constructors: nothing of it runs before it
         // is known to be this build's, from a place no other user could have written.
         std::string resolved;

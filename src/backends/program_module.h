@@ -17,7 +17,10 @@ std::vector<std::string> ProgramModuleCandidates(const std::string& programFolde
 // have put it, is whole, of this build (its version note is the program's
 // version) and has every one of `entries`; nothing of it runs before the
 // first three are known. Never unloaded: its code lives until the program
-// ends. Nothing when none is, with every reason met in `problems`.
-void* LoadProgramModule(const std::string& file, std::initializer_list<const char*> entries, std::string& problems);
+// ends. Nothing when none is, with every reason met in `problems`; `found`,
+// when given, says whether any candidate is there at all (a module not
+// installed, or one refused).
+void* LoadProgramModule(const std::string& file, std::initializer_list<const char*> entries, std::string& problems,
+                        bool* found = nullptr);
 
 }  // namespace noctivor::backends

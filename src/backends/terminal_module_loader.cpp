@@ -7,12 +7,14 @@
 
 namespace noctivor::backends {
 
-std::unique_ptr<app::Backend> TryStartTerminalModule(const app::BackendSettings& settings, app::StartProblem& problem) {
-    using StartEntry = app::Backend* (*)(const app::BackendSettings&, app::StartProblem&);
+std::unique_ptr<app::Backend> TryStartTerminalModule(const app::DriveSettings& drive,
+                                                     const app::TerminalSettings& settings,
+                                                     app::StartProblem& problem) {
+    using StartEntry = app::Backend* (*)(const app::DriveSettings&, const app::TerminalSettings&, app::StartProblem&);
     std::string problems;
     if (void* module = LoadProgramModule(NOCTIVOR_TERMINAL_MODULE_FILE, {kTerminalModuleEntry}, problems)) {
         const auto start = reinterpret_cast<StartEntry>(dlsym(module, kTerminalModuleEntry));
-        return std::unique_ptr<app::Backend>(start(settings, problem));
+        return std::unique_ptr<app::Backend>(start(drive, settings, problem));
     }
     problem.reason = "the terminal's module cannot be loaded (" + problems + ")";
     return nullptr;

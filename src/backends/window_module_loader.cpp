@@ -17,11 +17,12 @@
 namespace noctivor::backends {
 namespace {
 
-using StartEntry = app::Backend* (*)(const app::BackendSettings&, app::StartProblem&);
+using StartEntry = app::Backend* (*)(const app::DriveSettings&, const app::WindowSettings&, app::StartProblem&);
 using MessageBoxEntry = bool (*)(const char*, int);
 
-void* LoadModule(std::string& problems) {
-    return LoadProgramModule(NOCTIVOR_WINDOW_MODULE_FILE, {kWindowModuleEntry, kMessageBoxEntry}, problems);
+// `found`: some candidate is there at all.
+void* LoadModule(std::string& problems, bool& found) {
+    return LoadProgramModule(NOCTIVOR_WINDOW_MODULE_FILE, {kWindowModuleEntry, kMessageBoxEntry}, problems, &found);
 }
 
 }  // namespace
@@ -30,20 +31,24 @@ std::vector<std::string> WindowModuleCandidates(const std::string& programFolder
     return ProgramModuleCandidates(programFolder, NOCTIVOR_WINDOW_MODULE_FILE);
 }
 
-std::unique_ptr<app::Backend> TryStartWindowModule(const app::BackendSettings& settings, app::StartProblem& problem) {
+std::unique_ptr<app::Backend> TryStartWindowModule(const app::DriveSettings& drive, const app::WindowSettings& settings,
+                                                   app::StartProblem& problem) {
     std::string problems;
-    if (void* module = LoadModule(problems)) {
+    bool found = false;
+    if (void* module = LoadModule(problems, found)) {
         const auto start = reinterpret_cast<StartEntry>(dlsym(module, kWindowModuleEntry));
-        return std::unique_ptr<app::Backend>(start(settings, problem));
+        return std::unique_ptr<app::Backend>(start(drive, settings, problem));
     }
     // Said once, in the note after the run, as every other reason for no display.
     problem.reason = "the window's module cannot be loaded (" + problems + ")";
+    problem.notInstalled = !found;
     return nullptr;
 }
 
 bool ShowNoteInMessageBox(const std::string& note, app::NoteBoxKind kind) {
     std::string problems;
-    void* module = LoadModule(problems);
+    bool found = false;
+    void* module = LoadModule(problems, found);
     if (module == nullptr) return false;
     const auto show = reinterpret_cast<MessageBoxEntry>(dlsym(module, kMessageBoxEntry));
     // SDL shows its X11 box from a process it forks and waits for, deaf to

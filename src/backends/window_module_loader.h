@@ -19,8 +19,10 @@ std::vector<std::string> WindowModuleCandidates(const std::string& programFolder
 
 // The window backend from the module, as TryStartWindowBackend gives it. A
 // module that cannot be loaded counts as no display server: nothing, with
-// every reason the loader met as the problem's whole reason.
-std::unique_ptr<app::Backend> TryStartWindowModule(const app::BackendSettings& settings, app::StartProblem& problem);
+// every reason the loader met as the problem's whole reason (and whether the
+// module is there at all).
+std::unique_ptr<app::Backend> TryStartWindowModule(const app::DriveSettings& drive, const app::WindowSettings& settings,
+                                                   app::StartProblem& problem);
 
 // Shows `note` in SDL's message box through the module, loaded now if no
 // window was tried, and waits until the box is closed; false when the module

@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include "shared/quoted_text.h"
+
 namespace noctivor {
 
 std::optional<PermutationText> PermutationText::Parse(std::string_view text, std::string& problem) {
@@ -18,7 +20,7 @@ std::optional<PermutationText> PermutationText::Parse(std::string_view text, std
     std::set<std::string_view> seen;
     for (int row = 0; row < kRows; ++row) {
         const std::string_view digits = text.substr(static_cast<std::size_t>(row * kColumns), kColumns);
-        const std::string label = "row " + std::to_string(row + 1) + " (\"" + std::string(digits) + "\")";
+        const std::string label = "row " + std::to_string(row + 1) + " (" + QuotedAlways(digits) + ")";
         unsigned used = 0;
         for (char ch : digits) {
             if (ch < '1' || ch > '7') {

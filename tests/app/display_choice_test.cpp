@@ -59,7 +59,7 @@ TEST(DisplayChoiceTest, TriesOnlyWhatTheSurroundingsOffer) {
         EXPECT_EQ(choice.problem, "") << c.name;
     }
     EXPECT_EQ(ChooseDisplay({}, Make({{"NOCTIVOR_DISPLAY", "tv"}})).problem,
-              "NOCTIVOR_DISPLAY must be headless, window, terminal or auto, not 'tv'");
+              "NOCTIVOR_DISPLAY must be auto, window, terminal or headless, not 'tv'");
 }
 
 TEST(DisplayChoiceTest, TheWindowTriesOnlyTheDisplayServersNamed) {
@@ -99,11 +99,30 @@ TEST(DisplayChoiceTest, SaysWhyNoDisplayCouldBeHad) {
         {Make({{"NOCTIVOR_DISPLAY", "terminal"}, {"TERM", "xterm"}}),
          "there is no terminal on standard input and output, and no controlling terminal"},
     };
-    for (const Case& c : cases) EXPECT_EQ(WhyNoDisplay(ChooseDisplay({}, c.environment), c.environment), c.why);
+    for (const Case& c : cases) EXPECT_EQ(WhyNoDisplay(ChooseDisplay({}, c.environment)), c.why);
     // Named by the option, over a variable that names another.
-    EXPECT_EQ(WhyNoDisplay(ChooseDisplay("window", Make({{"NOCTIVOR_DISPLAY", "terminal"}})),
-                           Make({{"NOCTIVOR_DISPLAY", "terminal"}})),
+    EXPECT_EQ(WhyNoDisplay(ChooseDisplay("window", Make({{"NOCTIVOR_DISPLAY", "terminal"}}))),
               "no display server is named (DISPLAY and WAYLAND_DISPLAY are unset)");
+}
+
+TEST(DisplayChoiceTest, AWindowThatFailedOfItselfIsNotBlamedOnTheDisplayServer) {
+    const std::string refused = "the window's module cannot be loaded ('/x/noctivor-window.so': not of this version)";
+    // Tried in auto mode beside a terminal that was not there, and named.
+    EXPECT_EQ(WhyNoDisplay(ChooseDisplay({}, Make({{"DISPLAY", ":9"}})), refused),
+              refused + ", and standard input and output are not a terminal");
+    EXPECT_EQ(WhyNoDisplay(ChooseDisplay("window", Make({{"DISPLAY", ":9"}})), refused), refused);
+}
+
+TEST(DisplayChoiceTest, TheOptionAndTheVariableTakeTheSameNamesInTheSameOrder) {
+    EXPECT_EQ(DisplayNames(), (std::vector<std::string>{"auto", "window", "terminal", "headless"}));
+    EXPECT_EQ(DisplayNamesInWords(), "auto, window, terminal or headless");
+    for (const std::string& name : DisplayNames()) {
+        EXPECT_TRUE(IsDisplayName(name));
+        EXPECT_EQ(ChooseDisplay(name, Make({})).problem, "") << name;
+        EXPECT_EQ(ChooseDisplay({}, Make({{"NOCTIVOR_DISPLAY", name}})).problem, "") << name;
+    }
+    EXPECT_FALSE(IsDisplayName("Window"));
+    EXPECT_FALSE(IsDisplayName(""));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/display_choice.h"
+
 namespace noctivor::app {
 namespace {
 
@@ -26,8 +28,7 @@ TEST_P(NoteBoxTest, OnlyForAWindowRunWhoseStandardErrorIsNotATerminal) {
     const BoxCase& c = GetParam();
     Environment environment;
     environment.variables = c.variables;
-    environment.stderrIsTerminal = c.stderrIsTerminal;
-    EXPECT_EQ(ShowsNoteInMessageBox(c.run, environment), c.shown);
+    EXPECT_EQ(ShowsNoteInMessageBox(c.run, {c.stderrIsTerminal, WindowVideoDrivers(environment)}), c.shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -54,17 +54,16 @@ TEST(RunSettingsTest, TheOptionWinsOverItsVariable) {
     line.quiet = true;
     const RunSettings run = SettingsForRun(
         line, WithVariables({{"NOCTIVOR_DRIVE_C", "/from/variable"}, {"NOCTIVOR_DISPLAY", "window"}}), FakeHome);
-    EXPECT_EQ(run.backend.driveC, "/from/option");
+    EXPECT_EQ(run.backend.drive.driveC, "/from/option");
     EXPECT_EQ(run.backend.display.candidates, std::vector<DisplayKind>{DisplayKind::kHeadless});
     EXPECT_TRUE(run.backend.display.named);
-    EXPECT_EQ(run.backend.environment.Get("NOCTIVOR_DISPLAY"), "window") << "the option is not written back";
     EXPECT_TRUE(run.quiet);
 }
 
 TEST(RunSettingsTest, WithoutOptionsTheVariablesWorkAsBefore) {
     const RunSettings run =
         SettingsForRun({}, WithVariables({{"NOCTIVOR_DRIVE_C", "rel/c"}, {"NOCTIVOR_DISPLAY", "terminal"}}), FakeHome);
-    EXPECT_EQ(run.backend.driveC, "rel/c");
+    EXPECT_EQ(run.backend.drive.driveC, "rel/c");
     EXPECT_EQ(run.backend.display.candidates, std::vector<DisplayKind>{DisplayKind::kTerminal});
     EXPECT_TRUE(run.backend.display.named);
     EXPECT_FALSE(run.quiet);
@@ -72,10 +71,10 @@ TEST(RunSettingsTest, WithoutOptionsTheVariablesWorkAsBefore) {
 
 TEST(RunSettingsTest, ExpandsTildeInTheVariableAndTheOption) {
     const auto env = WithVariables({{"HOME", "/home/me"}, {"NOCTIVOR_DRIVE_C", "~/dos/c"}});
-    EXPECT_EQ(SettingsForRun({}, env, FakeHome).backend.driveC, "/home/me/dos/c");
+    EXPECT_EQ(SettingsForRun({}, env, FakeHome).backend.drive.driveC, "/home/me/dos/c");
     CommandLine line;
     line.driveC = "~ann/c";  // as from --drive-c=~ann/c, which the shell leaves alone
-    EXPECT_EQ(SettingsForRun(line, env, FakeHome).backend.driveC, "/home/ann/c");
+    EXPECT_EQ(SettingsForRun(line, env, FakeHome).backend.drive.driveC, "/home/ann/c");
 }
 
 TEST(RunSettingsTest, TheDefaultFolderWhenNothingNamesDriveC) {
@@ -94,7 +93,7 @@ TEST(RunSettingsTest, TheDefaultFolderWhenNothingNamesDriveC) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(DefaultDriveC(WithVariables(c.variables)), c.driveC);
-        EXPECT_EQ(SettingsForRun({}, WithVariables(c.variables), FakeHome).backend.driveC, c.driveC);
+        EXPECT_EQ(SettingsForRun({}, WithVariables(c.variables), FakeHome).backend.drive.driveC, c.driveC);
     }
 }
 
@@ -126,11 +125,86 @@ TEST(RunSettingsTest, APathIsTheFolderOrThePasswordFileInIt) {
         CommandLine line;
         line.path = c.path;
         const RunSettings run = SettingsForRun(line, WithVariables({{"NOCTIVOR_DRIVE_C", "/from/variable"}}), FakeHome);
-        EXPECT_EQ(run.problem, c.problem) << c.path;
+        EXPECT_EQ(run.refusal, c.problem.empty() ? "" : "noctivor: " + c.problem + "\nTry 'noctivor --help'.")
+            << c.path;
         if (!c.problem.empty()) continue;
-        EXPECT_EQ(run.backend.driveC, c.driveC) << c.path << ": PATH wins over the variable";
-        EXPECT_EQ(run.backend.namedPasswordFile, c.namedFile) << c.path;
+        EXPECT_EQ(run.backend.drive.driveC, c.driveC) << c.path << ": PATH wins over the variable";
+        EXPECT_EQ(run.backend.drive.namedPasswordFile, c.namedFile) << c.path;
     }
+}
+
+// Each bad value is refused while the settings are read, whichever display
+// is chosen (headless never reads the terminal's), the first one named.
+TEST(RunSettingsTest, EveryBadValueIsRefusedWhateverTheDisplay) {
+    const struct {
+        std::map<std::string, std::string> variables;
+        const char* refusal;
+    } cases[] = {
+        {{{"NOCTIVOR_TERMINAL_GRAPHICS", "bogus"}},
+         "noctivor: NOCTIVOR_TERMINAL_GRAPHICS must be auto, kitty, sixel or cells, not 'bogus'"},
+        {{{"NOCTIVOR_TERMINAL_COLOURS", "16"}},
+         "noctivor: NOCTIVOR_TERMINAL_COLOURS must be truecolor, truecolour, 24bit, 256 or auto, not '16'"},
+        {{{"NOCTIVOR_PERMUTATION_TEXT", "1"}},
+         "noctivor: PermutationText refused: must be 245 digits, found 1 characters"},
+        {{{"NOCTIVOR_PERMUTATION_TEXT", "1"}, {"NOCTIVOR_TERMINAL_COLOURS", "16"}},
+         "noctivor: PermutationText refused: must be 245 digits, found 1 characters"},
+        {{{"NOCTIVOR_TERMINAL_COLOURS", "16"}, {"NOCTIVOR_TERMINAL_GRAPHICS", "bogus"}},
+         "noctivor: NOCTIVOR_TERMINAL_COLOURS must be truecolor, truecolour, 24bit, 256 or auto, not '16'"},
+    };
+    for (const auto& c : cases) {
+        for (const char* display : {"headless", "terminal", "window", "auto"}) {
+            CommandLine line;
+            line.display = display;
+            const RunSettings run = SettingsForRun(line, WithVariables(c.variables), FakeHome);
+            EXPECT_EQ(run.refusal, c.refusal) << display;
+            // Only a window asked for by name may show it in a box.
+            EXPECT_EQ(run.refusalWindowNamed, std::string(display) == "window") << display;
+        }
+    }
+    EXPECT_EQ(SettingsForRun({}, WithVariables({{"NOCTIVOR_DISPLAY", "tv"}}), FakeHome).refusal,
+              "noctivor: NOCTIVOR_DISPLAY must be auto, window, terminal or headless, not 'tv'");
+    CommandLine refused;
+    refused.request = CommandLine::Request::kRefused;
+    refused.problem = "unknown option '--bogus'";
+    refused.display = "window";
+    const RunSettings run = SettingsForRun(refused, WithVariables({{"NOCTIVOR_TERMINAL_COLOURS", "16"}}), FakeHome);
+    EXPECT_EQ(run.refusal, "noctivor: unknown option '--bogus'\nTry 'noctivor --help'.");
+    EXPECT_TRUE(run.refusalWindowNamed);
+}
+
+TEST(RunSettingsTest, EachBackendIsGivenItsOwnTypedSettings) {
+    CommandLine line;
+    line.driveC = "/home/me/dos/c";
+    line.display = "terminal";
+    line.create = true;
+    Environment environment = WithVariables({{"HOME", "/home/me"},
+                                             {"TERM", "xterm-256color"},
+                                             {"COLORTERM", "24bit"},
+                                             {"STY", "1.pts-0.host"},
+                                             {"NOCTIVOR_TERMINAL_COLOURS", "256"},
+                                             {"NOCTIVOR_TERMINAL_GRAPHICS", "sixel"},
+                                             {"NOCTIVOR_SCREENSHOTS", "/tmp/shots"},
+                                             {"NOCTIVOR_SDL_VIDEODRIVER", "dummy"}});
+    environment.stdinIsTerminal = environment.stdoutIsTerminal = true;
+    const RunSettings run = SettingsForRun(line, environment, FakeHome);
+    ASSERT_EQ(run.refusal, "");
+    EXPECT_TRUE(run.create);
+    ASSERT_TRUE(run.permutation);
+    const BackendSettings& backend = run.backend;
+    EXPECT_TRUE(backend.consoleIsTerminal);
+    EXPECT_EQ(backend.headless.screenshotsFolder, "/tmp/shots");
+    EXPECT_EQ(backend.window.videoDrivers, "dummy");
+    EXPECT_EQ(run.notes.videoDrivers, "dummy");
+    EXPECT_EQ(backend.window.title, backend.terminal.title);
+    EXPECT_NE(backend.terminal.title.find("C: is ~/dos/c"), std::string::npos) << backend.terminal.title;
+    const TerminalSettings& terminal = backend.terminal;
+    EXPECT_EQ(terminal.term, "xterm-256color");
+    EXPECT_EQ(terminal.colours, TerminalColours::kPalette256);
+    EXPECT_TRUE(terminal.colourTermSaysTrueColour);
+    EXPECT_EQ(terminal.graphics, TerminalGraphics::kSixel);
+    EXPECT_EQ(terminal.multiplexer, Multiplexer::kScreen);
+    EXPECT_TRUE(terminal.standardStreamsAreTerminal);
+    EXPECT_TRUE(terminal.named);
 }
 
 }  // namespace

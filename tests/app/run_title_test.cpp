@@ -7,13 +7,6 @@
 namespace noctivor::app {
 namespace {
 
-BackendSettings SettingsFor(const std::string& driveC, const std::string& home) {
-    BackendSettings settings;
-    settings.driveC = driveC;
-    if (!home.empty()) settings.environment.variables["HOME"] = home;
-    return settings;
-}
-
 struct TitleCase {
     const char* name;
     std::string driveC, home, expected;
@@ -24,7 +17,7 @@ class RunTitleTest : public ::testing::TestWithParam<TitleCase> {};
 
 TEST_P(RunTitleTest, NamesTheFolderAndTheHostKey) {
     const TitleCase& c = GetParam();
-    EXPECT_EQ(RunTitle(SettingsFor(c.driveC, c.home)), c.expected);
+    EXPECT_EQ(RunTitle(c.driveC, c.home), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

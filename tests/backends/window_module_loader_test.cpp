@@ -136,6 +136,25 @@ TEST_F(WindowModuleRunTest, WithoutItsModuleTheChoiceFallsThroughAsWithoutADispl
         << "no complaint when nothing was asked for: " << result.err;
 }
 
+TEST_F(WindowModuleRunTest, AModuleThatIsThereButRefusedIsNamedAsTheCauseAlsoWhenNotAskedFor) {
+    // A module cut short beside the program: the display server is not to blame.
+    const std::string binary = LoneCopy();
+    WriteFileBytes(lone_.File("noctivor-window.so"),
+                   "\x7f"
+                   "ELF");
+    const ProgramResult result =
+        RunProgram({{"DISPLAY", ":0"}, {"NOCTIVOR_DRIVE_C", drive_.path().string()}}, "duskabc\r", {}, binary);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, kNoScreenReport);
+    EXPECT_EQ(result.err.rfind("noctivor: no display could be used: the window's module cannot be loaded (", 0), 0u)
+        << result.err;
+    EXPECT_NE(result.err.find("), and standard input and output are not a terminal; --display=headless"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.err.find("could not be reached"), std::string::npos) << result.err;
+    EXPECT_EQ(ReadFileBytes(drive_.File("DUSKVEIL.CFG")), PasswordFileBytes("DUSK", 12));
+}
+
 TEST_F(WindowModuleRunTest, AHeadlessRunMapsNoWindowLibraryWhileItWaitsForAKey) {
     // Even with a display server named: the headless run never tries a window.
     HeldProgram run({{"NOCTIVOR_DISPLAY", "headless"},

@@ -19,7 +19,8 @@ allowed_for() {
     platform/dos) echo "platform/dos platform/save platform/fat platform/host platform/services shared" ;;
     store | display) echo "$1 platform/services shared" ;;
     dialogue) echo "dialogue store display platform/services shared" ;;
-    app) echo "app platform/dos platform/save platform/host platform/pc platform/services shared" ;;
+    # The application runs the dialogue; the backends below it never do.
+    app) echo "app dialogue store display platform/dos platform/save platform/host platform/pc platform/services shared" ;;
     # The terminal's own folders, bottom-up: the device, then the keys and the
     # pictures that need it; the screen, keyboard and console at its root.
     backends/terminal/device | backends/terminal/cells) echo "$1 app platform/dos platform/save platform/host platform/pc platform/services shared" ;;

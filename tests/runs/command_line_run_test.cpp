@@ -8,6 +8,8 @@
 #include <regex>
 
 #include "app/usage_text.h"
+#include "shared/default_permutation_text.h"
+#include "shared/quoted_text.h"
 #include "support/child_process.h"
 #include "support/test_support.h"
 
@@ -95,6 +97,48 @@ TEST_F(CommandLineRunTest, AMistakeIsOneLineAndStatusFiveBeforeTheScreenIsTaken)
         EXPECT_EQ(result.status, 5) << mistake.line;
         EXPECT_EQ(result.out, "") << mistake.line;
         EXPECT_EQ(result.err, std::string(mistake.line) + "Try 'noctivor --help'.\n");
+    }
+    EXPECT_FALSE(ScreenTaken());
+    EXPECT_EQ(ReadFileBytes(drive.File("DUSKVEIL.CFG")), kStored);
+}
+
+// Every setting is read and checked before anything starts, so that a bad
+// value is refused alike whichever display was to show the run, even one that
+// would never have read it; its bytes are quoted, whatever they hold.
+TEST_F(CommandLineRunTest, EveryBadValueIsRefusedWithFiveUnderEveryDisplay) {
+    const struct {
+        const char* variable;
+        std::string value;
+        std::string line;  // the refusal as printed
+    } bad[] = {
+        {"NOCTIVOR_TERMINAL_GRAPHICS", "bogus",
+         "noctivor: NOCTIVOR_TERMINAL_GRAPHICS must be auto, kitty, sixel or cells, not 'bogus'\n"},
+        {"NOCTIVOR_TERMINAL_GRAPHICS", "\x1b]2;owned\x07\nnext",
+         "noctivor: NOCTIVOR_TERMINAL_GRAPHICS must be auto, kitty, sixel or cells, not " +
+             QuotedAlways("\x1b]2;owned\x07\nnext") + "\n"},
+        {"NOCTIVOR_TERMINAL_COLOURS", "bogus",
+         "noctivor: NOCTIVOR_TERMINAL_COLOURS must be truecolor, truecolour, 24bit, 256 or auto, not 'bogus'\n"},
+        {"NOCTIVOR_PERMUTATION_TEXT", "123",
+         "noctivor: PermutationText refused: must be 245 digits, found 3 characters\n"},
+        {"NOCTIVOR_PERMUTATION_TEXT", "\x1b[2J\n12" + std::string(kDefaultPermutationText).substr(7),
+         "noctivor: PermutationText refused: row 1 (" + QuotedAlways("\x1b[2J\n12") +
+             ") holds a character that is not a digit 1 to 7\n"},
+    };
+    for (const auto& setting : bad) {
+        for (const char* display : {"headless", "terminal", "window", "auto"}) {
+            const std::string what = std::string(setting.variable) + " under --display=" + display;
+            const ProgramResult result =
+                Run({std::string("--display=") + display}, "ABCNEW\r",
+                    {{"NOCTIVOR_DRIVE_C", drive.path()}, {setting.variable, setting.value}, {"TERM", "xterm"}});
+            EXPECT_EQ(result.status, 5) << what;
+            EXPECT_EQ(result.out, "") << what;
+            EXPECT_EQ(result.err, setting.line) << what;
+            // One line, and nothing a terminal would act on.
+            for (std::size_t at = 0; at + 1 < result.err.size(); ++at) {
+                const auto byte = static_cast<unsigned char>(result.err[at]);
+                EXPECT_TRUE(byte >= 0x20 && byte != 0x7F) << what << ": byte " << at;
+            }
+        }
     }
     EXPECT_FALSE(ScreenTaken());
     EXPECT_EQ(ReadFileBytes(drive.File("DUSKVEIL.CFG")), kStored);

@@ -24,9 +24,9 @@ private:
 
 class BrowserBackend : public app::Backend {
 public:
-    BrowserBackend(const app::BackendSettings& settings, std::optional<double> fixedClock,
+    BrowserBackend(const app::DriveSettings& drive, std::optional<double> fixedClock,
                    BrowserConsole::FailureWords failureWords)
-        : common_(settings),
+        : common_(drive),
           fixedClock_(fixedClock.value_or(0.0)),
           keyboard_(screen_),
           console_(screen_, keyboard_, std::move(failureWords)),
@@ -52,9 +52,9 @@ private:
 }  // namespace
 
 std::unique_ptr<app::Backend> MakeBrowserBackend(
-    const app::BackendSettings& settings, std::optional<double> fixedClock,
+    const app::DriveSettings& drive, std::optional<double> fixedClock,
     std::function<std::string(const platform::services::FatalError&)> failureWords) {
-    return std::make_unique<BrowserBackend>(settings, fixedClock, std::move(failureWords));
+    return std::make_unique<BrowserBackend>(drive, fixedClock, std::move(failureWords));
 }
 
 }  // namespace noctivor::backends

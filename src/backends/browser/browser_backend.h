@@ -17,7 +17,7 @@ namespace noctivor::backends {
 // midnight); tests use it to paint the colours of a native run. `failureWords`
 // says a failure for the page as soon as it ends the run ("" for nothing).
 std::unique_ptr<app::Backend> MakeBrowserBackend(
-    const app::BackendSettings& settings, std::optional<double> fixedClock,
+    const app::DriveSettings& drive, std::optional<double> fixedClock,
     std::function<std::string(const platform::services::FatalError&)> failureWords = {});
 
 }  // namespace noctivor::backends

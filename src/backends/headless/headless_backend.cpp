@@ -29,17 +29,18 @@ public:
             std::snprintf(name, sizeof name, "/%04d.png", ++count_);
             write_((directory_ + name).c_str(), screen, problem);
         }
-        if (!problem.empty()) {
-            // Pictures are a by-product; the run goes on, but say so once.
-            std::fprintf(stderr, "noctivor: screenshots stopped: %s\n", problem.c_str());
-            failed_ = true;
-        }
+        // Pictures are a by-product: the run goes on without them, and the
+        // note after it says why they stopped.
+        problem_ = problem;
+        failed_ = !problem_.empty();
     }
+    const std::string& problem() const { return problem_; }
 
 private:
     std::string directory_;
     ScreenPngWriterLoader loadWriter_;
     headless::ScreenPngWriter write_ = nullptr;
+    std::string problem_;
     int count_ = 0;
     bool failed_ = false;
 };
@@ -58,15 +59,20 @@ private:
 
 class HeadlessBackend : public app::Backend {
 public:
-    HeadlessBackend(const app::BackendSettings& settings, ScreenPngWriterLoader loadWriter)
-        : common_(settings),
-          shots_(settings.environment.Get("NOCTIVOR_SCREENSHOTS").value_or(""), loadWriter),
+    HeadlessBackend(const app::DriveSettings& drive, const app::HeadlessSettings& settings, bool consoleIsTerminal,
+                    ScreenPngWriterLoader loadWriter)
+        : common_(drive),
+          shots_(settings.screenshotsFolder, loadWriter),
           screen_(shots_),
           keyboard_(STDIN_FILENO, [this] { shots_.Take(screen_); }),
-          console_(settings.environment.stdinIsTerminal && settings.environment.stdoutIsTerminal),
+          console_(consoleIsTerminal),
           services_{screen_, keyboard_, common_.files, common_.clock, common_.random, console_} {}
 
     platform::services::Services& services() override { return services_; }
+    std::vector<app::BackendNotice> Notices() const override {
+        if (shots_.problem().empty()) return {};
+        return {{app::BackendNotice::Kind::kScreenshotsStopped, shots_.problem()}};
+    }
 
 private:
     app::CommonServices common_;
@@ -79,9 +85,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<app::Backend> MakeHeadlessBackend(const app::BackendSettings& settings,
+std::unique_ptr<app::Backend> MakeHeadlessBackend(const app::DriveSettings& drive,
+                                                  const app::HeadlessSettings& settings, bool consoleIsTerminal,
                                                   ScreenPngWriterLoader loadWriter) {
-    return std::make_unique<HeadlessBackend>(settings, loadWriter);
+    return std::make_unique<HeadlessBackend>(drive, settings, consoleIsTerminal, loadWriter);
 }
 
 }  // namespace noctivor::backends

@@ -16,7 +16,10 @@ namespace noctivor::backends {
 // nothing, with why, when it cannot be had.
 using ScreenPngWriterLoader = headless::ScreenPngWriter (*)(std::string& problem);
 
-std::unique_ptr<app::Backend> MakeHeadlessBackend(const app::BackendSettings& settings,
+// `consoleIsTerminal`: standard input and output are a terminal, where the
+// fatal report is written as a DOS console would.
+std::unique_ptr<app::Backend> MakeHeadlessBackend(const app::DriveSettings& drive,
+                                                  const app::HeadlessSettings& settings, bool consoleIsTerminal,
                                                   ScreenPngWriterLoader loadWriter);
 
 }  // namespace noctivor::backends

@@ -12,14 +12,17 @@ namespace noctivor::backends {
 // Nothing when standard input and output are not a terminal; asked for by
 // name, the controlling terminal is tried as well. What is missing then is
 // the surroundings' to say, so `problem` is left as it is.
-std::unique_ptr<app::Backend> TryStartTerminalBackend(const app::BackendSettings& settings, app::StartProblem& problem);
+std::unique_ptr<app::Backend> TryStartTerminalBackend(const app::DriveSettings& drive,
+                                                      const app::TerminalSettings& settings,
+                                                      app::StartProblem& problem);
 
 }  // namespace noctivor::backends
 
 // The terminal module's one entry, looked up by this name when the program
 // loads the module (libtermkey, unibilium and zlib behind it):
-// TryStartTerminalBackend, its result handed over as a plain pointer (null
-// for nothing) that the caller owns.
-extern "C" noctivor::app::Backend* noctivor_start_terminal_backend(const noctivor::app::BackendSettings& settings,
+// TryStartTerminalBackend with the terminal's own settings, its result handed
+// over as a plain pointer (null for nothing) that the caller owns.
+extern "C" noctivor::app::Backend* noctivor_start_terminal_backend(const noctivor::app::DriveSettings& drive,
+                                                                   const noctivor::app::TerminalSettings& settings,
                                                                    noctivor::app::StartProblem& problem);
 inline constexpr const char* kTerminalModuleEntry = "noctivor_start_terminal_backend";

@@ -9,7 +9,8 @@
 
 NOCTIVOR_MODULE_VERSION_NOTE(NOCTIVOR_VERSION);
 
-extern "C" noctivor::app::Backend* noctivor_start_terminal_backend(const noctivor::app::BackendSettings& settings,
+extern "C" noctivor::app::Backend* noctivor_start_terminal_backend(const noctivor::app::DriveSettings& drive,
+                                                                   const noctivor::app::TerminalSettings& settings,
                                                                    noctivor::app::StartProblem& problem) {
-    return noctivor::backends::TryStartTerminalBackend(settings, problem).release();
+    return noctivor::backends::TryStartTerminalBackend(drive, settings, problem).release();
 }

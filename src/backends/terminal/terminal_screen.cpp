@@ -1,7 +1,5 @@
 #include "backends/terminal/terminal_screen.h"
 
-#include <cstdio>
-
 #include "backends/terminal/cells/cell_picture.h"
 #include "platform/services/failure_places.h"
 #include "platform/services/run_end.h"
@@ -17,10 +15,6 @@ constexpr int kAssumedCellWidth = 8, kAssumedCellHeight = 16;
 TerminalScreen::~TerminalScreen() { device_.GiveBack(); }
 
 void TerminalScreen::EnterGraphicsMode() {
-    if (!settingProblem_.empty()) {
-        std::fprintf(stderr, "noctivor: %s\n", settingProblem_.c_str());
-        platform::services::EndRun(platform::services::ExitStatus::kBadSetting);
-    }
     if (!device_.taken()) {
         if (!device_.Take()) platform::services::Fail("Illegal function call", platform::services::kPlaceScreen);
         ChooseGraphics();

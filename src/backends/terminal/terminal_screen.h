@@ -26,17 +26,11 @@ namespace noctivor::backends::terminal {
 
 class TerminalScreen : public platform::pc::VgaScreen {
 public:
-    // `settingProblem`: a refused setting, which ends the run before the
-    // terminal is taken. `graphics` and `insideMultiplexer` decide, with the
-    // terminal's answers, whether the picture is drawn in pixels.
+    // `graphics` and `insideMultiplexer` decide, with the terminal's
+    // answers, whether the picture is drawn in pixels.
     TerminalScreen(device::TerminalDevice& device, cells::ColourMode mode, pixels::GraphicsSetting graphics,
-                   bool insideMultiplexer, std::string settingProblem)
-        : device_(device),
-          writer_(mode),
-          mode_(mode),
-          graphics_(std::move(graphics)),
-          insideMultiplexer_(insideMultiplexer),
-          settingProblem_(std::move(settingProblem)) {}
+                   bool insideMultiplexer)
+        : device_(device), writer_(mode), mode_(mode), graphics_(graphics), insideMultiplexer_(insideMultiplexer) {}
     ~TerminalScreen() override;
 
     // Takes the terminal (the first time), then enters the mode as every VGA does.
@@ -64,7 +58,6 @@ private:
     cells::ColourMode mode_;
     pixels::GraphicsSetting graphics_;
     bool insideMultiplexer_;
-    std::string settingProblem_;
     pixels::GraphicsMode graphicsMode_ = pixels::GraphicsMode::kCells;
     device::AnswerReader answers_;
     std::string earlyKeys_;

@@ -115,14 +115,13 @@ app::FileAnswer AnswerOf(const ExternalRun& run) {
     return {Kind::kCancelled, {}};  // an answer that is no path chooses nothing
 }
 
-app::FileAnswer AskForPasswordFile(const app::Environment& environment, const std::string& folder) {
-    PortalFileChooser portal(environment);
+app::FileAnswer AskForPasswordFile(const app::FileChooserSettings& settings, const std::string& folder) {
+    PortalFileChooser portal(settings);
     app::ChooserFacts facts;
     facts.portal = portal.available();
-    const std::string path = environment.Get("PATH").value_or("");
-    facts.zenity = app::FindOnPath("zenity", path, IsExecutableFile);
-    facts.kdialog = app::FindOnPath("kdialog", path, IsExecutableFile);
-    facts.desktop = environment.Get("XDG_CURRENT_DESKTOP").value_or("");
+    facts.zenity = app::FindOnPath("zenity", settings.searchPath, IsExecutableFile);
+    facts.kdialog = app::FindOnPath("kdialog", settings.searchPath, IsExecutableFile);
+    facts.desktop = settings.desktop;
     for (const app::Chooser& chooser : app::ChoosersInOrder(facts)) {
         const app::FileAnswer answer = chooser.kind == app::ChooserKind::kPortal
                                            ? portal.Ask(folder)

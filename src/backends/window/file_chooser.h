@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/environment.h"
+#include "app/backend_settings.h"
 #include "app/file_question.h"
 
 namespace noctivor::backends::window {
@@ -36,6 +36,6 @@ ExternalRun RunExternalChooser(const std::vector<std::string>& command);
 app::FileAnswer AnswerOf(const ExternalRun& run);
 
 // Asks with each chooser in turn, starting in `folder`, until one is shown.
-app::FileAnswer AskForPasswordFile(const app::Environment& environment, const std::string& folder);
+app::FileAnswer AskForPasswordFile(const app::FileChooserSettings& settings, const std::string& folder);
 
 }  // namespace noctivor::backends::window

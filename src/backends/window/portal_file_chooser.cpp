@@ -30,11 +30,9 @@ struct Error {
     bool set() const { return dbus_error_is_set(&error); }
 };
 
-std::string SessionBusAddress(const app::Environment& environment) {
-    if (const auto address = environment.Get("DBUS_SESSION_BUS_ADDRESS"); address && !address->empty()) {
-        return *address;
-    }
-    const std::string runtime = environment.Get("XDG_RUNTIME_DIR").value_or("");
+std::string SessionBusAddress(const app::FileChooserSettings& settings) {
+    if (!settings.sessionBusAddress.empty()) return settings.sessionBusAddress;
+    const std::string& runtime = settings.runtimeDirectory;
     if (runtime.empty() || runtime[0] != '/') return {};
     const std::string bus = runtime + "/bus";
     struct stat info {};
@@ -156,8 +154,8 @@ std::string PortalRequestPath(const std::string& uniqueName, const std::string& 
     return std::string(kPortalPath) + "/request/" + sender + "/" + token;
 }
 
-PortalFileChooser::PortalFileChooser(const app::Environment& environment) {
-    const std::string address = SessionBusAddress(environment);
+PortalFileChooser::PortalFileChooser(const app::FileChooserSettings& settings) {
+    const std::string address = SessionBusAddress(settings);
     if (address.empty()) return;
     Error error;
     connection_ = dbus_connection_open_private(address.c_str(), &error.error);

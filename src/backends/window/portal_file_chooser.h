@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/environment.h"
+#include "app/backend_settings.h"
 #include "app/file_question.h"
 
 struct DBusConnection;
@@ -14,10 +14,10 @@ namespace noctivor::backends::window {
 
 class PortalFileChooser {
 public:
-    // Connects to the session bus the environment names
+    // Connects to the session bus the settings name
     // (DBUS_SESSION_BUS_ADDRESS, else $XDG_RUNTIME_DIR/bus; never one started
     // for the purpose) and asks whether a portal's FileChooser answers.
-    explicit PortalFileChooser(const app::Environment& environment);
+    explicit PortalFileChooser(const app::FileChooserSettings& settings);
     ~PortalFileChooser();
     PortalFileChooser(const PortalFileChooser&) = delete;
     PortalFileChooser& operator=(const PortalFileChooser&) = delete;

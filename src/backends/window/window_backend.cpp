@@ -3,8 +3,6 @@
 #include <optional>
 #include <string>
 
-#include "app/display_choice.h"
-#include "app/run_title.h"
 #include "backends/window/file_chooser.h"
 #include "backends/window/sdl_video.h"
 #include "backends/window/stop_signal_relay.h"
@@ -21,10 +19,10 @@ using namespace window;
 
 class WindowBackend : public app::Backend {
 public:
-    explicit WindowBackend(const app::BackendSettings& settings)
-        : environment_(settings.environment),
-          common_(settings),
-          presenter_(app::RunTitle(settings)),
+    WindowBackend(const app::DriveSettings& drive, const app::WindowSettings& settings)
+        : chooser_(settings.chooser),
+          common_(drive),
+          presenter_(settings.title),
           screen_(presenter_),
           events_(presenter_),
           keyboard_(screen_, events_),
@@ -39,13 +37,13 @@ public:
     platform::services::Services& services() override { return services_; }
     bool ShowsWindow() const override { return true; }
     app::FileAnswer AskForPasswordFile(const std::string& folder) override {
-        return window::AskForPasswordFile(environment_, folder);
+        return window::AskForPasswordFile(chooser_, folder);
     }
 
 private:
     window::SdlVideo video_;                        // first in, last out: the window closes before SDL stops
     std::optional<window::StopSignalRelay> relay_;  // posts into SDL's queue: gone before SDL
-    app::Environment environment_;
+    app::FileChooserSettings chooser_;
     app::CommonServices common_;
     window::WindowPresenter presenter_;
     window::WindowScreen screen_;
@@ -57,11 +55,11 @@ private:
 
 }  // namespace
 
-std::unique_ptr<app::Backend> TryStartWindowBackend(const app::BackendSettings& settings, app::StartProblem& problem) {
-    const std::string drivers = app::WindowVideoDrivers(settings.environment);
-    if (drivers.empty()) return nullptr;
-    auto backend = std::make_unique<WindowBackend>(settings);
-    if (backend->Start(drivers, problem.detail)) return backend;
+std::unique_ptr<app::Backend> TryStartWindowBackend(const app::DriveSettings& drive,
+                                                    const app::WindowSettings& settings, app::StartProblem& problem) {
+    if (settings.videoDrivers.empty()) return nullptr;
+    auto backend = std::make_unique<WindowBackend>(drive, settings);
+    if (backend->Start(settings.videoDrivers, problem.detail)) return backend;
     return nullptr;
 }
 

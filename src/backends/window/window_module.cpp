@@ -10,9 +10,10 @@
 
 NOCTIVOR_MODULE_VERSION_NOTE(NOCTIVOR_VERSION);
 
-extern "C" noctivor::app::Backend* noctivor_start_window_backend(const noctivor::app::BackendSettings& settings,
+extern "C" noctivor::app::Backend* noctivor_start_window_backend(const noctivor::app::DriveSettings& drive,
+                                                                 const noctivor::app::WindowSettings& settings,
                                                                  noctivor::app::StartProblem& problem) {
-    return noctivor::backends::TryStartWindowBackend(settings, problem).release();
+    return noctivor::backends::TryStartWindowBackend(drive, settings, problem).release();
 }
 
 extern "C" bool noctivor_show_message_box(const char* text, int kind) {

@@ -1,6 +1,5 @@
 #include "backends/window/window_screen.h"
 
-#include <cstdio>
 #include <string>
 
 #include "platform/services/failure_places.h"
@@ -13,8 +12,9 @@ void WindowScreen::EnterGraphicsMode() {
     if (!presenter_.isOpen()) {
         std::string problem;
         if (!presenter_.Open(problem)) {
-            std::fprintf(stderr, "noctivor: cannot open a window: %s\n", QuotedIfUnsafe(problem).c_str());
-            platform::services::Fail("Illegal function call", platform::services::kPlaceScreen);
+            // The note after the run says why, as for every other display that could not be had.
+            platform::services::Fail("Illegal function call", platform::services::kPlaceScreen,
+                                     {{}, 0, "the window could not be opened (" + QuotedIfUnsafe(problem) + ")"});
         }
     }
     platform::pc::VgaScreen::EnterGraphicsMode();

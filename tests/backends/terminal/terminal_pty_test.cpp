@@ -28,7 +28,7 @@ namespace {
 using noctivor::testing::Ext;
 
 // The pseudo-terminal answers no query: these tests are about the cells.
-const pixels::GraphicsSetting kCellsOnly{pixels::GraphicsMode::kCells, {}};
+const pixels::GraphicsSetting kCellsOnly{pixels::GraphicsMode::kCells};
 
 bool SameSettings(const termios& a, const termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
@@ -128,7 +128,7 @@ TEST_F(PtyTest, TheAlternateScreenIsEnteredAndLeftWithTheCursorHiddenMeanwhile) 
 
 TEST_F(PtyTest, TheKeyboardShowsTheScreenThenGivesOneKeyAPoll) {
     device::TerminalDevice device(slave_, slave_, false);
-    TerminalScreen screen(device, cells::ColourMode::kPalette256, kCellsOnly, false, "");
+    TerminalScreen screen(device, cells::ColourMode::kPalette256, kCellsOnly, false);
     keys::KeyDecoder decoder{device::TerminfoEntry("xterm")};
     TerminalKeyboard keyboard(device, screen, decoder);
     screen.EnterGraphicsMode();
@@ -152,7 +152,7 @@ TEST_F(PtyTest, TheKeyboardShowsTheScreenThenGivesOneKeyAPoll) {
 
 TEST_F(PtyTest, AChangeOfSizeLaysTheScreenOutAgain) {
     device::TerminalDevice device(slave_, slave_, false);
-    TerminalScreen screen(device, cells::ColourMode::kTrueColour, kCellsOnly, false, "");
+    TerminalScreen screen(device, cells::ColourMode::kTrueColour, kCellsOnly, false);
     keys::KeyDecoder decoder{device::TerminfoEntry("xterm")};
     TerminalKeyboard keyboard(device, screen, decoder);
     screen.EnterGraphicsMode();
@@ -194,7 +194,7 @@ TEST_F(PtyTest, AChangeOfSizeDrawsThePictureAgainAtTheNewScale) {
         size.ws_ypixel = 384;
         ioctl(master_, TIOCSWINSZ, &size);
         device::TerminalDevice device(slave_, slave_, false);
-        TerminalScreen screen(device, cells::ColourMode::kTrueColour, {c.mode, {}}, false, "");
+        TerminalScreen screen(device, cells::ColourMode::kTrueColour, {c.mode}, false);
         keys::KeyDecoder decoder{device::TerminfoEntry("xterm")};
         TerminalKeyboard keyboard(device, screen, decoder);
         screen.EnterGraphicsMode();
@@ -229,7 +229,7 @@ TEST_F(PtyTest, AChangeOfSizeDrawsThePictureAgainAtTheNewScale) {
 
 TEST_F(PtyTest, AHangupEndsTheRunAsStoppedFromOutside) {
     device::TerminalDevice device(slave_, slave_, false);
-    TerminalScreen screen(device, cells::ColourMode::kPalette256, kCellsOnly, false, "");
+    TerminalScreen screen(device, cells::ColourMode::kPalette256, kCellsOnly, false);
     keys::KeyDecoder decoder{device::TerminfoEntry("xterm")};
     TerminalKeyboard keyboard(device, screen, decoder);
     screen.EnterGraphicsMode();
@@ -245,27 +245,11 @@ TEST_F(PtyTest, AHangupEndsTheRunAsStoppedFromOutside) {
     screen.RestoreMode();
 }
 
-TEST_F(PtyTest, ARefusedColourSettingEndsTheRunBeforeTheTerminalIsTaken) {
-    device::TerminalDevice device(slave_, slave_, false);
-    TerminalScreen screen(device, cells::ColourMode::kPalette256, kCellsOnly, false,
-                          "NOCTIVOR_TERMINAL_COLOURS must be ...");
-    ::testing::internal::CaptureStderr();
-    try {
-        screen.EnterGraphicsMode();
-        FAIL() << "the mode was entered";
-    } catch (const platform::services::RunEnded& ended) {
-        EXPECT_EQ(ended.status, platform::services::ExitStatus::kBadSetting);
-    }
-    EXPECT_NE(::testing::internal::GetCapturedStderr().find("NOCTIVOR_TERMINAL_COLOURS"), std::string::npos);
-    EXPECT_FALSE(device.taken());
-    EXPECT_EQ(Output(), "");
-}
-
 // The terminal asked what it can draw: a terminal that answers (kitty here)
 // with keys typed in between, and one that does not answer in time.
 TEST_F(PtyTest, TheQueriesAreAnsweredAndTheKeysTypedMeanwhileKept) {
     device::TerminalDevice device(slave_, slave_, false);
-    TerminalScreen screen(device, cells::ColourMode::kTrueColour, {}, false, "");
+    TerminalScreen screen(device, cells::ColourMode::kTrueColour, {}, false);
     keys::KeyDecoder decoder{device::TerminfoEntry("xterm-kitty")};
     TerminalKeyboard keyboard(device, screen, decoder);
     std::string asked;
@@ -295,7 +279,7 @@ TEST_F(PtyTest, TheQueriesAreAnsweredAndTheKeysTypedMeanwhileKept) {
 
 TEST_F(PtyTest, WithoutAnAnswerTheCellsAreUsedAndALateAnswerIsNoKey) {
     device::TerminalDevice device(slave_, slave_, false);
-    TerminalScreen screen(device, cells::ColourMode::kTrueColour, {}, false, "");
+    TerminalScreen screen(device, cells::ColourMode::kTrueColour, {}, false);
     keys::KeyDecoder decoder{device::TerminfoEntry("xterm")};
     TerminalKeyboard keyboard(device, screen, decoder);
     const auto started = std::chrono::steady_clock::now();

@@ -19,11 +19,8 @@ namespace noctivor::testing {
 class WindowRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        app::BackendSettings settings;
-        settings.environment.variables["NOCTIVOR_SDL_VIDEODRIVER"] = "dummy";
-        settings.driveC = drive_.path().string();
         app::StartProblem problem;
-        backend_ = backends::TryStartWindowBackend(settings, problem);
+        backend_ = backends::TryStartWindowBackend({drive_.path().string(), {}}, {"dummy", "noctivor"}, problem);
         ASSERT_NE(backend_, nullptr) << problem.detail;
         screen_ = dynamic_cast<platform::pc::VgaScreen*>(&backend_->services().screen);
         ASSERT_NE(screen_, nullptr);

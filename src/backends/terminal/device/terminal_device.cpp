@@ -76,10 +76,10 @@ int OpenWithoutBlocking(int fd) {
 
 }  // namespace
 
-std::unique_ptr<TerminalDevice> TerminalDevice::Open(const app::Environment& environment, bool forced) {
-    const std::string term = environment.Get("TERM").value_or("");
+std::unique_ptr<TerminalDevice> TerminalDevice::Open(const std::string& term, bool standardStreamsAreTerminal,
+                                                     bool forced) {
     if (term.empty() || term == "dumb") return nullptr;  // no escape sequences to draw with
-    if (environment.stdinIsTerminal && environment.stdoutIsTerminal) {
+    if (standardStreamsAreTerminal) {
         return std::make_unique<TerminalDevice>(STDIN_FILENO, STDOUT_FILENO, false);
     }
     if (!forced) return nullptr;

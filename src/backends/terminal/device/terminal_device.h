@@ -13,7 +13,6 @@
 #include <string_view>
 #include <utility>
 
-#include "app/environment.h"
 #include "backends/terminal/device/terminal_title.h"
 
 namespace noctivor::backends::terminal::device {
@@ -21,8 +20,9 @@ namespace noctivor::backends::terminal::device {
 class TerminalDevice {
 public:
     // Standard input and output when both are a terminal; else, when `forced`,
-    // the controlling terminal. Nothing when neither can be had.
-    static std::unique_ptr<TerminalDevice> Open(const app::Environment& environment, bool forced);
+    // the controlling terminal. Nothing when neither can be had, or when
+    // `term` (TERM) is unset or dumb.
+    static std::unique_ptr<TerminalDevice> Open(const std::string& term, bool standardStreamsAreTerminal, bool forced);
     TerminalDevice(int inFd, int outFd, bool ownsFd);
     ~TerminalDevice();
     TerminalDevice(const TerminalDevice&) = delete;

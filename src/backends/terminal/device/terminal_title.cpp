@@ -19,15 +19,13 @@ bool NamedAsTakingTitles(std::string_view term) {
 
 }  // namespace
 
-bool TerminalTakesTitles(const app::Environment& environment, const TerminfoEntry& entry) {
-    const std::string term = environment.Get("TERM").value_or("");
+bool TerminalTakesTitles(const std::string& term, const TerminfoEntry& entry) {
     if (term.empty()) return false;
     return NamedAsTakingTitles(term) || entry.HasExtendedFlag("XT");
 }
 
-TitleSequences TitleSequencesFor(const app::Environment& environment, const TerminfoEntry& entry,
-                                 const std::string& title) {
-    if (!TerminalTakesTitles(environment, entry)) return {};
+TitleSequences TitleSequencesFor(const std::string& term, const TerminfoEntry& entry, const std::string& title) {
+    if (!TerminalTakesTitles(term, entry)) return {};
     // CSI 22;0 t pushes icon and window title, CSI 23;0 t pops both; OSC 2 sets
     // the window title, ended by ST.
     return {"\x1b[22;0t\x1b]2;" + title + "\x1b\\", "\x1b[23;0t"};

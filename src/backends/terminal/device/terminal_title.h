@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "app/environment.h"
 #include "backends/terminal/device/terminfo_entry.h"
 
 namespace noctivor::backends::terminal::device {
@@ -18,10 +17,9 @@ struct TitleSequences {
 
 // Whether the terminal named by TERM takes a title: its terminfo `entry` says
 // so for xterm-likes (the XT flag), TERM for the others that follow xterm in this.
-bool TerminalTakesTitles(const app::Environment& environment, const TerminfoEntry& entry);
+bool TerminalTakesTitles(const std::string& term, const TerminfoEntry& entry);
 
 // `title` must be printable already (app::RunTitle makes it so).
-TitleSequences TitleSequencesFor(const app::Environment& environment, const TerminfoEntry& entry,
-                                 const std::string& title);
+TitleSequences TitleSequencesFor(const std::string& term, const TerminfoEntry& entry, const std::string& title);
 
 }  // namespace noctivor::backends::terminal::device

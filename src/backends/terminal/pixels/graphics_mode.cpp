@@ -8,19 +8,18 @@ constexpr int kRegistersNeeded = 256;
 
 }  // namespace
 
-GraphicsSetting ParseGraphicsSetting(const std::optional<std::string>& value) {
-    const std::string text = value.value_or("");
-    if (text.empty() || text == "auto") return {};
-    if (text == "kitty") return {GraphicsMode::kKitty, {}};
-    if (text == "sixel") return {GraphicsMode::kSixel, {}};
-    if (text == "cells") return {GraphicsMode::kCells, {}};
-    return {std::nullopt, "NOCTIVOR_TERMINAL_GRAPHICS must be auto, kitty, sixel or cells, not \"" + text + "\""};
-}
-
-bool InsideMultiplexer(const app::Environment& environment) {
-    const std::string term = environment.Get("TERM").value_or("");
-    return !environment.Get("TMUX").value_or("").empty() || !environment.Get("STY").value_or("").empty() ||
-           term.rfind("tmux", 0) == 0 || term.rfind("screen", 0) == 0;
+GraphicsSetting GraphicsSettingFor(app::TerminalGraphics graphics) {
+    switch (graphics) {
+        case app::TerminalGraphics::kKitty:
+            return {GraphicsMode::kKitty};
+        case app::TerminalGraphics::kSixel:
+            return {GraphicsMode::kSixel};
+        case app::TerminalGraphics::kCells:
+            return {GraphicsMode::kCells};
+        case app::TerminalGraphics::kAuto:
+            break;
+    }
+    return {};
 }
 
 bool ShouldAskTerminal(const GraphicsSetting& setting, bool insideMultiplexer, bool pixelSizeKnown) {

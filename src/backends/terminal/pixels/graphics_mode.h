@@ -3,9 +3,8 @@
 #pragma once
 
 #include <optional>
-#include <string>
 
-#include "app/environment.h"
+#include "app/terminal_settings.h"
 #include "backends/terminal/device/terminal_queries.h"
 
 namespace noctivor::backends::terminal::pixels {
@@ -14,18 +13,15 @@ enum class GraphicsMode { kCells, kSixel, kKitty };
 
 struct GraphicsSetting {
     std::optional<GraphicsMode> forced;  // nothing: chosen from what the terminal says
-    std::string problem;                 // a refused value; empty when none
 };
 
-// NOCTIVOR_TERMINAL_GRAPHICS: kitty, sixel or cells force a mode; unset or
-// "auto" leaves the choice to the terminal's answers.
-GraphicsSetting ParseGraphicsSetting(const std::optional<std::string>& value);
-
-// tmux and screen pass no graphics through: their panes get the cells.
-bool InsideMultiplexer(const app::Environment& environment);
+// NOCTIVOR_TERMINAL_GRAPHICS as read with the run's settings: kitty, sixel or
+// cells force a mode; auto leaves the choice to the terminal's answers.
+GraphicsSetting GraphicsSettingFor(app::TerminalGraphics graphics);
 
 // Whether the terminal is worth asking at all: not when the mode is forced to
-// cells or the terminal is a multiplexer's pane, nor when a pixel mode is
+// cells or the terminal is a multiplexer's pane (tmux and screen pass no
+// graphics through), nor when a pixel mode is
 // forced and the terminal driver already gives the window's size in pixels,
 // the one thing a forced mode still needs to know.
 bool ShouldAskTerminal(const GraphicsSetting& setting, bool insideMultiplexer, bool pixelSizeKnown);

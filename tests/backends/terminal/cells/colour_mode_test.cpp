@@ -19,9 +19,13 @@ TEST_P(ColourModeTest, ChoosesFromTheEnvironment) {
     const ModeCase& c = GetParam();
     app::Environment environment;
     environment.variables = c.variables;
-    const ColourChoice choice = ChooseColourMode(environment, c.terminfoHasRgb);
-    EXPECT_EQ(choice.mode, c.expected);
-    EXPECT_EQ(choice.problem, "");
+    // As the app reads them for the backend.
+    app::TerminalSettings settings = app::TerminalSettingsFrom(environment);
+    std::string refusal;
+    const auto forced = app::ReadTerminalColours(environment.Get("NOCTIVOR_TERMINAL_COLOURS"), refusal);
+    ASSERT_TRUE(forced) << refusal;
+    settings.colours = *forced;
+    EXPECT_EQ(ChooseColourMode(settings, c.terminfoHasRgb), c.expected);
 }
 
 constexpr auto kTrue = ColourMode::kTrueColour;
@@ -43,14 +47,6 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"ForcedTruecolour", {{"NOCTIVOR_TERMINAL_COLOURS", "truecolour"}}, false, kTrue},
         ModeCase{"Auto", {{"NOCTIVOR_TERMINAL_COLOURS", "auto"}, {"COLORTERM", "truecolor"}}, false, kTrue}),
     [](const ::testing::TestParamInfo<ModeCase>& param) { return std::string(param.param.name); });
-
-TEST(ColourModeTest, RefusesAnUnknownForcingValue) {
-    app::Environment environment;
-    environment.variables = {{"NOCTIVOR_TERMINAL_COLOURS", "16"}};
-    const ColourChoice choice = ChooseColourMode(environment, true);
-    EXPECT_NE(choice.problem.find("NOCTIVOR_TERMINAL_COLOURS"), std::string::npos);
-    EXPECT_NE(choice.problem.find("'16'"), std::string::npos);
-}
 
 }  // namespace
 }  // namespace noctivor::backends::terminal::cells

@@ -142,28 +142,11 @@ TEST(AbilityQueriesTest, TheDeviceAttributesAreAskedLast) {
     }
 }
 
-struct SettingCase {
-    const char* value;  // nullptr: unset
-    std::optional<pixels::GraphicsMode> forced;
-    bool refused;
-};
-
-TEST(GraphicsSettingTest, ForcesAModeOrIsRefused) {
-    const SettingCase cases[] = {{nullptr, std::nullopt, false},
-                                 {"", std::nullopt, false},
-                                 {"auto", std::nullopt, false},
-                                 {"kitty", pixels::GraphicsMode::kKitty, false},
-                                 {"sixel", pixels::GraphicsMode::kSixel, false},
-                                 {"cells", pixels::GraphicsMode::kCells, false},
-                                 {"Sixel", std::nullopt, true},
-                                 {"pixels", std::nullopt, true}};
-    for (const SettingCase& c : cases) {
-        const pixels::GraphicsSetting setting =
-            pixels::ParseGraphicsSetting(c.value ? std::optional<std::string>(c.value) : std::nullopt);
-        EXPECT_EQ(setting.forced, c.forced) << (c.value ? c.value : "unset");
-        EXPECT_EQ(!setting.problem.empty(), c.refused) << (c.value ? c.value : "unset");
-    }
-    EXPECT_NE(pixels::ParseGraphicsSetting("pixels").problem.find("\"pixels\""), std::string::npos);
+TEST(GraphicsSettingTest, TheAppsValueForcesAMode) {
+    EXPECT_EQ(pixels::GraphicsSettingFor(app::TerminalGraphics::kAuto).forced, std::nullopt);
+    EXPECT_EQ(pixels::GraphicsSettingFor(app::TerminalGraphics::kKitty).forced, pixels::GraphicsMode::kKitty);
+    EXPECT_EQ(pixels::GraphicsSettingFor(app::TerminalGraphics::kSixel).forced, pixels::GraphicsMode::kSixel);
+    EXPECT_EQ(pixels::GraphicsSettingFor(app::TerminalGraphics::kCells).forced, pixels::GraphicsMode::kCells);
 }
 
 TEST(GraphicsSettingTest, AMultiplexersPaneGetsTheCellsUnlessForced) {
@@ -176,18 +159,14 @@ TEST(GraphicsSettingTest, AMultiplexersPaneGetsTheCellsUnlessForced) {
                                                          {{"TERM", "tmux-256color"}}}) {
         app::Environment environment;
         environment.variables = variables;
-        const bool inside = pixels::InsideMultiplexer(environment);
+        const bool inside = app::MultiplexerOf(environment) != app::Multiplexer::kNone;
         EXPECT_TRUE(inside);
         EXPECT_FALSE(pixels::ShouldAskTerminal({}, inside, false));
         EXPECT_EQ(pixels::ChooseGraphicsMode({}, inside, both), pixels::GraphicsMode::kCells);
-        EXPECT_EQ(pixels::ChooseGraphicsMode({pixels::GraphicsMode::kSixel, {}}, inside, {}),
-                  pixels::GraphicsMode::kSixel);
+        EXPECT_EQ(pixels::ChooseGraphicsMode({pixels::GraphicsMode::kSixel}, inside, {}), pixels::GraphicsMode::kSixel);
     }
-    app::Environment plain;
-    plain.variables = {{"TERM", "xterm-kitty"}};
-    EXPECT_FALSE(pixels::InsideMultiplexer(plain));
     EXPECT_TRUE(pixels::ShouldAskTerminal({}, false, false));
-    EXPECT_FALSE(pixels::ShouldAskTerminal({pixels::GraphicsMode::kCells, {}}, false, false));
+    EXPECT_FALSE(pixels::ShouldAskTerminal({pixels::GraphicsMode::kCells}, false, false));
 }
 
 TEST(GraphicsSettingTest, AForcedPixelModeAsksOnlyForTheSizeInPixels) {
@@ -205,7 +184,7 @@ TEST(GraphicsSettingTest, AForcedPixelModeAsksOnlyForTheSizeInPixels) {
         {pixels::GraphicsMode::kCells, false, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(pixels::ShouldAskTerminal({c.forced, {}}, false, c.pixelSizeKnown), c.asks)
+        EXPECT_EQ(pixels::ShouldAskTerminal({c.forced}, false, c.pixelSizeKnown), c.asks)
             << (c.forced ? static_cast<int>(*c.forced) : -1) << " " << c.pixelSizeKnown;
     }
 }

@@ -6,11 +6,7 @@
 namespace noctivor::backends::terminal::device {
 namespace {
 
-app::Environment WithTerm(const char* term) {
-    app::Environment environment;
-    if (term != nullptr) environment.variables["TERM"] = term;
-    return environment;
-}
+std::string WithTerm(const char* term) { return term != nullptr ? term : ""; }
 
 bool TakesTitles(const char* term) {
     return TerminalTakesTitles(WithTerm(term), TerminfoEntry(term != nullptr ? term : ""));
