@@ -47,9 +47,9 @@ struct RunSettings {
     // in a message box.
     bool refusalWindowNamed = false;
     // What finding drive C: needs when nothing names it (app/file_question).
-    bool driveNamed = false;  // -C, NOCTIVOR_DRIVE_C or PATH named it
-    std::string home;         // HOME, "" when unset
-    bool windowOnDesktop = false;  // the window's drivers reach a desktop, for a chooser to open on
+    bool driveNamed = false;                         // -C, NOCTIVOR_DRIVE_C or PATH named it
+    std::string home;                                // HOME, "" when unset
+    bool windowOnDesktop = false;                    // the window's drivers reach a desktop, for a chooser to open on
     std::optional<std::string> rememberedDriveFile;  // where a chosen folder is remembered
 };
 

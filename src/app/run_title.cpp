@@ -32,7 +32,7 @@ std::string RunTitle(const DriveSettings& drive, const std::string& home) {
     }
     const char* origin = drive.driveOrigin == DriveOrigin::kRemembered ? " (remembered)"
                          : drive.driveOrigin == DriveOrigin::kChosen   ? " (chosen)"
-                                                                          : "";
+                                                                       : "";
     return PrintableTitleText("noctivor \u2014 C: is " + folder + origin + " \u2014 " + platform::host::kHostKeyName +
                               " quits");
 }

@@ -17,7 +17,7 @@ class RunTitleTest : public ::testing::TestWithParam<TitleCase> {};
 
 TEST_P(RunTitleTest, NamesTheFolderAndTheHostKey) {
     const TitleCase& c = GetParam();
-    EXPECT_EQ(RunTitle(c.driveC, c.home), c.expected);
+    EXPECT_EQ(RunTitle({c.driveC, {}}, c.home), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -49,11 +49,11 @@ TEST(PrintableTitleTextTest, KeepsUtf8AndReplacesWhatIsNotText) {
 }
 
 TEST(RunTitleTest, SaysWhereTheFileChooserGaveTheFolder) {
-    BackendSettings settings = SettingsFor("/home/ada/dos/c", "/home/ada");
-    settings.driveOrigin = DriveOrigin::kRemembered;
-    EXPECT_EQ(RunTitle(settings), "noctivor \u2014 C: is ~/dos/c (remembered) \u2014 Ctrl+F9 quits");
-    settings.driveOrigin = DriveOrigin::kChosen;
-    EXPECT_EQ(RunTitle(settings), "noctivor \u2014 C: is ~/dos/c (chosen) \u2014 Ctrl+F9 quits");
+    DriveSettings drive{"/home/ada/dos/c", {}};
+    drive.driveOrigin = DriveOrigin::kRemembered;
+    EXPECT_EQ(RunTitle(drive, "/home/ada"), "noctivor \u2014 C: is ~/dos/c (remembered) \u2014 Ctrl+F9 quits");
+    drive.driveOrigin = DriveOrigin::kChosen;
+    EXPECT_EQ(RunTitle(drive, "/home/ada"), "noctivor \u2014 C: is ~/dos/c (chosen) \u2014 Ctrl+F9 quits");
 }
 
 }  // namespace

@@ -11,7 +11,8 @@ src=$(cd "$1" && pwd)
 # (handing `environ` whole to a child program, as the file chooser does, is no
 # reading of it).
 readonly environment_pattern='getenv|app::Environment|"app/environment\.h"'
-readonly stderr_pattern='[^_[:alnum:]]stderr[^_[:alnum:]]|std::cerr|std::clog|STDERR_FILENO|[^_[:alnum:]]perror[[:space:]]*\('
+# (a child program's standard error sent elsewhere is no writing to it).
+readonly stderr_pattern='[^_[:alnum:]]stderr[^_[:alnum:]]|std::cerr|std::clog|[^_[:alnum:]]perror[[:space:]]*\(|(write|dprintf)[[:space:]]*\([[:space:]]*(STDERR_FILENO|2[[:space:]]*,)'
 
 faults=0
 while IFS= read -r file; do

@@ -202,10 +202,10 @@ private:
     Seen seen_;
 };
 
-app::Environment OnBus(const std::string& address) {
-    app::Environment environment;
-    environment.variables = {{"DBUS_SESSION_BUS_ADDRESS", address}};
-    return environment;
+app::FileChooserSettings OnBus(const std::string& address) {
+    app::FileChooserSettings settings;
+    settings.sessionBusAddress = address;
+    return settings;
 }
 
 class PortalFileChooserTest : public ::testing::Test {
@@ -248,7 +248,7 @@ TEST_F(PortalFileChooserTest, NoPortalOnTheBusOrNoBusIsNoChooser) {
     PortalFileChooser onBus(OnBus(bus_.address()));
     EXPECT_FALSE(onBus.available());
     EXPECT_EQ(onBus.Ask("/home/me").kind, Kind::kNoChooser);
-    PortalFileChooser noBus(app::Environment{});
+    PortalFileChooser noBus(app::FileChooserSettings{});
     EXPECT_FALSE(noBus.available());
 }
 

@@ -20,7 +20,7 @@ class WindowRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
         app::StartProblem problem;
-        backend_ = backends::TryStartWindowBackend({drive_.path().string(), {}}, {"dummy", "noctivor"}, problem);
+        backend_ = backends::TryStartWindowBackend({drive_.path().string(), {}}, {"dummy", "noctivor", {}}, problem);
         ASSERT_NE(backend_, nullptr) << problem.detail;
         screen_ = dynamic_cast<platform::pc::VgaScreen*>(&backend_->services().screen);
         ASSERT_NE(screen_, nullptr);
