@@ -60,7 +60,6 @@ std::optional<int> FindDriveC(const app::CommandLine& line, app::RunSettings& ru
     lookup.create = run.create;
     lookup.desktop = run.windowOnDesktop;
     lookup.windowFirst = !candidates.empty() && candidates.front() == app::DisplayKind::kWindow;
-    lookup.desktop = app::WindowIsOnADesktop(environment);
     lookup.rememberedHasFile = remembered && HoldsPasswordFile(*remembered);
     lookup.defaultHasFile = HoldsPasswordFile(run.backend.drive.driveC);
     switch (app::DriveStepFor(lookup)) {
