@@ -123,5 +123,28 @@ TEST_F(HeadlessScreenshotsTest, BothPromptsStandOnAFinishedFrameTheSecondInNewCo
     EXPECT_TRUE(recoloured) << "the ramps keep their places after the second painting";
 }
 
+// Pictures are a by-product: when they cannot be written the change still
+// goes through, and the note after the run says once why they stopped (as
+// every note, not with --quiet).
+TEST(HeadlessScreenshotsNoteTest, ScreenshotsThatCannotBeWrittenAreNotedOnceAfterTheRun) {
+    for (const bool quiet : {false, true}) {
+        TempDir drive;
+        WriteFileBytes(drive.File("DUSKVEIL.CFG"), PasswordFileBytes("DUSK", 12));
+        const std::string missing = drive.File("no-such-folder");
+        std::vector<std::string> arguments;
+        if (quiet) arguments.push_back("--quiet");
+        const ProgramResult result = RunProgram({{"NOCTIVOR_DISPLAY", "headless"},
+                                                 {"NOCTIVOR_DRIVE_C", drive.path().string()},
+                                                 {"NOCTIVOR_SCREENSHOTS", missing}},
+                                                "duskab1\r", arguments);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(StoredPasswordIn(drive.path().string()), ByteString("AB1"));
+        EXPECT_EQ(result.err, quiet ? ""
+                                    : "noctivor: screenshots stopped: " + missing +
+                                          "/0001.png: No such file or "
+                                          "directory\n");
+    }
+}
+
 }  // namespace
 }  // namespace noctivor::testing
