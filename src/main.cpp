@@ -1,7 +1,6 @@
 // noctivor: changes the screen saver's password in DUSKVEIL.CFG.
 #include <sys/stat.h>
 
-#include <csignal>
 #include <cstdio>
 #include <optional>
 
@@ -15,8 +14,8 @@
 #include "backends/backends.h"
 #include "backends/window_module_loader.h"
 #include "platform/dos/drive_map.h"
-#include "platform/host/fatal_signals.h"
 #include "platform/host/private_memory.h"
+#include "platform/host/run_signals.h"
 #include "platform/host/standard_descriptors.h"
 #include "platform/host/stop_signals.h"
 #include "store/password_store.h"
@@ -73,7 +72,7 @@ std::optional<int> FindDriveC(const app::CommandLine& line, app::RunSettings& ru
     }
     // Only the window asks; where none starts, the run goes on and says what is missing.
     platform::host::StopSignals::Install();
-    std::signal(SIGPIPE, SIG_IGN);
+    platform::host::IgnoreClosedPipes();
     app::StartProblem problem;
     auto window = backends::TryStartBackend(app::DisplayKind::kWindow, run.backend, problem);
     if (window == nullptr || !window->ShowsWindow()) return std::nullopt;
@@ -145,12 +144,7 @@ int main(int argc, char** argv) {
 
     // Signals the parent ignored stay ignored; the others are caught before
     // the display is taken, so that every ending gives it back.
-    platform::host::StopSignals::Install();
-    platform::host::FatalSignals::Install();
-    // A closed output pipe must not kill the run before the display is
-    // restored, nor a file size limit the save (its write fails with EFBIG).
-    std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGXFSZ, SIG_IGN);
+    platform::host::CatchRunSignals();
     auto backend = backends::StartBackend(run.backend);
     app::RunReport report = app::RunDialogue(*backend, *run.permutation, run.create);
     backend.reset();  // the window closed, the terminal given back: now a note may follow

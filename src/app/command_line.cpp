@@ -122,6 +122,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                 version = true;
                 break;
             case ':':
+                // BSD's getopt_long (MinGW's) says ':' for "--help=x" too.
+                if (isLong && word.find('=') != std::string::npos) {
+                    return refuse("option " + QuotedAlways(written) + " takes no argument");
+                }
                 return refuse("option " + QuotedAlways(written) + " needs an argument");
             default:  // '?'
                 if (isLong && optopt != 0) return refuse("option " + QuotedAlways(written) + " takes no argument");

@@ -2,7 +2,13 @@
 
 #include <unistd.h>
 
+#include "platform/host/standard_descriptors.h"
+
+#ifdef _WIN32
+#include <cstdlib>  // environ, the C library's copy of the environment
+#else
 extern char** environ;
+#endif
 
 namespace noctivor::app {
 
@@ -13,9 +19,9 @@ Environment ReadProcessEnvironment() {
         const auto equals = text.find('=');
         if (equals != std::string::npos) environment.variables[text.substr(0, equals)] = text.substr(equals + 1);
     }
-    environment.stdinIsTerminal = isatty(STDIN_FILENO) == 1;
-    environment.stdoutIsTerminal = isatty(STDOUT_FILENO) == 1;
-    environment.stderrIsTerminal = isatty(STDERR_FILENO) == 1;
+    environment.stdinIsTerminal = platform::host::IsTerminal(STDIN_FILENO);
+    environment.stdoutIsTerminal = platform::host::IsTerminal(STDOUT_FILENO);
+    environment.stderrIsTerminal = platform::host::IsTerminal(STDERR_FILENO);
     return environment;
 }
 

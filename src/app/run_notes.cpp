@@ -7,8 +7,11 @@
 #include <cstring>
 
 #include "platform/dos/drive_map.h"
+#include "platform/host/errno_values.h"
 #include "platform/host/host_paths.h"
+#ifndef _WIN32
 #include "platform/host/user_name.h"
+#endif
 #include "platform/services/failure_places.h"
 #include "shared/quoted_text.h"
 
@@ -25,8 +28,14 @@ std::string OnlyTheOwner(const std::string& what, const std::string& owner) {
 
 // Whose a file is, as FileFacts says it: "" for the user's own or for root.
 std::string OwnerUnlessMine(const struct stat& info) {
+#ifdef _WIN32
+    // Windows gives a file no owner's number; its access list decides instead.
+    (void)info;
+    return {};
+#else
     const uid_t me = geteuid();
     return me == 0 || info.st_uid == me ? std::string() : platform::host::UserName(info.st_uid);
+#endif
 }
 
 bool IsSaving(std::uint16_t place) {

@@ -1,14 +1,17 @@
 #include "app/run_settings.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <pwd.h>
+#endif
 
 #include "app/permutation_setting.h"
 #include "app/remembered_drive.h"
 #include "app/run_title.h"
 #include "platform/dos/drive_map.h"
 #include "platform/dos/image_drive.h"
+#include "platform/dos/folder_entries.h"
 #include "platform/host/host_paths.h"
 #include "shared/quoted_text.h"
 #include "store/password_store.h"
@@ -16,9 +19,16 @@
 namespace noctivor::app {
 
 std::optional<std::string> HomeDirectoryFromUserDatabase(const std::string& user) {
+#ifdef _WIN32
+    // Windows has no home of another user to look up; the user's own is the profile.
+    const char* profile = std::getenv("USERPROFILE");
+    if (!user.empty() || profile == nullptr) return std::nullopt;
+    return std::string(profile);
+#else
     const passwd* entry = user.empty() ? getpwuid(getuid()) : getpwnam(user.c_str());
     if (entry == nullptr || entry->pw_dir == nullptr) return std::nullopt;
     return std::string(entry->pw_dir);
+#endif
 }
 
 std::string ExpandTilde(const std::string& path, const Environment& environment, const HomeDirectoryOf& homeOf) {
@@ -36,8 +46,7 @@ std::string ExpandTilde(const std::string& path, const Environment& environment,
 }
 
 std::optional<std::string> FirstFileRefusal(const std::string& passwordPath) {
-    struct stat info {};
-    if (lstat(passwordPath.c_str(), &info) != 0) return std::nullopt;
+    if (!platform::dos::AnythingAt(passwordPath)) return std::nullopt;
     return "--create makes a first password file, and " + Quoted(passwordPath) +
            " is there already; run noctivor without --create to change its password";
 }
@@ -49,6 +58,11 @@ std::optional<std::string> FirstFileRefusalInImage(const std::string& image, con
 }
 
 std::string DefaultDriveC(const Environment& environment) {
+#ifdef _WIN32
+    // The user's own programs' data, as Windows keeps it.
+    const std::string localAppData = environment.Get("LOCALAPPDATA").value_or("");
+    if (!localAppData.empty()) return localAppData + "\\noctivor";
+#endif
     const std::string xdgDataHome = environment.Get("XDG_DATA_HOME").value_or("");
     if (!xdgDataHome.empty() && xdgDataHome[0] == '/') return xdgDataHome + "/noctivor";
     const std::string home = environment.Get("HOME").value_or("");
@@ -85,7 +99,7 @@ DriveSettings DriveFor(const CommandLine& line, const Environment& environment, 
             } else {
                 drive.driveC = *line.path;
             }
-        } else if (lstat(line.path->c_str(), &info) == 0) {
+        } else if (platform::dos::AnythingAt(*line.path)) {
             problem =
                 QuotedAlways(*line.path) + " is neither a folder, a password file named DUSKVEIL.CFG nor a disk image";
         } else {

@@ -119,7 +119,9 @@ TEST(RunSettingsTest, APathIsTheFolderOrThePasswordFileInIt) {
         {drive.File("notes.txt"), "", "",
          "'" + drive.File("notes.txt") +
              "' is neither a folder, a password file named DUSKVEIL.CFG nor a disk image (the image is empty)"},
+#ifndef _WIN32
         {"/dev/null", "", "", "'/dev/null' is neither a folder, a password file named DUSKVEIL.CFG nor a disk image"},
+#endif
     };
     for (const Case& c : cases) {
         CommandLine line;

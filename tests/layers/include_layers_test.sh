@@ -12,8 +12,11 @@ allowed_for() {
     shared) echo "shared" ;;
     platform/services) echo "platform/services shared" ;;
     platform/host | platform/pc) echo "$1 platform/services shared" ;;
-    # A host system's folder implements the headers of platform/host.
+    # A host system's folder implements the headers of its layer, and may
+    # use the same system's host.
     platform/host/*) echo "$1 platform/host platform/services shared" ;;
+    platform/save/*) echo "$1 platform/save platform/host/${1##*/} platform/host platform/services shared" ;;
+    platform/dos/*) echo "$1 platform/dos platform/save platform/host/${1##*/} platform/host platform/services shared" ;;
     platform/save) echo "platform/save platform/host platform/services shared" ;;
     platform/fat) echo "platform/fat platform/services shared" ;;
     platform/dos) echo "platform/dos platform/save platform/fat platform/host platform/services shared" ;;
@@ -46,8 +49,8 @@ owner_of_system_header() {
 }
 
 # The namespace a file's code is in: its folder's, with the slashes as ::.
-# A host system's implementations (platform/host/linux ...) are in the
-# namespace of the headers they implement, noctivor::platform::host.
+# A host system's implementations (platform/host/linux, platform/save/windows
+# ...) are in the namespace of the headers they implement.
 # A backend's entry point (NAME_backend) is in noctivor::backends, beside the
 # registry that calls it.
 namespace_for() {
@@ -55,7 +58,7 @@ namespace_for() {
   case $folder in
     .) echo "" ;;
     shared) echo "noctivor" ;;
-    platform/host/*) echo "noctivor::platform::host" ;;
+    platform/host/* | platform/save/* | platform/dos/*) echo "noctivor::${folder%/*}" | sed 's|/|::|g' ;;
     backends/*)
       case $name in
         "${folder#backends/}"_backend.*) echo "noctivor::backends" ;;

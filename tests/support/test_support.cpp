@@ -1,10 +1,12 @@
 #include "support/test_support.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <csignal>
@@ -18,10 +20,13 @@
 #include "shared/default_permutation_text.h"
 #include "store/password_store.h"
 #include "store/scrambling.h"
+#ifndef _WIN32
 #include "support/program_driver.h"
+#endif
 
 namespace noctivor::testing {
 
+#ifndef _WIN32
 namespace {
 // Keys written after a program has ended fail with EPIPE instead of killing
 // the test binary; each test runs alone under CTest, so this must hold from
@@ -32,11 +37,25 @@ const bool kBrokenPipesIgnored = [] {
     return true;
 }();
 }  // namespace
+#endif
 
 TempDir::TempDir() {
+#ifdef _WIN32
+    // Windows has no mkdtemp: a random name, made only if it is new.
+    std::random_device seed;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const auto candidate = std::filesystem::temp_directory_path() / ("noctivor-test-" + std::to_string(seed()));
+        if (std::filesystem::create_directory(candidate)) {
+            path_ = candidate;
+            return;
+        }
+    }
+    throw std::runtime_error("no fresh temporary folder");
+#else
     std::string pattern = (std::filesystem::temp_directory_path() / "noctivor-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
+#endif
 }
 
 TempDir::~TempDir() {
@@ -97,6 +116,9 @@ ByteString StoredPasswordIn(const std::string& driveC, const PermutationText& pe
     return password;
 }
 
+#ifndef _WIN32
+// Whole runs of the program start it as a POSIX child; the Windows tests
+// run the program from scripts/test-windows.sh instead.
 namespace {
 
 std::string DrainAll(int fd) {
@@ -175,5 +197,7 @@ ProgramResult RunProgram(const std::map<std::string, std::string>& environment, 
     result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
     return result;
 }
+
+#endif
 
 }  // namespace noctivor::testing

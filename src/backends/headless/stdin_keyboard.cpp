@@ -1,11 +1,8 @@
 #include "backends/headless/stdin_keyboard.h"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <cerrno>
 
-#include "platform/host/stop_signals.h"
+#include "platform/host/stopping_io.h"
 #include "platform/services/run_end.h"
 
 namespace noctivor::backends::headless {
@@ -13,31 +10,12 @@ namespace noctivor::backends::headless {
 int StdinKeyboard::ReadByte() {
     // No timeout: the run sleeps until a key, the end of the input or a stop
     // signal, and an idle run costs no wake-ups at all.
-    pollfd waits[2] = {{fd_, POLLIN, 0}, {platform::host::StopSignals::WakeDescriptor(), POLLIN, 0}};
-    const nfds_t count = waits[1].fd >= 0 ? 2 : 1;
-    for (;;) {
-        platform::host::StopSignals::EndRunIfPending();
-        const int ready = poll(waits, count, -1);
-        platform::host::StopSignals::EndRunIfPending();
-        if (ready < 0) {
-            if (errno == EINTR || errno == EAGAIN) continue;  // asked again above
-            return -2;
-        }
-        if (waits[0].revents != 0) break;
-        if (waits[1].revents != 0) platform::host::StopSignals::DrainWake();  // woken for nothing that ends a run
-    }
+    if (!platform::host::AwaitInputUnlessStopped(fd_)) return -2;
     unsigned char byte = 0;
-    for (;;) {
-        const ssize_t n = read(fd_, &byte, 1);
-        if (n == 1) return byte;
-        if (n == 0) return -2;
-        if (errno == EINTR) {
-            platform::host::StopSignals::EndRunIfPending();
-            continue;
-        }
-        if (errno == EAGAIN || errno == EWOULDBLOCK) return -1;
-        return -2;
-    }
+    const ssize_t n = platform::host::ReadUnlessStopped(fd_, &byte, 1);
+    if (n == 1) return byte;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return -1;
+    return -2;
 }
 
 ByteString StdinKeyboard::Poll() {

@@ -22,7 +22,11 @@ double SystemClock::SecondsSinceMidnight() {
     gettimeofday(&now, nullptr);
     std::tm local{};
     const std::time_t seconds = now.tv_sec;
+#ifdef _WIN32
+    localtime_s(&local, &seconds);
+#else
     localtime_r(&seconds, &local);
+#endif
     const int hundredths = static_cast<int>(now.tv_usec / 10000);
     return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + hundredths / 100.0;
 }

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "platform/host/errno_values.h"
+
 namespace noctivor::platform::dos {
 
 std::string DosMessageForErrno(int error, FileAccess access, bool fileExists) {

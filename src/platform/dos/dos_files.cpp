@@ -1,7 +1,5 @@
 #include "platform/dos/dos_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +7,7 @@
 #include <optional>
 
 #include "platform/dos/dos_errors.h"
+#include "platform/dos/opened_for_loading.h"
 #include "platform/dos/sequential_reader.h"
 #include "platform/host/host_paths.h"
 #include "platform/host/stopping_io.h"
@@ -23,7 +22,6 @@ namespace noctivor::platform::dos {
 namespace {
 
 using host::DirectoryOf;
-using host::FinalLinkTarget;
 using save::AtomicFileWriter;
 using save::ContentDigest;
 using save::LoadedFile;
@@ -98,28 +96,6 @@ ByteString CapitalDosName(const ByteString& dosName) {
     return name;
 }
 
-// Who the file is, as it is opened for reading.
-LoadedFile IdentityOf(const std::string& hostPath, const struct stat& opened) {
-    LoadedFile file;
-    file.hostPath = hostPath;
-    file.finalPath = FinalLinkTarget(hostPath);
-    struct stat directory {};
-    if (stat(DirectoryOf(file.finalPath).c_str(), &directory) == 0) {
-        file.directoryDevice = directory.st_dev;
-        file.directoryInode = directory.st_ino;
-    }
-    file.device = opened.st_dev;
-    file.inode = opened.st_ino;
-    file.size = opened.st_size;
-    file.modified = opened.st_mtim;
-    return file;
-}
-
-bool DirectoryExists(const std::string& path) {
-    struct stat info {};
-    return stat(DirectoryOf(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 }  // namespace
 
 struct DosFiles::OpenFile {
@@ -175,23 +151,16 @@ void DosFiles::Open(int number, const ByteString& dosName, services::FileMode mo
     file->mode = mode == services::FileMode::kCreateNew ? services::FileMode::kOutput : mode;
     file->key = CapitalDosName(dosName);
     if (mode == services::FileMode::kInput) {
-        const int fd = open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0) {
-            const int error = errno;
+        const OpenedForLoading opened = OpenForLoading(*path, file->loaded);
+        if (opened.fd < 0) {
+            const int error = opened.error;
             const services::FailureDetail detail{*path, error, {}};
-            if (error == ENOENT && !DirectoryExists(*path))
+            if (opened.notAFile) services::Fail("Path/File access error", services::kPlaceOpenRead, detail);
+            if (error == ENOENT && !DirectoryExists(DirectoryOf(*path)))
                 services::Fail("Path not found", services::kPlaceOpenRead, detail);
             services::Fail(DosMessageForErrno(error, FileAccess::kLoading, false), services::kPlaceOpenRead, detail);
         }
-        struct stat info {};
-        if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-            // A directory (or a device) where the file should be.
-            close(fd);
-            services::Fail("Path/File access error", services::kPlaceOpenRead,
-                           {*path, S_ISDIR(info.st_mode) ? EISDIR : 0, {}});
-        }
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        file->loaded = IdentityOf(*path, info);
+        const int fd = opened.fd;
         file->input = std::make_unique<DescriptorInput>(fd, *path, file->loaded.read);
         file->reader = std::make_unique<SequentialReader>(*file->input);
     } else if (mode == services::FileMode::kCreateNew) {

@@ -1,22 +1,17 @@
 #include "platform/dos/drive_map.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <memory>
 #include <vector>
+
+#include "platform/dos/folder_entries.h"
+#include "platform/host/host_paths.h"
 
 namespace noctivor::platform::dos {
 namespace {
 
 // The spelling under which `name` exists in `directory`, or `name` itself.
 std::string ExistingSpelling(const std::string& directory, const std::string& name) {
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(directory.c_str()), closedir);
-    if (!dir) return name;
     std::string match;
-    while (const dirent* entry = readdir(dir.get())) {
-        const std::string candidate = entry->d_name;
+    for (const std::string& candidate : NamesIn(directory)) {
         if (candidate == name) return name;  // the exact spelling wins
         if (match.empty() && SameDosName(candidate, name)) match = candidate;
     }
@@ -63,13 +58,10 @@ std::optional<std::string> DriveMap::HostPath(const ByteString& dosName) const {
         std::string spelling = ExistingSpelling(path, name);
         if (path == driveC_ && !namedFile_.empty() && SameDosName(name, namedFile_)) {
             // The named file, when it is there or when no other spelling is.
-            struct stat info {};
-            if (lstat((path + '/' + namedFile_).c_str(), &info) == 0 ||
-                lstat((path + '/' + spelling).c_str(), &info) != 0)
+            if (AnythingAt(host::PathIn(path, namedFile_)) || !AnythingAt(host::PathIn(path, spelling)))
                 spelling = namedFile_;
         }
-        path += '/';
-        path += spelling;
+        path = host::PathIn(path, spelling);
     }
     return path;
 }

@@ -6,6 +6,11 @@
 
 namespace noctivor::platform::host {
 
+// The name `name` in the folder `folder`, joined as the host writes paths
+// (Windows with '\\'; a folder that ends in a separator, as "C:\\" does,
+// takes no second one there).
+std::string PathIn(const std::string& folder, const std::string& name);
+
 // The directory part of a host path ("." for a bare name) and the last name in it.
 std::string DirectoryOf(const std::string& path);
 std::string NameOf(const std::string& path);

@@ -10,4 +10,8 @@ namespace noctivor::platform::host {
 // anything opens a file. False when one could not be opened.
 bool OpenMissingStandardDescriptors();
 
+// Whether `fd` is a terminal (on Windows, a console; not the NUL device,
+// which the C library calls a terminal too).
+bool IsTerminal(int fd);
+
 }  // namespace noctivor::platform::host

@@ -15,4 +15,10 @@ namespace noctivor::platform::host {
 ssize_t ReadUnlessStopped(int fd, void* buffer, std::size_t size);
 ssize_t WriteUnlessStopped(int fd, const void* buffer, std::size_t size);
 
+// Waits, without a timeout, until `fd` has input (or its end) to read; a
+// stop signal ends the run instead. False when the wait itself failed. Where
+// a stop interrupts the read itself (Windows), it returns at once and the
+// read is the wait.
+bool AwaitInputUnlessStopped(int fd);
+
 }  // namespace noctivor::platform::host

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "platform/save/loaded_file.h"
+#ifndef _WIN32
 #include "platform/save/save_lock.h"
+#endif
 #include "platform/services/file_service.h"
 #include "shared/byte_string.h"
 
@@ -52,6 +54,35 @@ public:
     const std::vector<services::FileWarning>& warnings() const { return warnings_; }
 
 private:
+#ifdef _WIN32
+    // The Windows save (windows/atomic_file_writer.cpp): the lock is
+    // LockFileEx on the lock file, the temporary is held open without
+    // sharing its deletion, and ReplaceFileW keeps the old file's attributes
+    // and security descriptor.
+    [[noreturn]] void FailWith(int error, bool fileExists, std::uint16_t place, std::string reason = {});
+    void Create();
+    void Lock(std::uint16_t place);
+    void Unlock();
+    void ClearAbandonedTemporaries();
+    bool StillTheLoadedFile() const;
+    bool AnyFileAtTheName() const;
+    void ReplaceOrCreate();
+    void Warn(services::FileWarning::Kind kind, int error);
+
+    std::string path_;
+    std::string directory_;
+    std::string name_;
+    std::optional<LoadedFile> loaded_;
+    bool mustBeAbsent_ = false;
+    NameRule sameName_ = nullptr;
+    void* lockFile_ = nullptr;  // HANDLEs
+    bool locked_ = false;
+    void* temporary_ = nullptr;
+    std::string temporaryPath_;
+    ByteString buffer_;
+    bool targetExisted_ = false;
+    std::vector<services::FileWarning> warnings_;
+#else
     [[noreturn]] void FailWith(int error, bool fileExists, std::uint16_t place);
     [[noreturn]] void FailToLock(int error, std::uint16_t place);
     void Create();
@@ -77,6 +108,7 @@ private:
     int fd_ = -1;
     bool targetExisted_ = false;
     std::vector<services::FileWarning> warnings_;
+#endif
 };
 
 }  // namespace noctivor::platform::save

@@ -4,8 +4,6 @@
 // in place all count as changes.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -29,11 +27,12 @@ private:
 struct LoadedFile {
     std::string hostPath;   // the name as opened, before any link was followed
     std::string finalPath;  // the name the links led to, the one a save replaces
-    dev_t directoryDevice = 0;
-    ino_t directoryInode = 0;
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
+    // Device and inode, or on Windows the volume's serial number and the file's index.
+    std::uint64_t directoryDevice = 0;
+    std::uint64_t directoryInode = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
     timespec modified{};
     ContentDigest read;  // every byte read from the start of the file, in order
 };

@@ -7,6 +7,8 @@
 
 namespace noctivor::platform::host {
 
+std::string PathIn(const std::string& folder, const std::string& name) { return folder + '/' + name; }
+
 std::string DirectoryOf(const std::string& path) {
     const auto slash = path.rfind('/');
     if (slash == std::string::npos) return ".";

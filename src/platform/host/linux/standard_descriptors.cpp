@@ -23,4 +23,6 @@ bool OpenMissingStandardDescriptors() {
     return complete;
 }
 
+bool IsTerminal(int fd) { return isatty(fd) == 1; }
+
 }  // namespace noctivor::platform::host

@@ -1,5 +1,6 @@
 #include "platform/host/stopping_io.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,6 +22,22 @@ ssize_t WriteUnlessStopped(int fd, const void* buffer, std::size_t size) {
         StopSignals::EndRunIfPending();
         const ssize_t n = write(fd, buffer, size);
         if (n >= 0 || errno != EINTR) return n;
+    }
+}
+
+bool AwaitInputUnlessStopped(int fd) {
+    pollfd waits[2] = {{fd, POLLIN, 0}, {StopSignals::WakeDescriptor(), POLLIN, 0}};
+    const nfds_t count = waits[1].fd >= 0 ? 2 : 1;
+    for (;;) {
+        StopSignals::EndRunIfPending();
+        const int ready = poll(waits, count, -1);
+        StopSignals::EndRunIfPending();
+        if (ready < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;  // asked again above
+            return false;
+        }
+        if (waits[0].revents != 0) return true;
+        if (waits[1].revents != 0) StopSignals::DrainWake();  // woken for nothing that ends a run
     }
 }
 

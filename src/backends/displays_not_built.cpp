@@ -1,0 +1,37 @@
+// The Windows build of the program so far: headless runs only. The window
+// and the console say that they are not in this build, so that the display
+// choice falls through to the stand-in and the note says why; the note after
+// a run still gets its message box, from Windows itself.
+#include <windows.h>
+
+#include "backends/terminal/terminal_backend.h"
+#include "backends/window_module_loader.h"
+
+namespace noctivor::backends {
+namespace {
+
+std::wstring Wide(const std::string& text) {
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
+    if (length > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+    return wide;
+}
+
+}  // namespace
+
+std::unique_ptr<app::Backend> TryStartTerminalBackend(const app::BackendSettings&, app::StartProblem& problem) {
+    problem.reason = "this Windows build of noctivor has no console display yet; use --display=headless";
+    return nullptr;
+}
+
+std::unique_ptr<app::Backend> TryStartWindowModule(const app::BackendSettings&, app::StartProblem& problem) {
+    problem.reason = "this Windows build of noctivor has no window yet; use --display=headless";
+    return nullptr;
+}
+
+bool ShowNoteInMessageBox(const std::string& note, bool failure) {
+    return MessageBoxW(nullptr, Wide(note).c_str(), L"noctivor",
+                       MB_OK | MB_SETFOREGROUND | (failure ? MB_ICONERROR : MB_ICONINFORMATION)) != 0;
+}
+
+}  // namespace noctivor::backends

@@ -1,0 +1,333 @@
+#include "platform/save/atomic_file_writer.h"
+
+#include <windows.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include "platform/host/host_paths.h"
+#include "platform/host/stop_signals.h"
+#include "platform/host/windows/file_identity.h"
+#include "platform/host/windows/windows_errors.h"
+#include "platform/host/windows/windows_text.h"
+#include "platform/save/save_failure.h"
+#include "platform/services/failure_places.h"
+#include "shared/wiped_bytes.h"
+
+namespace noctivor::platform::save {
+namespace {
+
+using host::DirectoryOf;
+using host::NameOf;
+// How long a save waits for another run to finish its own.
+constexpr auto kLockWait = std::chrono::milliseconds(1500);
+constexpr int kNameAttempts = 100;
+
+std::wstring Wide(const std::string& path) { return host::WideFromUtf8(path); }
+
+std::string Beside(const std::string& directory, const std::string& name) {
+    if (!directory.empty() && (directory.back() == '\\' || directory.back() == '/')) return directory + name;
+    return directory + '\\' + name;
+}
+
+int LastErrno() { return host::ErrnoForWindowsError(GetLastError()); }
+
+bool AnythingAt(const std::string& path) { return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool DirectoryExists(const std::string& folder) {
+    const DWORD attributes = GetFileAttributesW(Wide(folder).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// The temporary files of saves of `name`: ".NAME.noctivor-PID-N". The copy
+// of the old file that ReplaceFileW keeps while it works has another prefix,
+// so that no run ever clears it: after a crash it may be the only copy.
+std::string TemporaryPrefixFor(const std::string& name) { return "." + name + ".noctivor-"; }
+std::string OldCopyNameFor(const std::string& name) {
+    return "." + name + ".noctivor.old-" + std::to_string(GetCurrentProcessId());
+}
+std::string LockNameFor(const std::string& name) { return "." + name + ".noctivor.lock"; }
+
+bool IsTemporaryName(const std::string& candidate, const std::string& prefix) {
+    if (candidate.size() <= prefix.size() || candidate.compare(0, prefix.size(), prefix) != 0) return false;
+    bool dash = false;
+    for (std::size_t i = prefix.size(); i < candidate.size(); ++i) {
+        const char ch = candidate[i];
+        if (ch == '-' && !dash && i > prefix.size()) {
+            dash = true;
+        } else if (ch < '0' || ch > '9') {
+            return false;
+        }
+    }
+    return dash && candidate.back() != '-';
+}
+
+}  // namespace
+
+AtomicFileWriter::AtomicFileWriter(const std::string& path, std::optional<LoadedFile> loaded)
+    : path_(path), directory_(DirectoryOf(path)), name_(NameOf(path)), loaded_(std::move(loaded)) {
+    try {
+        Create();
+    } catch (...) {
+        Abandon();  // a stop, too, leaves nothing behind
+        throw;
+    }
+}
+
+AtomicFileWriter::AtomicFileWriter(const std::string& path, MustBeAbsent absent)
+    : path_(path), directory_(DirectoryOf(path)), name_(NameOf(path)), mustBeAbsent_(true), sameName_(absent.sameName) {
+    try {
+        if (AnyFileAtTheName()) FailWith(kAppearedMeanwhile, true, services::kPlaceOpenWrite);
+        Create();
+    } catch (...) {
+        Abandon();
+        throw;
+    }
+}
+
+AtomicFileWriter::~AtomicFileWriter() { Abandon(); }
+
+void AtomicFileWriter::Create() {
+    if (loaded_ && loaded_->hostPath != path_) FailWith(kChangedMeanwhile, true, services::kPlaceOpenWrite);
+    const DWORD attributes = GetFileAttributesW(Wide(path_).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        targetExisted_ = true;
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) FailWith(EISDIR, true, services::kPlaceOpenWrite);
+        // DOS's read-only attribute: the save leaves such a file alone.
+        if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) FailWith(EACCES, true, services::kPlaceOpenWrite);
+    } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
+        FailWith(LastErrno(), false, services::kPlaceOpenWrite);
+    } else if (!DirectoryExists(directory_)) {
+        FailWith(ENOTDIR, false, services::kPlaceOpenWrite);
+    }
+    if (loaded_) {
+        const auto folder = host::IdentityOfPath(directory_);
+        if (!folder || folder->volume != loaded_->directoryDevice || folder->index != loaded_->directoryInode)
+            FailWith(kChangedMeanwhile, true, services::kPlaceOpenWrite);
+    }
+
+    // Under the lock, so that clearing the files of runs that are gone never
+    // meets one that a live run has created but not yet opened.
+    Lock(services::kPlaceOpenWrite);
+    const std::string stem = TemporaryPrefixFor(name_) + std::to_string(GetCurrentProcessId()) + "-";
+    for (int attempt = 0; attempt < kNameAttempts && temporary_ == nullptr; ++attempt) {
+        const std::string candidate = Beside(directory_, stem + std::to_string(attempt));
+        // Held open without letting it be deleted: the mark of a live run.
+        HANDLE handle = CreateFileW(Wide(candidate).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) {
+            temporary_ = handle;
+            temporaryPath_ = candidate;
+        } else if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) {
+            FailWith(LastErrno(), targetExisted_, services::kPlaceOpenWrite);
+        }
+    }
+    if (temporary_ == nullptr) FailWith(EEXIST, targetExisted_, services::kPlaceOpenWrite);
+    ClearAbandonedTemporaries();
+    Unlock();
+}
+
+void AtomicFileWriter::Lock(std::uint16_t place) {
+    if (lockFile_ == nullptr) {
+        // Gone with the last run that has it open.
+        HANDLE handle = CreateFileW(Wide(Beside(directory_, LockNameFor(name_))).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) FailWith(LastErrno(), targetExisted_, place);
+        lockFile_ = handle;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+    for (;;) {
+        host::StopSignals::EndRunIfPending();
+        OVERLAPPED whole{};
+        if (LockFileEx(lockFile_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole)) {
+            locked_ = true;
+            return;
+        }
+        const DWORD error = GetLastError();
+        if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) {
+            FailWith(host::ErrnoForWindowsError(error), targetExisted_, place);
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            FailWith(EAGAIN, targetExisted_, place, "another run is saving it; nothing was saved, try again");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+void AtomicFileWriter::Unlock() {
+    if (!locked_) return;
+    OVERLAPPED whole{};
+    UnlockFileEx(lockFile_, 0, 1, 0, &whole);
+    locked_ = false;
+}
+
+// A temporary file that can be deleted belongs to no live run: each holds
+// its own open without sharing its deletion.
+void AtomicFileWriter::ClearAbandonedTemporaries() {
+    const std::string prefix = TemporaryPrefixFor(name_);
+    WIN32_FIND_DATAW found{};
+    HANDLE listing = FindFirstFileW(Wide(Beside(directory_, prefix + "*")).c_str(), &found);
+    if (listing == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::string name = host::Utf8FromWide(found.cFileName);
+        const DWORD kept = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_REPARSE_POINT;
+        if ((found.dwFileAttributes & kept) != 0 || !IsTemporaryName(name, prefix)) continue;
+        const std::string path = Beside(directory_, name);
+        if (path != temporaryPath_) DeleteFileW(Wide(path).c_str());
+    } while (FindNextFileW(listing, &found));
+    FindClose(listing);
+}
+
+// Under the lock: DOS names ignore case, so "duskveil.cfg" made meanwhile in
+// a folder that tells case apart is the same file to the screen saver.
+bool AtomicFileWriter::AnyFileAtTheName() const {
+    if (AnythingAt(path_)) return true;
+    if (sameName_ == nullptr) return false;
+    WIN32_FIND_DATAW found{};
+    HANDLE listing = FindFirstFileW(Wide(Beside(directory_, "*")).c_str(), &found);
+    if (listing == INVALID_HANDLE_VALUE) return false;
+    bool any = false;
+    do {
+        any = sameName_(host::Utf8FromWide(found.cFileName), name_);
+    } while (!any && FindNextFileW(listing, &found));
+    FindClose(listing);
+    return any;
+}
+
+bool AtomicFileWriter::StillTheLoadedFile() const {
+    const LoadedFile& loaded = *loaded_;
+    HANDLE file = CreateFileW(Wide(path_).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    bool same = GetFileInformationByHandle(file, &info) != 0;
+    if (same) {
+        const host::FileIdentity now = host::IdentityOf(info);
+        same = (now.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+               now.volume == loaded.device && now.index == loaded.inode && now.size == loaded.size &&
+               now.modified.tv_sec == loaded.modified.tv_sec && now.modified.tv_nsec == loaded.modified.tv_nsec;
+    }
+    ContentDigest digest;
+    char bytes[65536];
+    while (same && digest.length() < loaded.read.length()) {
+        const std::uint64_t wanted = std::min<std::uint64_t>(sizeof bytes, loaded.read.length() - digest.length());
+        DWORD got = 0;
+        if (!ReadFile(file, bytes, static_cast<DWORD>(wanted), &got, nullptr) || got == 0) break;
+        digest.Add(bytes, got);
+    }
+    CloseHandle(file);
+    WipeBytes(bytes, sizeof bytes);
+    return same && digest == loaded.read;
+}
+
+void AtomicFileWriter::Commit() {
+    std::size_t written = 0;
+    while (written < buffer_.size()) {
+        host::StopSignals::EndRunIfPending();
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(buffer_.size() - written, 1 << 20));
+        DWORD n = 0;
+        if (!WriteFile(temporary_, buffer_.data() + written, chunk, &n, nullptr)) {
+            FailWith(LastErrno(), true, services::kPlaceWrite);
+        }
+        if (n == 0) FailWith(ENOSPC, true, services::kPlaceWrite);
+        written += n;
+    }
+    if (!FlushFileBuffers(temporary_)) FailWith(LastErrno(), true, services::kPlaceWrite);
+
+    // Up to here the old file stands: a stop now ends the run with nothing changed.
+    host::StopSignals::EndRunIfPending();
+    Lock(services::kPlaceClose);
+    if (loaded_ && !StillTheLoadedFile()) FailWith(kChangedMeanwhile, true, services::kPlaceClose);
+    // Closed under the lock, so that no run clears it before it is in place.
+    CloseHandle(temporary_);
+    temporary_ = nullptr;
+    ReplaceOrCreate();
+    temporaryPath_.clear();
+    Unlock();
+}
+
+void AtomicFileWriter::ReplaceOrCreate() {
+    const std::wstring target = Wide(path_);
+    const std::wstring fresh = Wide(temporaryPath_);
+    if (mustBeAbsent_) {
+        if (AnyFileAtTheName()) FailWith(kAppearedMeanwhile, true, services::kPlaceClose);
+        // Without MOVEFILE_REPLACE_EXISTING the move refuses a file that came a moment ago.
+        if (MoveFileExW(fresh.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) return;
+        const DWORD error = GetLastError();
+        if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
+            FailWith(kAppearedMeanwhile, true, services::kPlaceClose);
+        FailWith(host::ErrnoForWindowsError(error), false, services::kPlaceClose);
+    }
+    if (!AnythingAt(path_)) {
+        if (!MoveFileExW(fresh.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            FailWith(LastErrno(), false, services::kPlaceClose);
+        return;
+    }
+    // ReplaceFileW gives the new file the old one's attributes, security
+    // descriptor and streams. It keeps the old file under a name of its own
+    // while it works, so that it can be put back if the last step fails.
+    // The attributes DOS knew go over by hand as well, for the systems
+    // whose ReplaceFileW keeps fewer of them (Wine).
+    const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+    const DWORD oldAttributes = GetFileAttributesW(target.c_str());
+    if (oldAttributes != INVALID_FILE_ATTRIBUTES && (oldAttributes & kept) != 0 &&
+        !SetFileAttributesW(fresh.c_str(), oldAttributes & kept)) {
+        Warn(services::FileWarning::Kind::kAttributesNotKept, LastErrno());
+    }
+    const std::string oldCopy = Beside(directory_, OldCopyNameFor(name_));
+    const std::wstring old = Wide(oldCopy);
+    if (ReplaceFileW(target.c_str(), fresh.c_str(), old.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+        if (!DeleteFileW(old.c_str())) Warn(services::FileWarning::Kind::kNotDurable, LastErrno());
+        return;
+    }
+    const DWORD error = GetLastError();
+    switch (error) {
+        case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2:
+            // The old file went to its copy's name and the new one did not
+            // come: the old one goes back.
+            if (!MoveFileExW(old.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+                FailWith(host::ErrnoForWindowsError(error), true, services::kPlaceClose,
+                         "the old file is kept as " + oldCopy + "; nothing was saved");
+            }
+            FailWith(host::ErrnoForWindowsError(error), true, services::kPlaceClose);
+        case ERROR_INVALID_FUNCTION:
+        case ERROR_NOT_SUPPORTED:
+        case ERROR_INVALID_PARAMETER:
+            // A file system that cannot replace (some network shares): a
+            // plain rename over the old file, without its attributes.
+            if (!MoveFileExW(fresh.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+                FailWith(LastErrno(), true, services::kPlaceClose);
+            Warn(services::FileWarning::Kind::kAttributesNotKept, host::ErrnoForWindowsError(error));
+            return;
+        default:
+            // Nothing was moved (ERROR_UNABLE_TO_MOVE_REPLACEMENT and the rest).
+            FailWith(host::ErrnoForWindowsError(error), true, services::kPlaceClose);
+    }
+}
+
+void AtomicFileWriter::Warn(services::FileWarning::Kind kind, int error) { warnings_.push_back({kind, path_, error}); }
+
+void AtomicFileWriter::Abandon() {
+    Wipe(buffer_);  // the scrambled password
+    if (temporary_ != nullptr) CloseHandle(temporary_);
+    temporary_ = nullptr;
+    if (!temporaryPath_.empty()) DeleteFileW(Wide(temporaryPath_).c_str());
+    temporaryPath_.clear();
+    Unlock();
+    if (lockFile_ != nullptr) CloseHandle(lockFile_);
+    lockFile_ = nullptr;
+}
+
+void AtomicFileWriter::FailWith(int error, bool fileExists, std::uint16_t place, std::string reason) {
+    Abandon();
+    if (reason.empty() && error == kChangedMeanwhile) {
+        reason = "changed by someone else since this run read it; nothing was saved, run noctivor again";
+    } else if (reason.empty() && error == kAppearedMeanwhile) {
+        reason = "came into being while this run made a first one; nothing was saved";
+    }
+    throw SaveFailure{error, fileExists, place, path_, std::move(reason)};
+}
+
+}  // namespace noctivor::platform::save

@@ -1,0 +1,221 @@
+// The save on Windows: the old file is replaced whole (its attributes kept)
+// or kept whole on every failure, the lock keeps two saves apart, leftovers
+// of runs that are gone are cleared and a live run's never are, and a file
+// changed since it was read is left as the other party left it.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+
+#include "platform/dos/dos_files.h"
+#include "platform/dos/save_fixture.h"
+#include "support/fatal_failure.h"
+#include "support/test_support.h"
+
+namespace noctivor::platform::dos {
+namespace {
+
+using testing::DirectoryEntries;
+using testing::ReadFileBytes;
+using testing::WriteFileBytes;
+
+const std::string kOtherBytes = "57\r\nOTHER\r\n";
+const std::string kLockName = ".DUSKVEIL.CFG.noctivor.lock";
+
+std::wstring Wide(const std::string& path) { return std::filesystem::path(path).wstring(); }
+
+// A handle the test holds as another run would.
+class Held {
+public:
+    Held(const std::string& path, DWORD share, DWORD disposition)
+        : handle_(CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, disposition,
+                              FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+    ~Held() {
+        if (valid()) CloseHandle(handle_);
+    }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return handle_; }
+
+private:
+    HANDLE handle_;
+};
+
+class WindowsSaveTest : public ::testing::Test {
+protected:
+    std::string Target() const { return drive.File("DUSKVEIL.CFG"); }
+    std::string Drive() const { return drive.path().string(); }
+
+    // Reads the file as the tool does, lets `meanwhile` act, then saves: the failure, if any.
+    std::optional<services::FatalError> LoadChangeAndSave(const std::function<void()>& meanwhile) {
+        DosFiles files{DriveMap(Drive())};
+        files.Open(1, kName, services::FileMode::kInput);
+        files.ReadNumber(1);
+        files.ReadText(1);
+        files.Close(1);
+        meanwhile();
+        return testing::FailureOf([&] {
+            files.Open(1, kName, services::FileMode::kOutput);
+            files.WriteLine(1, "55");
+            files.WriteLine(1, "NEW");
+            files.Close(1);
+        });
+    }
+
+    testing::TempDir drive;
+};
+
+TEST_F(WindowsSaveTest, ReplacesTheFileKeepingItsAttributesAndLeavesNothingBeside) {
+    WriteFileBytes(Target(), kOldBytes);
+    ASSERT_TRUE(SetFileAttributesW(Wide(Target()).c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+    EXPECT_EQ(Save(Drive()), kReturned);
+    EXPECT_EQ(ReadFileBytes(Target()), kNewBytes);
+    const DWORD attributes = GetFileAttributesW(Wide(Target()).c_str());
+    EXPECT_NE(attributes & FILE_ATTRIBUTE_HIDDEN, 0u) << "the old file's attributes go to the new one";
+    EXPECT_EQ(DirectoryEntries(drive.path()), std::set<std::string>{"DUSKVEIL.CFG"});
+}
+
+TEST_F(WindowsSaveTest, MakesAMissingFileAndReusesAnotherSpelling) {
+    EXPECT_EQ(Save(Drive()), kReturned);
+    EXPECT_EQ(ReadFileBytes(Target()), kNewBytes);
+    std::filesystem::remove(Target());
+    WriteFileBytes(drive.File("duskveil.cfg"), kOldBytes);
+    EXPECT_EQ(Save(Drive()), kReturned);
+    EXPECT_EQ(DirectoryEntries(drive.path()), std::set<std::string>{"duskveil.cfg"});
+    EXPECT_EQ(ReadFileBytes(drive.File("duskveil.cfg")), kNewBytes);
+}
+
+TEST_F(WindowsSaveTest, RefusesWhatItMayNotReplaceAndKeepsIt) {
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a read-only file",
+         [&] {
+             WriteFileBytes(Target(), kOldBytes);
+             SetFileAttributesW(Wide(Target()).c_str(), FILE_ATTRIBUTE_READONLY);
+         },
+         "Path/File access error"},
+        {"a folder at the name", [&] { std::filesystem::create_directory(Target()); }, "Path/File access error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        const auto before = DirectoryEntries(drive.path());
+        EXPECT_EQ(Save(Drive()), c.message);
+        EXPECT_EQ(DirectoryEntries(drive.path()), before) << "nothing is left beside it";
+        if (std::filesystem::is_regular_file(Target())) {
+            EXPECT_EQ(ReadFileBytes(Target()), kOldBytes);
+            SetFileAttributesW(Wide(Target()).c_str(), FILE_ATTRIBUTE_NORMAL);
+        }
+        std::filesystem::remove(Target());
+    }
+    EXPECT_EQ(Save(drive.File("no such folder")), "Path not found");
+}
+
+TEST_F(WindowsSaveTest, WaitsForAnotherSaveAndGivesUpWithTheFileKept) {
+    WriteFileBytes(Target(), kOldBytes);
+    {
+        const Held lock(drive.File(kLockName), FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_ALWAYS);
+        ASSERT_TRUE(lock.valid());
+        OVERLAPPED whole{};
+        ASSERT_TRUE(LockFileEx(lock.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole));
+        DosFiles files{DriveMap(Drive())};
+        const auto failure = testing::FailureOf([&] { files.Open(1, kName, services::FileMode::kOutput); });
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->message, "Permission denied");
+        ASSERT_TRUE(failure->detail);
+        EXPECT_NE(failure->detail->reason.find("another run is saving it"), std::string::npos);
+        EXPECT_EQ(ReadFileBytes(Target()), kOldBytes);
+    }
+    std::filesystem::remove(drive.File(kLockName));
+    EXPECT_EQ(Save(Drive()), kReturned) << "the lock let go, the next save goes through";
+    EXPECT_EQ(ReadFileBytes(Target()), kNewBytes);
+}
+
+TEST_F(WindowsSaveTest, ClearsTheTemporariesOfRunsThatAreGoneOnly) {
+    WriteFileBytes(Target(), kOldBytes);
+    WriteFileBytes(drive.File(".DUSKVEIL.CFG.noctivor-999-0"), "left by a killed run");
+    WriteFileBytes(drive.File(".DUSKVEIL.CFG.noctivor.old-7"), kOldBytes);  // the only copy, after a crash
+    WriteFileBytes(drive.File(".DUSKVEIL.CFG.noctivor-notes"), "not a temporary's name");
+    const Held live(drive.File(".DUSKVEIL.CFG.noctivor-998-0"), FILE_SHARE_READ, CREATE_NEW);
+    ASSERT_TRUE(live.valid());
+    EXPECT_EQ(Save(Drive()), kReturned);
+    EXPECT_EQ(ReadFileBytes(Target()), kNewBytes);
+    EXPECT_EQ(DirectoryEntries(drive.path()),
+              (std::set<std::string>{"DUSKVEIL.CFG", ".DUSKVEIL.CFG.noctivor-998-0", ".DUSKVEIL.CFG.noctivor.old-7",
+                                     ".DUSKVEIL.CFG.noctivor-notes"}));
+}
+
+TEST_F(WindowsSaveTest, LeavesAFileChangedSinceItWasReadAsTheOtherLeftIt) {
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"bytes written in place", [&] { WriteFileBytes(Target(), kOtherBytes); }},
+        {"another program's save",
+         [&] {
+             WriteFileBytes(drive.File("fresh"), kOldBytes);
+             ASSERT_TRUE(
+                 MoveFileExW(Wide(drive.File("fresh")).c_str(), Wide(Target()).c_str(), MOVEFILE_REPLACE_EXISTING));
+         }},
+        {"the file removed", [&] { std::filesystem::remove(Target()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFileBytes(Target(), kOldBytes);
+        const auto failure = LoadChangeAndSave(c.change);
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->message, "Permission denied");
+        const bool there = std::filesystem::exists(Target());
+        if (there) {
+            EXPECT_NE(ReadFileBytes(Target()), kNewBytes);
+        }
+        const auto entries = DirectoryEntries(drive.path());
+        EXPECT_EQ(entries, there ? std::set<std::string>{"DUSKVEIL.CFG"} : std::set<std::string>{});
+        std::filesystem::remove(Target());
+    }
+    WriteFileBytes(Target(), kOldBytes);
+    EXPECT_FALSE(LoadChangeAndSave([] {})) << "an unchanged file is saved";
+    EXPECT_EQ(ReadFileBytes(Target()), kNewBytes);
+}
+
+TEST_F(WindowsSaveTest, AFirstFileNeverReplacesOne) {
+    DosFiles files{DriveMap(Drive())};
+    auto create = [&] {
+        return testing::MessageOf([&] {
+            files.Open(2, kName, services::FileMode::kCreateNew);
+            files.WriteLine(2, "55");
+            files.WriteLine(2, "NEW");
+            files.Close(2);
+        });
+    };
+    EXPECT_EQ(create(), kReturned);
+    EXPECT_EQ(ReadFileBytes(Target()), kNewBytes);
+    WriteFileBytes(Target(), kOldBytes);
+    EXPECT_EQ(create(), "Permission denied");
+    EXPECT_EQ(ReadFileBytes(Target()), kOldBytes);
+    EXPECT_EQ(DirectoryEntries(drive.path()), std::set<std::string>{"DUSKVEIL.CFG"});
+}
+
+TEST_F(WindowsSaveTest, AnAbandonedSaveChangesNothing) {
+    WriteFileBytes(Target(), kOldBytes);
+    {
+        DosFiles files{DriveMap(Drive())};
+        files.Open(1, kName, services::FileMode::kOutput);
+        files.WriteLine(1, "55");
+        files.AbandonAll();
+    }
+    EXPECT_EQ(ReadFileBytes(Target()), kOldBytes);
+    EXPECT_EQ(DirectoryEntries(drive.path()), std::set<std::string>{"DUSKVEIL.CFG"});
+}
+
+}  // namespace
+}  // namespace noctivor::platform::dos
