@@ -2,16 +2,17 @@
 # The benchmarks (not tests): each measures one way of showing the dialogue
 # against a fair peer doing the same work, interleaved in one run, and prints
 # its figures; docs/benchmarks.md says what each measures and holds the last ones.
-# Usage: scripts/bench.sh headless|terminal|window|web|all [RUNS]
+# Usage: scripts/bench.sh headless|terminal|window|web|windows|all [RUNS]
 #   headless [RUNS]  whole password changes (default 300 runs of each)
 #   terminal         first frame on a pseudo-terminal, bytes and idle CPU in tmux
 #   window [RUNS]    first frame and repaints at the X server (default 15 starts)
 #   web              the page's bytes, first frame and idle CPU in Chromium
-#   all              each of them in turn, with their default runs
+#   windows [RUNS]   noctivor.exe's start to its first frame under Wine (default 40 runs)
+#   all              headless, terminal, window and web in turn, with their default runs
 # NOCTIVOR_BINARY=path measures that binary instead of build/bench's (not web).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-usage="usage: scripts/bench.sh headless|terminal|window|web|all [RUNS]"
+usage="usage: scripts/bench.sh headless|terminal|window|web|windows|all [RUNS]"
 which=${1:?$usage}
 shift
 # shellcheck source=scripts/lib/build.sh
@@ -28,7 +29,7 @@ bench() {
 }
 
 case $which in
-  headless | terminal | window | web) bench "$which" "$@" ;;
+  headless | terminal | window | web | windows) bench "$which" "$@" ;;
   all)
     for piece in headless terminal window web; do
       echo "== $piece"

@@ -1,0 +1,48 @@
+# shellcheck shell=bash
+# Sourced by scripts/bench.sh: the Windows program's start under Wine (not a
+# test): noctivor.exe's headless run to its first frame (no key comes, so
+# the run draws the framed screen, takes its one picture and ends as the
+# input ends, status 3), against a C++ hello world built by the same
+# MinGW-w64 compiler, both under one Wine server kept running; medians and
+# spreads of interleaved runs, in milliseconds.
+# Usage: scripts/bench.sh windows [RUNS]   (default 40 runs of each)
+: "${root:?the sourcing script sets root to the repository}"
+runs=${1:-40}
+program_folder=$(bash "$root/scripts/build-windows.sh" | tail -n 1)
+program="$program_folder/noctivor.exe"
+work=$(mktemp -d)
+export WINEPREFIX="$root/build/windows/wine-prefix"
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+cleanup() {
+  wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+x86_64-w64-mingw32-g++-posix -O2 -static -o "$work/hello.exe" "$root/tools/bench/hello.cpp"
+mkdir -p "$WINEPREFIX" "$work/c" "$work/shots"
+wineserver -p
+[ -f "$WINEPREFIX/system.reg" ] || wineboot -i >"$work/boot.log" 2>&1
+printf 'DUSK\r' | wine "$program" --display=headless --create "Z:$work/c" >"$work/out" 2>&1
+
+elapsed_ms() {
+  local start end
+  start=$(date +%s%N)
+  "$@" >"$work/out" 2>&1 </dev/null || true
+  end=$(date +%s%N)
+  echo $(((end - start) / 1000))
+}
+: >"$work/hello"
+: >"$work/noctivor"
+for _ in $(seq "$runs"); do
+  elapsed_ms wine "$work/hello.exe" >>"$work/hello"
+  elapsed_ms env NOCTIVOR_SCREENSHOTS="Z:$work/shots" wine "$program" --display=headless -C "Z:$work/c" >>"$work/noctivor"
+done
+[ -s "$work/shots/0001.png" ] || { echo "bench windows: the run drew no first frame" >&2; exit 1; }
+summary() {
+  sort -n "$1" | awk -v name="$2" '{ v[NR] = $1 } END {
+    printf "%-34s median %6.1f ms   (10%% %6.1f, 90%% %6.1f, %d runs)\n", name, v[int((NR + 1) / 2)] / 1000,
+      v[int(NR * 0.1) + 1] / 1000, v[int(NR * 0.9)] / 1000, NR }'
+}
+echo "Wine $(wine --version 2>/dev/null | head -n 1), one server kept running"
+summary "$work/hello" "hello world (MinGW-w64, static)"
+summary "$work/noctivor" "noctivor.exe, start to first frame"
