@@ -1,10 +1,12 @@
 // The Windows build of the program so far: headless runs only. The window
 // and the console say that they are not in this build, so that the display
 // choice falls through to the stand-in and the note says why; the note after
-// a run still gets its message box, from Windows itself.
+// a run still gets its message box, from Windows itself. Windows has no
+// modules to load: the PNG writer is linked in.
 #include <windows.h>
 
-#include "backends/terminal/terminal_backend.h"
+#include "backends/screenshots_module_loader.h"
+#include "backends/terminal_module_loader.h"
 #include "backends/window_module_loader.h"
 
 namespace noctivor::backends {
@@ -17,9 +19,13 @@ std::wstring Wide(const std::string& text) {
     return wide;
 }
 
+void WriteLinkedScreenPng(const char* path, const platform::pc::VgaScreen& screen, std::string& problem) {
+    problem = headless::WriteScreenPng(path, screen);
+}
+
 }  // namespace
 
-std::unique_ptr<app::Backend> TryStartTerminalBackend(const app::BackendSettings&, app::StartProblem& problem) {
+std::unique_ptr<app::Backend> TryStartTerminalModule(const app::BackendSettings&, app::StartProblem& problem) {
     problem.reason = "this Windows build of noctivor has no console display yet; use --display=headless";
     return nullptr;
 }
@@ -29,9 +35,13 @@ std::unique_ptr<app::Backend> TryStartWindowModule(const app::BackendSettings&, 
     return nullptr;
 }
 
-bool ShowNoteInMessageBox(const std::string& note, bool failure) {
-    return MessageBoxW(nullptr, Wide(note).c_str(), L"noctivor",
-                       MB_OK | MB_SETFOREGROUND | (failure ? MB_ICONERROR : MB_ICONINFORMATION)) != 0;
+headless::ScreenPngWriter LoadScreenPngWriter(std::string&) { return WriteLinkedScreenPng; }
+
+bool ShowNoteInMessageBox(const std::string& note, app::NoteBoxKind kind) {
+    const UINT icon = kind == app::NoteBoxKind::kError     ? MB_ICONERROR
+                      : kind == app::NoteBoxKind::kWarning ? MB_ICONWARNING
+                                                           : MB_ICONINFORMATION;
+    return MessageBoxW(nullptr, Wide(note).c_str(), L"noctivor", MB_OK | MB_SETFOREGROUND | icon) != 0;
 }
 
 }  // namespace noctivor::backends

@@ -97,6 +97,13 @@ TEST(RunSettingsTest, TheDefaultFolderWhenNothingNamesDriveC) {
     }
 }
 
+// Why an empty file is no disk image; the Windows build reads none yet.
+#ifdef _WIN32
+const std::string kWhyNotAnImage = "this Windows build of noctivor reads no disk images yet";
+#else
+const std::string kWhyNotAnImage = "the image is empty";
+#endif
+
 TEST(RunSettingsTest, APathIsTheFolderOrThePasswordFileInIt) {
     testing::TempDir drive;
     const std::string folder = drive.path().string();
@@ -118,7 +125,7 @@ TEST(RunSettingsTest, APathIsTheFolderOrThePasswordFileInIt) {
         {drive.File("missing"), drive.File("missing"), "", ""},  // a folder, as with -C
         {drive.File("notes.txt"), "", "",
          "'" + drive.File("notes.txt") +
-             "' is neither a folder, a password file named DUSKVEIL.CFG nor a disk image (the image is empty)"},
+             "' is neither a folder, a password file named DUSKVEIL.CFG nor a disk image (" + kWhyNotAnImage + ")"},
 #ifndef _WIN32
         {"/dev/null", "", "", "'/dev/null' is neither a folder, a password file named DUSKVEIL.CFG nor a disk image"},
 #endif

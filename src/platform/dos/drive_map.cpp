@@ -1,5 +1,7 @@
 #include "platform/dos/drive_map.h"
 
+#include <sys/stat.h>
+
 #include <vector>
 
 #include "platform/dos/folder_entries.h"
