@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages noctivor needs to build and test, where missing.
-# Usage: scripts/setup.sh [build|test|package|web|fuzz|bench|budgets|style|windows]
+# Usage: scripts/setup.sh [build|test|package|web|fuzz|bench|budgets|style|windows|windows-package]
 #   budgets: the build's and what scripts/budgets.sh counts with (valgrind,
 #   the fixed clock of faketime).
 #   style: clang-format-14 and shellcheck, which scripts/check-style.sh runs.
@@ -11,7 +11,7 @@
 #   windows: the MinGW-w64 cross compiler and zlib for it, dpkg-dev to unpack
 #   Debian's sources of libpng for it, GoogleTest's sources, Wine to run the
 #   result and its tests, and the Linux program's build (to compare with) and
-#   faketime to run both on one clock.
+#   faketime to run both on one clock. windows-package: NSIS, for the installer.
 set -euo pipefail
 
 build_packages=(g++ cmake make pkg-config libpng-dev libsdl2-dev libx11-dev libdbus-1-dev libtermkey-dev libunibilium-dev zlib1g-dev
@@ -38,6 +38,7 @@ style_packages=(clang-format-14 shellcheck git)
 package_packages=(build-essential debhelper dpkg-dev fakeroot lintian man-db desktop-file-utils)
 
 web_packages=(cmake make emscripten terser chromium faketime)
+windows_package_packages=(nsis)
 windows_packages=(cmake make pkg-config dpkg-dev g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 faketime
   libgtest-dev g++ libpng-dev libsdl2-dev libtermkey-dev libunibilium-dev zlib1g-dev)
 
@@ -50,12 +51,13 @@ case ${1:-build} in
   budgets) wanted=("${build_packages[@]}" "${budgets_packages[@]}") ;;
   style) wanted=("${style_packages[@]}") ;;
   windows) wanted=("${windows_packages[@]}") ;;
+  windows-package) wanted=("${windows_package_packages[@]}") ;;
   web)
     wanted=("${web_packages[@]}")
     # npm comes with some builds of Node.js; Debian packs it apart.
     command -v npm >/dev/null || wanted+=(npm)
     ;;
-  *) echo "usage: scripts/setup.sh [build|test|package|web|fuzz|bench|budgets|style|windows]" >&2; exit 2 ;;
+  *) echo "usage: scripts/setup.sh [build|test|package|web|fuzz|bench|budgets|style|windows|windows-package]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds noctivor for Windows with its tests (the windows-tests preset) and
-# runs them under Wine, in a Wine prefix of the build tree's own: the unit
+# runs them under Wine (scripts/lib/wine.sh): the unit
 # tests through ctest, then whole headless runs of noctivor.exe against the
 # Linux program (the demo preset) for the same keys on the same clock: the
 # same password file bytes, screenshots, fatal report and exit status; the
@@ -19,29 +19,20 @@ build_preset demo --target noctivor >/dev/null
 linux="$root/build/demo/src/noctivor"
 windows="$root/build/windows-tests/src/noctivor.exe"
 
-# Wine's standard output and error go to files, never to a pipe read to its
-# end: the services it starts inherit them and hold them open. A server of
-# its own stays up for the whole run, so that no test pays Wine's start.
-export WINEPREFIX="$root/build/windows-tests/wine-prefix"
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 work=$(mktemp -d)
+# shellcheck source=scripts/lib/wine.sh
+source "$root/scripts/lib/wine.sh"
 run_pid=""
 cleanup() {
   [ -n "$run_pid" ] && kill "$run_pid" 2>/dev/null
-  wineserver -k >/dev/null 2>&1 || true
+  stop_wine
   rm -rf "$work"
 }
 trap cleanup EXIT
-mkdir -p "$WINEPREFIX"
-wineserver -p
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  wineboot -i >"$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log" >&2; exit 1; }
-fi
-
-# The services a program's first start brings up are started now, with files
-# as their output: ctest reads each test's output through a pipe to its end.
+start_wine
+# The test binary's first start, with files as its output: ctest reads each
+# test's output through a pipe to its end.
 wine "$root/build/windows-tests/tests/noctivor_tests.exe" --gtest_list_tests >"$work/warm-up.log" 2>&1
-wine "$windows" --version >>"$work/warm-up.log" 2>&1
 
 echo "test-windows: the unit tests, built for Windows, under Wine"
 if ! ctest --test-dir "$root/build/windows-tests" -j"$CTEST_PARALLEL_LEVEL" --output-on-failure \

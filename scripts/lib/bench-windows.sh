@@ -11,17 +11,16 @@ runs=${1:-40}
 program_folder=$(bash "$root/scripts/build-windows.sh" | tail -n 1)
 program="$program_folder/noctivor.exe"
 work=$(mktemp -d)
-export WINEPREFIX="$root/build/windows/wine-prefix"
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# shellcheck source=scripts/lib/wine.sh
+source "$root/scripts/lib/wine.sh"
 cleanup() {
-  wineserver -k >/dev/null 2>&1 || true
+  stop_wine
   rm -rf "$work"
 }
 trap cleanup EXIT
 x86_64-w64-mingw32-g++-posix -O2 -static -o "$work/hello.exe" "$root/tools/bench/hello.cpp"
-mkdir -p "$WINEPREFIX" "$work/c" "$work/shots"
-wineserver -p
-[ -f "$WINEPREFIX/system.reg" ] || wineboot -i >"$work/boot.log" 2>&1
+mkdir -p "$work/c" "$work/shots"
+start_wine
 printf 'DUSK\r' | wine "$program" --display=headless --create "Z:$work/c" >"$work/out" 2>&1
 
 elapsed_ms() {
