@@ -202,5 +202,50 @@ else
   fail "ctrl-c: status $status, the file $(cmp -s "$work/ctrl-c/before" "$dir/c/DUSKVEIL.CFG" && echo kept || echo changed), drive holds $(ls -A "$dir/c")"
 fi
 
+# A read-only file (DOS's attribute on Windows, no write bit on Linux) is
+# refused with the same report, and kept.
+drive read-only DUSK
+chmod 444 "$work/read-only/linux/c/DUSKVEIL.CFG"
+run_linux read-only 'DUSKnew1\r' -C "$work/read-only/linux/c"
+wine cmd /c attrib +r "Z:${work//\//\\}\\read-only\\windows\\c\\DUSKVEIL.CFG" >"$work/attrib.log" 2>&1
+run_windows read-only 'DUSKnew1\r' -C @C@
+compare read-only
+chmod 644 "$work/read-only/linux/c/DUSKVEIL.CFG" "$work/read-only/windows/c/DUSKVEIL.CFG"
+expect_status read-only 1
+
+# Runs killed at every moment of a change leave the old file or the new one,
+# whole, and the next run changes it as if nothing had happened.
+drive killed DUSK
+dir="$work/killed/windows"
+kills=0
+for delay in $(seq 0 8 240); do
+  cp "$work/killed/before" "$dir/c/DUSKVEIL.CFG"
+  printf 'DUSKnew1\r' >"$work/killed/keys"
+  wine "$windows" --display=headless -C "Z:$dir/c" <"$work/killed/keys" >"$dir/out" 2>"$dir/err" &
+  run_pid=$!
+  sleep "0.$(printf '%03d' "$delay")"
+  kill -KILL "$run_pid" 2>/dev/null && kills=$((kills + 1))
+  wait "$run_pid" 2>/dev/null || true
+  run_pid=""
+  if ! cmp -s "$dir/c/DUSKVEIL.CFG" "$work/killed/before"; then
+    # Not the old file: then the new one, readable as NEW1.
+    set +e
+    printf 'NEW1X' | "$linux" --display=headless -C "$dir/c" >/dev/null 2>&1
+    status=$?
+    set -e
+    [ "$status" = 3 ] || fail "killed after ${delay} ms: the file is neither the old one nor the new one"
+  fi
+done
+cp "$work/killed/before" "$dir/c/DUSKVEIL.CFG"
+printf 'DUSKnew1\r' | wine "$windows" --display=headless -C "Z:$dir/c" >"$dir/out" 2>"$dir/err" ||
+  fail "after the killed runs, a change failed: $(cat "$dir/err")"
+leftovers=""
+for entry in "$dir/c"/* "$dir/c"/.*; do
+  case ${entry##*/} in . | .. | DUSKVEIL.CFG) ;; *) [ -e "$entry" ] && leftovers+=" ${entry##*/}" ;; esac
+done
+[ -z "$leftovers" ] || fail "after the killed runs and one more change, left beside the file:$leftovers"
+[ "$kills" -gt 0 ] || fail "no run was killed in time"
+pass
+
 echo "test-windows: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
