@@ -21,6 +21,7 @@ bool HasControlBytes(const std::string& text) {
     return false;
 }
 
+#ifndef _WIN32
 // Makes `folder` and those above it that are missing.
 bool MakeFolders(const std::string& folder) {
     struct stat info {};
@@ -33,6 +34,7 @@ bool MakeFolders(const std::string& folder) {
     if (parent != folder && !parent.empty() && !MakeFolders(parent)) return false;
     return mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
 }
+#endif
 
 }  // namespace
 
@@ -52,6 +54,13 @@ std::optional<std::string> RememberedDriveOf(const std::string& text) {
 
 std::string RememberedDriveText(const std::string& folder) { return folder + "\n"; }
 
+#ifdef _WIN32
+// Only the window asks for the file and remembers its folder, and the Windows
+// build has no window yet.
+std::optional<std::string> ReadRememberedDrive(const std::string&) { return std::nullopt; }
+
+bool RememberDrive(const std::string&, const std::string&) { return false; }
+#else
 std::optional<std::string> ReadRememberedDrive(const std::string& file) {
     const int descriptor = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (descriptor < 0) return std::nullopt;
@@ -83,5 +92,7 @@ bool RememberDrive(const std::string& file, const std::string& folder) {
     }
     return true;
 }
+
+#endif
 
 }  // namespace noctivor::app
