@@ -9,6 +9,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" windows
+"$root/scripts/setup.sh" build  # the Linux program compared with
 # shellcheck source=scripts/lib/build.sh
 source "$root/scripts/lib/build.sh"
 # shellcheck source=scripts/lib/windows-deps.sh
