@@ -1,7 +1,6 @@
 // Drive C: as a disk image is not in the Windows build yet: an image named
 // as drive C: is refused with the settings, before the screen is taken, and
-// the image drive itself is never made (dos_files builds it only where
-// images are read).
+// the image drive itself is never used.
 #include "platform/dos/image_drive.h"
 
 #include "platform/services/run_end.h"
@@ -13,6 +12,10 @@ std::optional<std::string> NotADiskImage(const std::string&) {
 }
 
 bool ImageHoldsFile(const std::string&, const ByteString&) { return false; }
+
+std::optional<services::FatalError> ImageSaveWouldFail(const std::string&, const ByteString&, bool) {
+    return std::nullopt;
+}
 
 void ImageDrive::RefuseIfInUse(std::uint16_t place) const { services::Fail("Path not found", place); }
 
