@@ -25,12 +25,14 @@ void WriteLinkedScreenPng(const char* path, const platform::pc::VgaScreen& scree
 
 }  // namespace
 
-std::unique_ptr<app::Backend> TryStartTerminalModule(const app::BackendSettings&, app::StartProblem& problem) {
+std::unique_ptr<app::Backend> TryStartTerminalModule(const app::DriveSettings&, const app::TerminalSettings&,
+                                                     app::StartProblem& problem) {
     problem.reason = "this Windows build of noctivor has no console display yet; use --display=headless";
     return nullptr;
 }
 
-std::unique_ptr<app::Backend> TryStartWindowModule(const app::BackendSettings&, app::StartProblem& problem) {
+std::unique_ptr<app::Backend> TryStartWindowModule(const app::DriveSettings&, const app::WindowSettings&,
+                                                   app::StartProblem& problem) {
     problem.reason = "this Windows build of noctivor has no window yet; use --display=headless";
     return nullptr;
 }
