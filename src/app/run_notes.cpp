@@ -64,6 +64,10 @@ std::string HintFor(const platform::services::FailureDetail& detail, bool saving
         case ENOSPC:
         case EDQUOT:
             return "the disk has no room for the new file";
+        case EMFILE:
+            return "this run may open no more files (ulimit -n raises the limit), and nothing was changed";
+        case ENFILE:
+            return "the system may open no more files just now, and nothing was changed";
         case EACCES:
         case EPERM: {
             const FileFacts facts = lookAt(detail.hostPath);

@@ -145,7 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
                  FileFailure("File not found", kPlaceOpenRead, EMFILE),
                  true,
                  {},
-                 "noctivor: /home/me/dos/c/DUSKVEIL.CFG: Too many open files"},
+                 "noctivor: /home/me/dos/c/DUSKVEIL.CFG: Too many open files; this run may open no more files "
+                 "(ulimit -n raises the limit), and nothing was changed"},
         NoteCase{"a read-only file at the save", ExitStatus::kFatal,
                  FileFailure("Path/File access error", kPlaceOpenWrite, EACCES), false, kReadOnlyFile,
                  "noctivor: /home/me/dos/c/DUSKVEIL.CFG: Permission denied; the file is read-only (chmod u+w makes "
@@ -235,7 +236,9 @@ TEST(RunNotesQuotingTest, EveryPathIsQuotedInEveryKindOfNote) {
     } cases[] = {
         {"saved", ExitStatus::kSaved, {}, "noctivor: new password saved in " + quoted},
         {"a failing call", ExitStatus::kFatal, FileFailure("File not found", kPlaceOpenRead, EMFILE, path),
-         "noctivor: " + quoted + ": Too many open files"},
+         "noctivor: " + quoted +
+             ": Too many open files; this run may open no more files (ulimit -n raises the limit), and nothing was "
+             "changed"},
         {"a folder that cannot be written", ExitStatus::kFatal,
          FileFailure("Path/File access error", kPlaceOpenWrite, EACCES, path),
          "noctivor: " + quoted + ": Permission denied; the save needs to write a file beside it, and " + quotedFolder +

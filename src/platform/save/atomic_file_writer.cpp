@@ -205,9 +205,13 @@ bool AtomicFileWriter::AnyFileAtTheName() const { return OtherSpellingBeside(tru
 // read gives its own "." as one.
 std::optional<std::string> AtomicFileWriter::OtherSpellingBeside(bool itself) const {
     const int fd = openat(lock_.descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return ".";
+    if (fd < 0) {
+        NoteDescriptorShortage(errno);
+        return ".";
+    }
     std::unique_ptr<DIR, int (*)(DIR*)> directory(fdopendir(fd), closedir);
     if (!directory) {
+        NoteDescriptorShortage(errno);
         close(fd);
         return ".";
     }
@@ -228,10 +232,13 @@ void AtomicFileWriter::RenameIntoPlace() {
         }
         return;
     }
-    if (AnyFileAtTheName()) FailWith(kAppearedMeanwhile, true, services::kPlaceClose);
-        // The screen saver takes no lock: only the rename itself can refuse a
-        // file that came a moment ago. A file system that cannot say so, or a C
-        // library without renameat2 (the web page's), gets the check above alone.
+    if (AnyFileAtTheName()) {
+        FailIfDescriptorsRanShort(services::kPlaceClose);
+        FailWith(kAppearedMeanwhile, true, services::kPlaceClose);
+    }
+    // The screen saver takes no lock: only the rename itself can refuse a
+    // file that came a moment ago. A file system that cannot say so, or a C
+    // library without renameat2 (the web page's), gets the check above alone.
 #ifdef RENAME_NOREPLACE
     if (renameat2(lock_.descriptor(), temporaryName_.c_str(), lock_.descriptor(), name_.c_str(), RENAME_NOREPLACE) == 0)
         return;
@@ -254,12 +261,21 @@ bool AtomicFileWriter::StillTheLoadedFile() const {
     }
     const UniqueDescriptor file(
         openat(lock_.descriptor(), name_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!file.valid()) NoteDescriptorShortage(errno);
     struct stat opened {};
     if (!file.valid() || fstat(file.get(), &opened) != 0 || opened.st_ino != loaded.inode ||
         opened.st_dev != loaded.device) {
         return false;
     }
     return DigestOfStart(file.get(), loaded.read.length()) == loaded.read;
+}
+
+void AtomicFileWriter::NoteDescriptorShortage(int error) const {
+    if (error == EMFILE || error == ENFILE) descriptorShortage_ = error;
+}
+
+void AtomicFileWriter::FailIfDescriptorsRanShort(std::uint16_t place) {
+    if (descriptorShortage_ != 0) FailWith(descriptorShortage_, targetExisted_, place);
 }
 
 AtomicFileWriter::~AtomicFileWriter() { Abandon(); }
@@ -335,7 +351,10 @@ void AtomicFileWriter::Commit() {
     if (const int error = lock_.Lock(); error != 0) FailToLock(error, services::kPlaceClose);
     // The temporary file stays open through the rename: its own flock marks
     // it as held, so that no other run clears it first.
-    if (loaded_ && !StillTheLoadedFile()) FailWith(kChangedMeanwhile, true, services::kPlaceClose);
+    if (loaded_ && !StillTheLoadedFile()) {
+        FailIfDescriptorsRanShort(services::kPlaceClose);
+        FailWith(kChangedMeanwhile, true, services::kPlaceClose);
+    }
     RenameIntoPlace();
     temporaryExists_ = false;
     // Only this run's own bytes in place count as saved.

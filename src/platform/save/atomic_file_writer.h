@@ -91,6 +91,8 @@ private:
     void Warn(services::FileWarning::Kind kind, int error);
     void CheckTheDirectoryIsTheLoadedOne();
     bool StillTheLoadedFile() const;
+    void NoteDescriptorShortage(int error) const;
+    void FailIfDescriptorsRanShort(std::uint16_t place);
     bool AnyFileAtTheName() const;
     std::optional<std::string> OtherSpellingBeside(bool itself) const;
     void RenameIntoPlace();
@@ -101,6 +103,9 @@ private:
     std::optional<LoadedFile> loaded_;
     bool mustBeAbsent_ = false;
     NameRule sameName_ = nullptr;
+    // The errno of a check that could not look because no descriptor was
+    // free (EMFILE, ENFILE): the cause to report, not a change by someone else.
+    mutable int descriptorShortage_ = 0;
     SaveLock lock_;
     std::string temporaryName_;
     bool temporaryExists_ = false;
