@@ -14,7 +14,7 @@ if(program STREQUAL "/usr/bin/noctivor")
 elseif(program MATCHES "^[A-Za-z0-9/._+-]+$")
   set(NOCTIVOR_EXEC "${program}")
 else()
-  # Quoted as the desktop entry specification says: inside double quotes a
+  # Quoted as freedesktop.org's desktop entry format has it: inside double quotes a
   # backslash before " ` $ and \, then every backslash doubled again for the
   # entry's own string escapes, and % doubled for the field codes.
   string(REGEX REPLACE "([\"`$\\\\])" "\\\\\\1" quoted "${program}")
