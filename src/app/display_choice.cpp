@@ -106,7 +106,10 @@ std::string WindowVideoDrivers(const Environment& environment) {
 }
 
 bool WindowIsOnADesktop(const Environment& environment) {
-    const std::string drivers = WindowVideoDrivers(environment);
+    return DriversReachADesktop(WindowVideoDrivers(environment));
+}
+
+bool DriversReachADesktop(const std::string& drivers) {
     std::size_t start = 0;
     while (start <= drivers.size()) {
         const std::size_t comma = drivers.find(',', start);

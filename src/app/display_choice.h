@@ -49,6 +49,8 @@ std::string WindowVideoDrivers(const Environment& environment);
 // message box or a file chooser has a desktop to open on; SDL's dummy and
 // offscreen drivers (the tests') have none.
 bool WindowIsOnADesktop(const Environment& environment);
+// Whether a comma-separated list of SDL video drivers names x11 or wayland.
+bool DriversReachADesktop(const std::string& drivers);
 
 // Why no display of the choice could be had, in words for a person: what
 // each candidate lacked (no display server named, no terminal, TERM unset ...).

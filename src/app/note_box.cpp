@@ -2,23 +2,9 @@
 
 #include <string>
 
+#include "app/display_choice.h"
+
 namespace noctivor::app {
-namespace {
-
-bool NamesADisplayServer(const std::string& drivers) {
-    std::size_t start = 0;
-    while (start <= drivers.size()) {
-        const std::size_t comma = drivers.find(',', start);
-        const std::string driver =
-            drivers.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        if (driver == "x11" || driver == "wayland") return true;
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-    }
-    return false;
-}
-
-}  // namespace
 
 bool ShowsNoteInMessageBox(const NoteBoxCase& run, const NoteSettings& settings) {
     using platform::services::ExitStatus;
@@ -30,7 +16,7 @@ bool ShowsNoteInMessageBox(const NoteBoxCase& run, const NoteSettings& settings)
         return false;
     }
     // SDL's dummy and offscreen drivers (the tests') have no screen for a box.
-    return NamesADisplayServer(settings.videoDrivers);
+    return DriversReachADesktop(settings.videoDrivers);
 }
 
 NoteBoxKind NoteBoxKindOf(platform::services::ExitStatus status) {
