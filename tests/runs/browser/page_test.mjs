@@ -188,6 +188,8 @@ describe('runs that change nothing', () => {
     assert.ok([...changedRows].every((row) => row >= 8 && row < 40), [...changedRows].join(','));
     assert.ok(changedRows.has(8) && changedRows.has(32), [...changedRows].join(','));
 
+    // The report's own key, once it is awaited (keys typed during its pause are dropped).
+    await page.waitForSelector('#keys[data-awaiting]', { state: 'attached' });
     await page.focus('#keys');
     await page.keyboard.press('Space');
     assert.equal(await exitStatusOf(page), 1);
