@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "platform/dos/drive_map.h"
 #include "platform/host/errno_values.h"
@@ -94,6 +96,58 @@ std::string HintFor(const platform::services::FailureDetail& detail, bool saving
     }
 }
 
+// A user by name, as the notes give users.
+std::string UserCalled(std::uint32_t uid) {
+#ifdef _WIN32
+    // Windows saves take no lock files that a user's number could own.
+    return "uid " + std::to_string(uid);
+#else
+    return platform::host::UserName(static_cast<uid_t>(uid));
+#endif
+}
+
+// What happened to a refused save, and what to do about it.
+std::string RefusalNote(const platform::services::SaveRefusal& refusal) {
+    using Kind = platform::services::SaveRefusal::Kind;
+    const std::string pid = refusal.holder ? std::to_string(refusal.holder->pid) : std::string("unknown");
+    switch (refusal.kind) {
+        case Kind::kChangedMeanwhile:
+            return std::string(refusal.inDiskImage ? "its DUSKVEIL.CFG was changed" : "changed") +
+                   " by someone else since this run read it; nothing was saved, run noctivor again";
+        case Kind::kAppearedMeanwhile:
+            // That one is changed without --create.
+            return std::string(refusal.inDiskImage ? "a password file was made in the image meanwhile"
+                                                   : "came into being while this run made a first one") +
+                   "; nothing was saved; run noctivor without --create to change it";
+        case Kind::kHeldByAnotherRun:
+            if (refusal.inDiskImage)
+                return "another noctivor run kept saving on this image; nothing was saved, run noctivor again";
+            return "another run is saving it; nothing was saved, try again";
+        case Kind::kHeldByAnotherUser:
+            return "a program of " + (refusal.holder ? "user " + UserCalled(refusal.holder->uid) : "another user") +
+                   " (process " + pid + ") holds it locked; nothing was saved, try again once it is done";
+        case Kind::kStrangersLockFile: {
+            std::string note = "the lock file " + QuotedAlways(refusal.lockFile) + " beside it " +
+                               (refusal.lockFileOwner ? "belongs to user " + UserCalled(*refusal.lockFileOwner)
+                                                      : std::string("is not a plain file"));
+            // Never "remove it" while a program holds it: that would let two saves in at once.
+            if (refusal.holder)
+                return note + ", whose program (process " + pid +
+                       ") holds it; nothing was saved, try again once it is done";
+            return note + "; nothing was saved, remove it if no save is under way";
+        }
+        case Kind::kImageInUse:
+            if (!refusal.holder)
+                return "in use: another program holds a lock on it; close it first (nothing was changed)";
+            return "in use: process " + pid + " (" + QuotedAlways(refusal.holder->command) + ") has it open for " +
+                   (refusal.writing ? "writing" : "use under a lock") +
+                   ", and would write its own copy of the disk over a change; close it first (nothing was changed)";
+        case Kind::kOldFileSetAside:
+            return "the old file is kept as " + Quoted(refusal.setAside) + "; nothing was saved";
+    }
+    return "nothing was saved";
+}
+
 std::string FailureNote(const platform::services::FatalError& failure, const std::string& passwordPath,
                         const std::function<FileFacts(const std::string&)>& lookAt) {
     if (failure.place == platform::services::kPlaceScreen) {
@@ -107,11 +161,8 @@ std::string FailureNote(const platform::services::FatalError& failure, const std
     if (failure.detail && !failure.detail->hostPath.empty()) {
         const platform::services::FailureDetail& detail = *failure.detail;
         std::string note = Quoted(detail.hostPath) + ": ";
-        if (!detail.reason.empty()) {
-            // A first file found one there: that one is changed without --create.
-            if (detail.error == EEXIST) return note + detail.reason + "; run noctivor without --create to change it";
-            return note + detail.reason;
-        }
+        if (detail.refusal) return note + RefusalNote(*detail.refusal);
+        if (!detail.reason.empty()) return note + detail.reason;
         note += detail.error != 0 ? std::strerror(detail.error) : "not a regular file";
         const std::string hint = HintFor(detail, IsSaving(failure.place), lookAt);
         if (!hint.empty()) note += "; " + hint;

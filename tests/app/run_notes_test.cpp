@@ -19,11 +19,18 @@ using platform::services::kPlaceRead;
 using platform::services::kPlaceScreen;
 using platform::services::kPlaceUnscramble;
 using platform::services::kPlaceWrite;
+using platform::services::SaveRefusal;
+using RefusalKind = platform::services::SaveRefusal::Kind;
 
 constexpr const char* kPath = "/home/me/dos/c/DUSKVEIL.CFG";
 
 FatalError FileFailure(const char* message, std::uint16_t place, int error, const std::string& path = kPath) {
     return FatalError{message, place, FailureDetail{path, error, {}}};
+}
+
+// A save refused for a cause of its own, as the layer that refused it reports it.
+FatalError SaveRefused(int error, SaveRefusal refusal, const std::string& path = kPath) {
+    return FatalError{"Permission denied", kPlaceClose, FailureDetail{path, error, {}, std::move(refusal)}};
 }
 
 struct NoteCase {
@@ -119,11 +126,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "noctivor: /home/me/dos/c/DUSKVEIL.CFG: Permission denied; the save needs to write a file beside "
                  "it, and /home/me/dos/c cannot be written; it belongs to ann, and only ann or root can change it"},
         NoteCase{"a first file that found one there", ExitStatus::kFatal,
-                 FatalError{"Permission denied", kPlaceClose,
-                            FailureDetail{kPath, EEXIST, "came into being while this run made a first one"}},
-                 false, kWritable,
-                 "noctivor: /home/me/dos/c/DUSKVEIL.CFG: came into being while this run made a first one; run "
-                 "noctivor without --create to change it"},
+                 SaveRefused(EEXIST, {.kind = RefusalKind::kAppearedMeanwhile}), false, kWritable,
+                 "noctivor: /home/me/dos/c/DUSKVEIL.CFG: came into being while this run made a first one; nothing "
+                 "was saved; run noctivor without --create to change it"},
         NoteCase{"a file that may not be read", ExitStatus::kFatal,
                  FileFailure("Path/File access error", kPlaceOpenRead, EACCES), true, kWritable,
                  "noctivor: /home/me/dos/c/DUSKVEIL.CFG: Permission denied; you may not read it; check its "
@@ -163,10 +168,9 @@ INSTANTIATE_TEST_SUITE_P(
                  FileFailure("Path/File access error", kPlaceClose, EACCES), false, kWritable,
                  "noctivor: /home/me/dos/c/DUSKVEIL.CFG: Permission denied"},
         NoteCase{"another run saved the file meanwhile", ExitStatus::kFatal,
-                 FatalError{"Permission denied", kPlaceClose,
-                            FailureDetail{kPath, EBUSY, "changed by someone else since this run read it"}},
-                 false, kWritable,
-                 "noctivor: /home/me/dos/c/DUSKVEIL.CFG: changed by someone else since this run read it"},
+                 SaveRefused(EBUSY, {.kind = RefusalKind::kChangedMeanwhile}), false, kWritable,
+                 "noctivor: /home/me/dos/c/DUSKVEIL.CFG: changed by someone else since this run read it; nothing was "
+                 "saved, run noctivor again"},
         NoteCase{"a write-protected disk",
                  ExitStatus::kFatal,
                  FileFailure("Permission denied", kPlaceOpenWrite, EROFS),
@@ -221,6 +225,86 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  "noctivor: no display could be used: the display failed; --display=headless reads keys from "
                  "standard input"}));
+
+// Each refusal a save can meet, worded with what to do: never the hint its
+// errno would get (that errno is only there for the DOS message), and
+// removal never advised while a program holds the lock file.
+constexpr const char* kImage = "/home/me/qemu/dos.img";
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, RunNotesTest,
+    ::testing::Values(
+        NoteCase{"a file in a disk image changed meanwhile", ExitStatus::kFatal,
+                 SaveRefused(EBUSY, {.kind = RefusalKind::kChangedMeanwhile, .inDiskImage = true}, kImage), false,
+                 kWritable,
+                 "noctivor: /home/me/qemu/dos.img: its DUSKVEIL.CFG was changed by someone else since this run read "
+                 "it; nothing was saved, run noctivor again"},
+        NoteCase{"a first file made in a disk image meanwhile", ExitStatus::kFatal,
+                 SaveRefused(EEXIST, {.kind = RefusalKind::kAppearedMeanwhile, .inDiskImage = true}, kImage), false,
+                 kWritable,
+                 "noctivor: /home/me/qemu/dos.img: a password file was made in the image meanwhile; nothing was "
+                 "saved; run noctivor without --create to change it"},
+        NoteCase{"another run of this user holds the lock", ExitStatus::kFatal,
+                 SaveRefused(EWOULDBLOCK, {.kind = RefusalKind::kHeldByAnotherRun}), false, kWritable,
+                 "noctivor: /home/me/dos/c/DUSKVEIL.CFG: another run is saving it; nothing was saved, try again"},
+        NoteCase{"another run kept saving on the disk image", ExitStatus::kFatal,
+                 SaveRefused(EBUSY, {.kind = RefusalKind::kHeldByAnotherRun, .inDiskImage = true}, kImage), false,
+                 kWritable,
+                 "noctivor: /home/me/qemu/dos.img: another noctivor run kept saving on this image; nothing was saved, "
+                 "run noctivor again"},
+        NoteCase{"another user's program holds the lock", ExitStatus::kFatal,
+                 SaveRefused(EWOULDBLOCK,
+                             {.kind = RefusalKind::kHeldByAnotherUser, .holder = SaveRefusal::Process{4242, 0}}),
+                 false, kWritable,
+                 "noctivor: /home/me/dos/c/DUSKVEIL.CFG: a program of user root (process 4242) holds it locked; "
+                 "nothing was saved, try again once it is done"},
+        NoteCase{"a stranger's lock file that no program holds", ExitStatus::kFatal,
+                 SaveRefused(EPERM, {.kind = RefusalKind::kStrangersLockFile,
+                                     .lockFile = "DUSKVEIL.CFG.lock\n",
+                                     .lockFileOwner = 0}),
+                 false, kWritable,
+                 "noctivor: /home/me/dos/c/DUSKVEIL.CFG: the lock file 'DUSKVEIL.CFG.lock'$'\\n' beside it belongs "
+                 "to user root; nothing was saved, remove it if no save is under way"},
+        NoteCase{"a stranger's lock file that a program holds", ExitStatus::kFatal,
+                 SaveRefused(EPERM, {.kind = RefusalKind::kStrangersLockFile,
+                                     .holder = SaveRefusal::Process{77, 0},
+                                     .lockFile = "DUSKVEIL.CFG.lock",
+                                     .lockFileOwner = 0}),
+                 false, kWritable,
+                 "noctivor: /home/me/dos/c/DUSKVEIL.CFG: the lock file 'DUSKVEIL.CFG.lock' beside it belongs to user "
+                 "root, whose program (process 77) holds it; nothing was saved, try again once it is done"},
+        NoteCase{"a lock file that is not a plain file", ExitStatus::kFatal,
+                 SaveRefused(EPERM, {.kind = RefusalKind::kStrangersLockFile, .lockFile = "DUSKVEIL.CFG.lock"}), false,
+                 kWritable,
+                 "noctivor: /home/me/dos/c/DUSKVEIL.CFG: the lock file 'DUSKVEIL.CFG.lock' beside it is not a plain "
+                 "file; nothing was saved, remove it if no save is under way"},
+        NoteCase{"an emulator has the disk image open for writing", ExitStatus::kFatal,
+                 SaveRefused(EBUSY,
+                             {.kind = RefusalKind::kImageInUse,
+                              .inDiskImage = true,
+                              .holder = SaveRefusal::Process{31, 0, "qemu\033[2J"},
+                              .writing = true},
+                             kImage),
+                 false, kWritable,
+                 "noctivor: /home/me/qemu/dos.img: in use: process 31 ('qemu'$'\\033''[2J') has it open for writing, "
+                 "and would write its own copy of the disk over a change; close it first (nothing was changed)"},
+        NoteCase{"an emulator holds the disk image under a lock", ExitStatus::kFatal,
+                 SaveRefused(EBUSY,
+                             {.kind = RefusalKind::kImageInUse,
+                              .inDiskImage = true,
+                              .holder = SaveRefusal::Process{31, 0, "qemu"}},
+                             kImage),
+                 false, kWritable,
+                 "noctivor: /home/me/qemu/dos.img: in use: process 31 ('qemu') has it open for use under a lock, and "
+                 "would write its own copy of the disk over a change; close it first (nothing was changed)"},
+        NoteCase{"a lock on the disk image whose holder is not known", ExitStatus::kFatal,
+                 SaveRefused(EBUSY, {.kind = RefusalKind::kImageInUse, .inDiskImage = true}, kImage), false, kWritable,
+                 "noctivor: /home/me/qemu/dos.img: in use: another program holds a lock on it; close it first "
+                 "(nothing was changed)"},
+        NoteCase{"a replacement that left the old file under another name", ExitStatus::kFatal,
+                 SaveRefused(EACCES, {.kind = RefusalKind::kOldFileSetAside, .setAside = "C:/dos/DUSKVEIL.CFG.old"}),
+                 false, kWritable,
+                 "noctivor: /home/me/dos/c/DUSKVEIL.CFG: the old file is kept as C:/dos/DUSKVEIL.CFG.old; nothing was "
+                 "saved"}));
 
 TEST(RunNotesQuotingTest, EveryPathIsQuotedInEveryKindOfNote) {
     // A folder named to set the window title and forge a line of its own.

@@ -29,7 +29,7 @@ using save::LoadedFile;
 // A save that did not happen, as the run-time library reports it.
 services::FatalError SavingError(const save::SaveFailure& failure) {
     return {DosMessageForErrno(failure.error, FileAccess::kSaving, failure.fileExists), failure.place,
-            services::FailureDetail{failure.hostPath, failure.error, failure.reason}};
+            services::FailureDetail{failure.hostPath, failure.error, {}, failure.refusal}};
 }
 
 template <typename Step>

@@ -24,7 +24,6 @@
 #include "platform/host/unique_descriptor.h"
 #include "platform/services/failure_places.h"
 #include "platform/services/run_end.h"
-#include "shared/quoted_text.h"
 #include "shared/wiped_bytes.h"
 
 namespace noctivor::platform::dos {
@@ -34,6 +33,14 @@ namespace {
                          std::string reason) {
     services::Fail(message, place, {image, error, std::move(reason)});
 }
+
+// A save refused for a cause of the image's, which the app words.
+[[noreturn]] void Refuse(const std::string &image, std::uint16_t place, int error, services::SaveRefusal refusal) {
+    refusal.inDiskImage = true;
+    services::Fail("Permission denied", place, {image, error, {}, std::move(refusal)});
+}
+
+using RefusalKind = services::SaveRefusal::Kind;
 
 // The run-time's message for what the FAT layer found.
 [[noreturn]] void FailFor(const std::string &image, const fat::VolumeFault &fault, std::uint16_t place,
@@ -72,12 +79,6 @@ std::string ShortNameIn(const std::string &image, const ByteString &dosName, std
     if (!shortName) services::Fail("Bad file name", place);
     return *shortName;
 }
-
-#ifndef __EMSCRIPTEN__
-std::string HolderText(const host::FileUser &user) {
-    return "process " + std::to_string(user.pid) + " (" + QuotedAlways(user.command) + ")";
-}
-#endif
 
 // An image whose bytes are read on demand, as the reading rules ask for them.
 class ImageInput : public ByteInput {
@@ -156,9 +157,7 @@ void LockAgainstOtherRuns(int fd, const std::string &image) {
         if (errno != EWOULDBLOCK && errno != EINTR)
             FailOn(image, DosMessageForErrno(errno, FileAccess::kSaving, true), services::kPlaceClose, errno, {});
         if (std::chrono::steady_clock::now() >= deadline)
-            FailOn(image, "Permission denied", services::kPlaceClose, EBUSY,
-                   "another noctivor run kept saving on this image; nothing was "
-                   "saved, run noctivor again");
+            Refuse(image, services::kPlaceClose, EBUSY, {RefusalKind::kHeldByAnotherRun});
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }
@@ -181,17 +180,14 @@ void RefuseIfUsedBy(int fd, const std::string &image, std::uint16_t place) {
             ourOwnLock = ourOwnLock || user.locking;
             continue;
         }
-        if (user.writing || user.locking)
-            FailOn(image, "Permission denied", place, EBUSY,
-                   "in use: " + HolderText(user) + " has it open for " +
-                       (user.writing ? "writing" : "use under a lock") +
-                       ", and would write its own copy of the disk over a change; "
-                       "close it first (nothing was changed)");
+        if (user.writing || user.locking) {
+            services::SaveRefusal inUse{RefusalKind::kImageInUse};
+            inUse.holder = services::SaveRefusal::Process{static_cast<int>(user.pid), 0, user.command};
+            inUse.writing = user.writing;
+            Refuse(image, place, EBUSY, std::move(inUse));
+        }
     }
-    if (!ourOwnLock && host::LockedAgainstWriting(fd))
-        FailOn(image, "Permission denied", place, EBUSY,
-               "in use: another program holds a lock on it; close it first "
-               "(nothing was changed)");
+    if (!ourOwnLock && host::LockedAgainstWriting(fd)) Refuse(image, place, EBUSY, {RefusalKind::kImageInUse});
 }
 
 // Held while writing, so that a QEMU started meanwhile refuses the image.
@@ -201,9 +197,7 @@ void LockWhileWriting(int fd, const std::string &image, std::uint16_t place) {
     writing.l_whence = SEEK_SET;
     // A system without such locks has no QEMU to keep out either.
     if (fcntl(fd, F_OFD_SETLK, &writing) != 0 && errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-        FailOn(image, "Permission denied", place, EBUSY,
-               "in use: another program took a lock on it; close it first (nothing "
-               "was changed)");
+        Refuse(image, place, EBUSY, {RefusalKind::kImageInUse});
 }
 #endif
 
@@ -254,8 +248,7 @@ void ImageDrive::CheckSaveMayBegin(const ByteString &dosName, bool mustBeAbsent)
     try {
         fat::DescriptorImage bytes(fd.get());
         const fat::FatVolume volume(bytes);
-        if (volume.FindInRoot(shortName))
-            FailOn(imagePath_, "Permission denied", place, EEXIST, "a password file was made in the image meanwhile");
+        if (volume.FindInRoot(shortName)) Refuse(imagePath_, place, EEXIST, {RefusalKind::kAppearedMeanwhile});
     } catch (const fat::VolumeFault &fault) {
         FailFor(imagePath_, fault, place, FileAccess::kSaving);
     }
@@ -278,13 +271,10 @@ void ImageDrive::Save(const ByteString &dosName, const ByteString &bytes, const 
         fat::FatVolume volume(image);
         const std::optional<fat::RootFile> file = volume.FindInRoot(shortName);
         const fat::DosStamp stamp = fat::DosStampOf(static_cast<std::int64_t>(std::time(nullptr)));
-        if (mustBeAbsent && file)
-            FailOn(imagePath_, "Permission denied", place, EEXIST, "a password file was made in the image meanwhile");
+        if (mustBeAbsent && file) Refuse(imagePath_, place, EEXIST, {RefusalKind::kAppearedMeanwhile});
         if (loaded && (!file || file->entryOffset != loaded->entryOffset || file->entry != loaded->entry ||
                        DigestOf(volume, *file, loaded->read.length()) != loaded->read)) {
-            FailOn(imagePath_, "Permission denied", place, EBUSY,
-                   "its DUSKVEIL.CFG was changed by someone else since this run read it; "
-                   "nothing was saved, run noctivor again");
+            Refuse(imagePath_, place, EBUSY, {RefusalKind::kChangedMeanwhile});
         }
         if (file && file->directory)
             FailOn(imagePath_, "Path/File access error", place, EISDIR, "a directory stands where the file should be");

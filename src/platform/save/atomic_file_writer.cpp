@@ -14,14 +14,12 @@
 #include "platform/host/stop_signals.h"
 #include "platform/host/stopping_io.h"
 #include "platform/host/unique_descriptor.h"
-#include "platform/host/user_name.h"
 #include "platform/save/lock_holder.h"
 #include "platform/save/save_check.h"
 #include "platform/save/save_failure.h"
 #include "platform/save/save_temporaries.h"
 #include "platform/services/failure_places.h"
 #include "platform/services/run_end.h"
-#include "shared/quoted_text.h"
 #include "shared/wiped_bytes.h"
 
 namespace noctivor::platform::save {
@@ -291,46 +289,45 @@ void AtomicFileWriter::Abandon() {
 
 void AtomicFileWriter::FailWith(int error, bool fileExists, std::uint16_t place) {
     Abandon();
-    // Our own refusals carry an errno only for the DOS message: say them in
-    // words, of the file by the name the run was given (a link swapped in
-    // meanwhile leads elsewhere).
-    std::string reason;
+    // Our own refusals carry an errno only for the DOS message: they say
+    // what happened, of the file by the name the run was given (a link
+    // swapped in meanwhile leads elsewhere).
+    std::optional<services::SaveRefusal> refusal;
     if (error == kChangedMeanwhile) {
-        reason = "changed by someone else since this run read it; nothing was saved, run noctivor again";
+        refusal = services::SaveRefusal{services::SaveRefusal::Kind::kChangedMeanwhile};
     } else if (error == kAppearedMeanwhile) {
-        reason = "came into being while this run made a first one; nothing was saved";
+        refusal = services::SaveRefusal{services::SaveRefusal::Kind::kAppearedMeanwhile};
     }
-    const std::string& named = reason.empty() ? target_ : path_;
-    throw SaveFailure{error, fileExists, place, named, std::move(reason)};
+    const std::string& named = refusal ? path_ : target_;
+    throw SaveFailure{error, fileExists, place, named, std::move(refusal)};
 }
 
 void AtomicFileWriter::FailToLock(int error, std::uint16_t place) {
-    std::string reason;
+    using Kind = services::SaveRefusal::Kind;
+    const auto process = [](const LockHolder& holder) {
+        return services::SaveRefusal::Process{static_cast<int>(holder.pid), static_cast<std::uint32_t>(holder.uid)};
+    };
+    services::SaveRefusal refusal;
     if (error == EWOULDBLOCK) {
         const std::optional<LockHolder> holder = lock_.holder();
+        // Only a writer of the file can hold its lock: someone who may change it anyway.
         if (holder && holder->uid != geteuid()) {
-            // Only a writer of the file can hold its lock: someone who may change it anyway.
-            reason = "a program of user " + host::UserName(holder->uid) + " (process " + std::to_string(holder->pid) +
-                     ") holds it locked; nothing was saved, try again once it is done";
+            refusal.kind = Kind::kHeldByAnotherUser;
+            refusal.holder = process(*holder);
         } else {
-            reason = "another run is saving it; nothing was saved, try again";
+            refusal.kind = Kind::kHeldByAnotherRun;
         }
     } else if (error == EPERM) {
         const SaveLock::Stranger& stranger = lock_.stranger();
-        reason = "the lock file " + QuotedAlways(stranger.name) + " beside it " +
-                 (stranger.plainFile ? "belongs to user " + host::UserName(stranger.owner)
-                                     : std::string("is not a plain file"));
-        // Never "remove it" while a program holds it: that would let two saves in at once.
-        if (stranger.holder) {
-            reason += ", whose program (process " + std::to_string(stranger.holder->pid) +
-                      ") holds it; nothing was saved, try again once it is done";
-        } else {
-            reason += "; nothing was saved, remove it if no save is under way";
-        }
+        refusal.kind = Kind::kStrangersLockFile;
+        refusal.lockFile = stranger.name;
+        if (stranger.plainFile) refusal.lockFileOwner = static_cast<std::uint32_t>(stranger.owner);
+        if (stranger.holder) refusal.holder = process(*stranger.holder);
+    } else {
+        FailWith(error, targetExisted_, place);
     }
-    if (reason.empty()) FailWith(error, targetExisted_, place);
     Abandon();
-    throw SaveFailure{error, targetExisted_, place, path_, std::move(reason)};
+    throw SaveFailure{error, targetExisted_, place, path_, std::move(refusal)};
 }
 
 void AtomicFileWriter::Commit() {

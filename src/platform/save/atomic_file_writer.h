@@ -18,6 +18,7 @@
 #include "platform/save/save_lock.h"
 #endif
 #include "platform/services/file_service.h"
+#include "platform/services/save_refusal.h"
 #include "shared/byte_string.h"
 
 namespace noctivor::platform::save {
@@ -59,7 +60,8 @@ private:
     // LockFileEx on the lock file, the temporary is held open without
     // sharing its deletion, and ReplaceFileW keeps the old file's attributes
     // and security descriptor.
-    [[noreturn]] void FailWith(int error, bool fileExists, std::uint16_t place, std::string reason = {});
+    [[noreturn]] void FailWith(int error, bool fileExists, std::uint16_t place,
+                               std::optional<services::SaveRefusal> refusal = std::nullopt);
     void Create();
     void Lock(std::uint16_t place);
     void Unlock();

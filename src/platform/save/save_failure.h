@@ -4,7 +4,10 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "platform/services/save_refusal.h"
 
 namespace noctivor::platform::save {
 
@@ -13,7 +16,7 @@ struct SaveFailure {
     bool fileExists = false;  // whether the file to be replaced was there
     std::uint16_t place = 0;  // the failing place of the fatal report
     std::string hostPath;     // the file meant
-    std::string reason;       // in words, where errno would mislead
+    std::optional<services::SaveRefusal> refusal;  // the cause, where errno would mislead
 };
 
 // The errno given for a file that changed since it was read: DOS reported

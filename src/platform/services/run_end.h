@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/services/save_refusal.h"
+
 namespace noctivor::platform::services {
 
 // Exit statuses of the program; what each means is said once, below.
@@ -50,7 +52,9 @@ struct RunEnded {
 struct FailureDetail {
     std::string hostPath;  // the host file meant, when a file operation failed
     int error = 0;         // the errno of the failing call; 0 when there was none
-    std::string reason;    // in words, where errno would mislead: no display, or a save another run got in the way of
+    std::string
+        reason;  // in words, where errno would mislead: why no display could be had, what is wrong in a disk image
+    std::optional<SaveRefusal> refusal{};  // a save refused for a cause of its own
 };
 
 // A failing service: ends the run with the fatal report.

@@ -92,7 +92,10 @@ TEST_F(FirstFileSaveTest, RefusesAFileThatAppearedBeforeTheRename) {
         EXPECT_EQ(failure->message, "Permission denied") << spelling;
         EXPECT_EQ(failure->place, services::kPlaceClose) << spelling;
         ASSERT_TRUE(failure->detail) << spelling;
-        EXPECT_EQ(failure->detail->reason, "came into being while this run made a first one; nothing was saved");
+        ASSERT_TRUE(failure->detail->refusal) << spelling;
+        EXPECT_EQ(failure->detail->refusal->kind, services::SaveRefusal::Kind::kAppearedMeanwhile) << spelling;
+        EXPECT_FALSE(failure->detail->refusal->inDiskImage) << spelling;
+        EXPECT_EQ(failure->detail->hostPath, drive.File("DUSKVEIL.CFG")) << spelling;
         EXPECT_EQ(ReadFileBytes(other), kOtherBytes) << spelling;
         EXPECT_EQ(DirectoryEntries(drive.path()), std::set<std::string>{spelling}) << spelling;
     }

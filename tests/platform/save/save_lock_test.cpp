@@ -38,6 +38,7 @@ namespace {
 
 using dos::DosFiles;
 using dos::DriveMap;
+using dos::FailureOfSave;
 using dos::kName;
 using dos::kNewBytes;
 using dos::kOldBytes;
@@ -86,8 +87,13 @@ TEST_F(SaveLockTest, GivesUpAfterAShortWaitWhileAnotherRunHoldsTheLock) {
         const HeldLock other(drive.File(kLockFile), O_WRONLY | O_CREAT);
         ASSERT_TRUE(other.locked());
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(Save(Drive()), "Permission denied");
+        const auto refused = FailureOfSave(Drive());
         const auto waited = std::chrono::steady_clock::now() - start;
+        ASSERT_TRUE(refused && refused->detail && refused->detail->refusal);
+        EXPECT_EQ(refused->message, "Permission denied");
+        // This user's own hold is another run's, whatever the kernel says of its process.
+        EXPECT_EQ(refused->detail->refusal->kind, services::SaveRefusal::Kind::kHeldByAnotherRun);
+        EXPECT_EQ(refused->detail->hostPath, Target());
         EXPECT_GE(waited, std::chrono::milliseconds(SaveLock::kWaitMilliseconds));
         EXPECT_EQ(ReadFileBytes(Target()), kOldBytes);
         EXPECT_EQ(DirectoryEntries(drive.path()), (std::set<std::string>{"DUSKVEIL.CFG", kLockFile}));
@@ -178,8 +184,12 @@ TEST_F(SaveLockTest, RefusesALockFileThatIsNotAPlainFile) {
         ASSERT_TRUE(refused.has_value()) << plant.what;
         EXPECT_EQ(refused->message, "Path/File access error") << plant.what;
         ASSERT_TRUE(refused->detail.has_value()) << plant.what;
-        EXPECT_NE(refused->detail->reason.find("the lock file '" + kLockFile + "' beside it"), std::string::npos)
-            << plant.what << ": " << refused->detail->reason;
+        ASSERT_TRUE(refused->detail->refusal.has_value()) << plant.what;
+        const services::SaveRefusal& refusal = *refused->detail->refusal;
+        EXPECT_EQ(refusal.kind, services::SaveRefusal::Kind::kStrangersLockFile) << plant.what;
+        EXPECT_EQ(refusal.lockFile, kLockFile) << plant.what;
+        EXPECT_EQ(refusal.lockFileOwner, std::nullopt) << plant.what << ": not a plain file, so no owner to name";
+        EXPECT_FALSE(refusal.holder.has_value()) << plant.what;
         EXPECT_EQ(ReadFileBytes(Target()), kOldBytes) << plant.what;
         EXPECT_TRUE(fs::exists(fs::symlink_status(lockFile))) << plant.what << " was removed";
         EXPECT_EQ(DirectoryEntries(drive.path()), (std::set<std::string>{"DUSKVEIL.CFG", kLockFile})) << plant.what;
@@ -264,10 +274,13 @@ TEST_F(SaveLockTest, AStrangersLockFileIsSteppedAroundNamedOrPassedOver) {
         const LockedBy nobody(testing::kNobody, lockFile);
         ASSERT_TRUE(nobody.locked());
         const auto refused = failureOfSave();
-        ASSERT_TRUE(refused && refused->detail);
-        EXPECT_EQ(refused->detail->reason,
-                  "the lock file '" + kLockFile + "' beside it belongs to user nobody, whose program (process " +
-                      std::to_string(nobody.pid()) + ") holds it; nothing was saved, try again once it is done");
+        ASSERT_TRUE(refused && refused->detail && refused->detail->refusal);
+        const services::SaveRefusal& refusal = *refused->detail->refusal;
+        EXPECT_EQ(refusal.kind, services::SaveRefusal::Kind::kStrangersLockFile);
+        EXPECT_EQ(refusal.lockFile, kLockFile);
+        EXPECT_EQ(refusal.lockFileOwner, std::optional<std::uint32_t>(testing::kNobody));
+        ASSERT_TRUE(refusal.holder.has_value());
+        EXPECT_EQ(refusal.holder->pid, nobody.pid());
         EXPECT_EQ(ReadFileBytes(Target()), kOldBytes);
     }
 

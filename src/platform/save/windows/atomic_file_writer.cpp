@@ -150,7 +150,7 @@ void AtomicFileWriter::Lock(std::uint16_t place) {
             FailWith(host::ErrnoForWindowsError(error), targetExisted_, place);
         }
         if (std::chrono::steady_clock::now() >= deadline) {
-            FailWith(EAGAIN, targetExisted_, place, "another run is saving it; nothing was saved, try again");
+            FailWith(EAGAIN, targetExisted_, place, {services::SaveRefusal::Kind::kHeldByAnotherRun});
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -288,8 +288,9 @@ void AtomicFileWriter::ReplaceOrCreate() {
             // The old file went to its copy's name and the new one did not
             // come: the old one goes back.
             if (!MoveFileExW(old.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
-                FailWith(host::ErrnoForWindowsError(error), true, services::kPlaceClose,
-                         "the old file is kept as " + oldCopy + "; nothing was saved");
+                services::SaveRefusal setAside{services::SaveRefusal::Kind::kOldFileSetAside};
+                setAside.setAside = oldCopy;
+                FailWith(host::ErrnoForWindowsError(error), true, services::kPlaceClose, std::move(setAside));
             }
             FailWith(host::ErrnoForWindowsError(error), true, services::kPlaceClose);
         case ERROR_INVALID_FUNCTION:
@@ -320,14 +321,16 @@ void AtomicFileWriter::Abandon() {
     lockFile_ = nullptr;
 }
 
-void AtomicFileWriter::FailWith(int error, bool fileExists, std::uint16_t place, std::string reason) {
+void AtomicFileWriter::FailWith(int error, bool fileExists, std::uint16_t place,
+                                std::optional<services::SaveRefusal> refusal) {
     Abandon();
-    if (reason.empty() && error == kChangedMeanwhile) {
-        reason = "changed by someone else since this run read it; nothing was saved, run noctivor again";
-    } else if (reason.empty() && error == kAppearedMeanwhile) {
-        reason = "came into being while this run made a first one; nothing was saved";
+    // Our own refusals carry an errno only for the DOS message: they say what happened.
+    if (!refusal && error == kChangedMeanwhile) {
+        refusal = services::SaveRefusal{services::SaveRefusal::Kind::kChangedMeanwhile};
+    } else if (!refusal && error == kAppearedMeanwhile) {
+        refusal = services::SaveRefusal{services::SaveRefusal::Kind::kAppearedMeanwhile};
     }
-    throw SaveFailure{error, fileExists, place, path_, std::move(reason)};
+    throw SaveFailure{error, fileExists, place, path_, std::move(refusal)};
 }
 
 }  // namespace noctivor::platform::save

@@ -131,7 +131,8 @@ TEST_F(WindowsSaveTest, WaitsForAnotherSaveAndGivesUpWithTheFileKept) {
         ASSERT_TRUE(failure);
         EXPECT_EQ(failure->message, "Permission denied");
         ASSERT_TRUE(failure->detail);
-        EXPECT_NE(failure->detail->reason.find("another run is saving it"), std::string::npos);
+        ASSERT_TRUE(failure->detail->refusal);
+        EXPECT_EQ(failure->detail->refusal->kind, services::SaveRefusal::Kind::kHeldByAnotherRun);
         EXPECT_EQ(ReadFileBytes(Target()), kOldBytes);
     }
     std::filesystem::remove(drive.File(kLockName));
