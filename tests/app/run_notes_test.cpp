@@ -230,6 +230,12 @@ INSTANTIATE_TEST_SUITE_P(
 // errno would get (that errno is only there for the DOS message), and
 // removal never advised while a program holds the lock file.
 constexpr const char* kImage = "/home/me/qemu/dos.img";
+// User 0 by name; Windows, where no other user's lock is met, gives users by number.
+#ifdef _WIN32
+const std::string kUserZero = "uid 0";
+#else
+const std::string kUserZero = "root";
+#endif
 INSTANTIATE_TEST_SUITE_P(
     Refusals, RunNotesTest,
     ::testing::Values(
@@ -255,23 +261,24 @@ INSTANTIATE_TEST_SUITE_P(
                  SaveRefused(EWOULDBLOCK,
                              {.kind = RefusalKind::kHeldByAnotherUser, .holder = SaveRefusal::Process{4242, 0}}),
                  false, kWritable,
-                 "noctivor: /home/me/dos/c/DUSKVEIL.CFG: a program of user root (process 4242) holds it locked; "
-                 "nothing was saved, try again once it is done"},
+                 "noctivor: /home/me/dos/c/DUSKVEIL.CFG: a program of user " + kUserZero +
+                     " (process 4242) holds it locked; nothing was saved, try again once it is done"},
         NoteCase{"a stranger's lock file that no program holds", ExitStatus::kFatal,
                  SaveRefused(EPERM, {.kind = RefusalKind::kStrangersLockFile,
                                      .lockFile = "DUSKVEIL.CFG.lock\n",
                                      .lockFileOwner = 0}),
                  false, kWritable,
                  "noctivor: /home/me/dos/c/DUSKVEIL.CFG: the lock file 'DUSKVEIL.CFG.lock'$'\\n' beside it belongs "
-                 "to user root; nothing was saved, remove it if no save is under way"},
+                 "to user " +
+                     kUserZero + "; nothing was saved, remove it if no save is under way"},
         NoteCase{"a stranger's lock file that a program holds", ExitStatus::kFatal,
                  SaveRefused(EPERM, {.kind = RefusalKind::kStrangersLockFile,
                                      .holder = SaveRefusal::Process{77, 0},
                                      .lockFile = "DUSKVEIL.CFG.lock",
                                      .lockFileOwner = 0}),
                  false, kWritable,
-                 "noctivor: /home/me/dos/c/DUSKVEIL.CFG: the lock file 'DUSKVEIL.CFG.lock' beside it belongs to user "
-                 "root, whose program (process 77) holds it; nothing was saved, try again once it is done"},
+                 "noctivor: /home/me/dos/c/DUSKVEIL.CFG: the lock file 'DUSKVEIL.CFG.lock' beside it belongs to user " +
+                     kUserZero + ", whose program (process 77) holds it; nothing was saved, try again once it is done"},
         NoteCase{"a lock file that is not a plain file", ExitStatus::kFatal,
                  SaveRefused(EPERM, {.kind = RefusalKind::kStrangersLockFile, .lockFile = "DUSKVEIL.CFG.lock"}), false,
                  kWritable,

@@ -150,7 +150,8 @@ void AtomicFileWriter::Lock(std::uint16_t place) {
             FailWith(host::ErrnoForWindowsError(error), targetExisted_, place);
         }
         if (std::chrono::steady_clock::now() >= deadline) {
-            FailWith(EAGAIN, targetExisted_, place, {services::SaveRefusal::Kind::kHeldByAnotherRun});
+            FailWith(EAGAIN, targetExisted_, place,
+                     services::SaveRefusal{services::SaveRefusal::Kind::kHeldByAnotherRun});
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
