@@ -5,12 +5,14 @@
 #                and starts the services a program's first start brings up
 #   stop_wine    ends that server and every Wine process of the prefix
 # Wine's standard output and error go to files, never to a pipe read to its
-# end: the services it starts inherit them and hold them open. Expects `root`
-# and `work` (a scratch folder).
+# end: the services it starts inherit them and hold them open. Wine's menu
+# builder is off: it would copy Start menu entries and file types into the
+# desktop of the user running the scripts. Expects `root` and `work` (a
+# scratch folder).
 : "${root:?the sourcing script sets root to the repository}"
 : "${work:?the sourcing script sets work to a scratch folder}"
 export WINEPREFIX="$root/build/wine-prefix"
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
 start_wine() {
   mkdir -p "$WINEPREFIX"

@@ -1,0 +1,164 @@
+#!/usr/bin/env bash
+# The Windows installer under Wine, on a virtual X server (Explorer is told of
+# the new file types, which without a desktop waits 10 s for an answer). For
+# each state the .cfg file type can be in beforehand (taken by another
+# program, or unknown): a silent install puts the files under Program Files,
+# the Start menu entry and the registry entries in place, and leaves .cfg's
+# own program its default; the installed program makes a first password file
+# and "Open with noctivor" (the command the registry gives, on a file in a
+# folder with a space in its name) changes it; the silent uninstaller, which
+# returns at once and finishes later, takes away every file and entry it made
+# and nothing of the other program's.
+# Usage: bash installer_test.sh INSTALLER   (exit 0 when all passed)
+set -euo pipefail
+installer=$1
+root=$(cd "$(dirname "$0")/../../.." && pwd)
+work=$(mktemp -d)
+# shellcheck source=scripts/lib/xvfb.sh
+source "$root/scripts/lib/xvfb.sh"
+# shellcheck source=scripts/lib/wine.sh
+source "$root/scripts/lib/wine.sh"
+xvfb_pid=""
+cleanup() {
+  stop_wine
+  [ -n "$xvfb_pid" ] && stop_xvfb
+  rm -rf "$work"
+}
+trap cleanup EXIT
+start_xvfb 640x480 || { echo "installer test: Xvfb did not start" >&2; exit 1; }
+start_wine
+
+installed="$WINEPREFIX/drive_c/Program Files/noctivor"
+exe='C:\Program Files\noctivor\noctivor.exe'
+shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/noctivor.lnk"
+classes='HKLM\Software\Classes'
+cfg="$classes\\.cfg"
+progid=noctivor.PasswordFile
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\noctivor'
+app_path_key='HKLM\Software\Microsoft\Windows\CurrentVersion\App Paths\noctivor.exe'
+failed=0
+fail() {
+  echo "installer test: FAILED: $*" >&2
+  failed=$((failed + 1))
+}
+
+# reg_data KEY [NAME]: the data of the value NAME of KEY (its default value
+# without NAME, which reg names "(value not set)" when a key has none);
+# status 1 when the key or the value is not there.
+reg_data() {
+  local which=(/ve) data
+  [ $# -gt 1 ] && which=(/v "$2")
+  wine reg query "$1" "${which[@]}" >"$work/reg.log" 2>&1 || return 1
+  data=$(tr -d '\r' <"$work/reg.log" | sed -n 's/^    .*    REG_[A-Z_]*    \{0,1\}//p' | head -n 1)
+  [ $# -eq 1 ] && [ "$data" = "(value not set)" ] && return 1
+  printf '%s\n' "$data"
+}
+reg_has() { wine reg query "$@" >"$work/reg.log" 2>&1; }
+reg_set() { wine reg add "$@" /f >"$work/reg.log" 2>&1 || { cat "$work/reg.log" >&2; return 1; }; }
+reg_delete() { wine reg delete "$@" /f >"$work/reg.log" 2>&1 || true; }
+
+# expect_data WHAT KEY NAME WANTED: the value holds WANTED.
+expect_data() {
+  local got
+  if ! got=$(reg_data "$2" "$3"); then
+    fail "$1: no value ${3:-(default)} in $2"
+  elif [ "$got" != "$4" ]; then
+    fail "$1: ${3:-(default)} of $2 is '$got', not '$4'"
+  fi
+}
+
+# run_installed KEYS PROGRAM ARGS...: a headless run of the installed
+# program; its status in $status.
+run_installed() {
+  local keys=$1
+  shift
+  set +e
+  printf '%b' "$keys" | NOCTIVOR_DISPLAY=headless wine "$@" >"$work/run.log" 2>&1
+  status=$?
+  set -e
+}
+
+# The states .cfg can be in before the install: another program's type, the
+# default, with its entry among those that may open it; or no key at all.
+for state in taken unknown; do
+  reg_delete "$cfg"
+  reg_delete "$classes\\Other.Settings"
+  if [ "$state" = taken ]; then
+    reg_set "$cfg" /ve /d Other.Settings
+    reg_set "$cfg\\OpenWithProgids" /v Other.Settings /t REG_SZ /d ""
+    reg_set "$classes\\Other.Settings\\shell\\open\\command" /ve /d 'notepad.exe "%1"'
+  fi
+
+  if ! wine "$installer" /S >"$work/install.log" 2>&1; then
+    fail "$state: the silent install failed ($(head -c 300 "$work/install.log"))"
+    continue
+  fi
+  for file in noctivor.exe LICENSE.txt README.md uninstall.exe; do
+    [ -f "$installed/$file" ] || fail "$state: the install left no $file under Program Files"
+  done
+  # The shortcut names the installed program (a .lnk keeps the path in ANSI).
+  if [ ! -f "$shortcut" ]; then
+    fail "$state: no Start menu entry"
+  elif ! grep -qaF "$exe" "$shortcut"; then
+    fail "$state: the Start menu entry does not start $exe"
+  fi
+  command="\"$exe\" \"%1\""
+  expect_data "$state" "$classes\\$progid\\shell\\open\\command" "" "$command"
+  expect_data "$state" "$classes\\Applications\\noctivor.exe\\shell\\open\\command" "" "$command"
+  expect_data "$state" "$classes\\Applications\\noctivor.exe" FriendlyAppName noctivor
+  reg_has "$classes\\Applications\\noctivor.exe\\SupportedTypes" /v .cfg || fail "$state: .cfg is not among the program's types"
+  reg_has "$cfg\\OpenWithProgids" /v "$progid" || fail "$state: $progid is not among the types .cfg may be opened as"
+  expect_data "$state" "$app_path_key" "" "$exe"
+  expect_data "$state" "$uninstall_key" QuietUninstallString '"C:\Program Files\noctivor\uninstall.exe" /S'
+  if [ "$state" = taken ]; then
+    expect_data "$state" "$cfg" "" Other.Settings
+    reg_has "$cfg\\OpenWithProgids" /v Other.Settings || fail "$state: the other program was taken off .cfg's list"
+  elif default=$(reg_data "$cfg"); then
+    fail "$state: the install made .cfg a '$default'"
+  fi
+
+  # A first file made by the installed program, then changed as Explorer's
+  # "Open with noctivor" would: the registry's command, the file for %1.
+  drive="$work/$state/My Games/c"
+  mkdir -p "$drive"
+  run_installed 'DUSK\r' "$exe" --create "Z:$drive"
+  [ "$status" = 0 ] || fail "$state: the installed program made no first file (status $status: $(head -c 300 "$work/run.log"))"
+  opened=$(reg_data "$classes\\$progid\\shell\\open\\command") || opened=""
+  if [[ $opened =~ ^\"([^\"]+)\"\ \"%1\"$ ]]; then
+    run_installed 'DUSKnew1\r' "${BASH_REMATCH[1]}" "Z:${drive//\//\\}\\DUSKVEIL.CFG"
+    [ "$status" = 0 ] || fail "$state: \"Open with noctivor\" changed no password (status $status: $(head -c 300 "$work/run.log"))"
+    # The old password is five wrong keys now, the new one opens the file.
+    run_installed 'DUSKX' "$exe" -C "Z:$drive"
+    [ "$status" = 2 ] || fail "$state: the old password still opens the changed file (status $status)"
+    run_installed 'NEW1X' "$exe" -C "Z:$drive"
+    [ "$status" = 3 ] || fail "$state: the new password does not open the changed file (status $status)"
+  else
+    fail "$state: the open command '$opened' is not the program and the file, quoted"
+  fi
+
+  # NSIS's uninstaller starts a copy of itself and returns at once: the
+  # list of programs' entry is the last thing it takes away.
+  wine "$installed/uninstall.exe" /S >"$work/uninstall.log" 2>&1 || fail "$state: the silent uninstall failed"
+  for _ in $(seq 300); do
+    [ ! -e "$installed" ] && ! reg_has "$uninstall_key" && break
+    sleep 0.1
+  done
+  [ -e "$installed" ] && fail "$state: the uninstaller left $(ls -A "$installed" | tr '\n' ' ')under Program Files"
+  [ -e "$shortcut" ] && fail "$state: the uninstaller left the Start menu entry"
+  for key in "$uninstall_key" "$app_path_key" "$classes\\$progid" "$classes\\Applications\\noctivor.exe"; do
+    reg_has "$key" && fail "$state: the uninstaller left $key"
+  done
+  reg_has "$cfg\\OpenWithProgids" /v "$progid" && fail "$state: the uninstaller left $progid among .cfg's types"
+  if [ "$state" = taken ]; then
+    expect_data "$state, uninstalled" "$cfg" "" Other.Settings
+    reg_has "$cfg\\OpenWithProgids" /v Other.Settings || fail "$state: the uninstaller took the other program off .cfg's list"
+  else
+    reg_has "$cfg" && fail "$state: the uninstaller left an empty $cfg"
+  fi
+done
+reg_delete "$cfg"
+reg_delete "$classes\\Other.Settings"
+
+[ "$failed" -eq 0 ] || { echo "installer test: $failed failed" >&2; exit 1; }
+echo "installer test: installed and uninstalled silently under Wine with .cfg taken by another program and unknown;" \
+  "files, Start menu entry, Open with, registry entries in place and taken away again"
