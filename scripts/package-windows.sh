@@ -13,8 +13,14 @@ folder=$(bash "$root/scripts/build-windows.sh" | tail -n 1)
 version=$(sed -n 's/^project(noctivor VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 mkdir -p "$root/build/windows-package"
 installer="$root/build/windows-package/noctivor-$version-setup.exe"
-makensis -V2 -DPROGRAM="$folder/noctivor.exe" -DSOURCE="$root" -DVERSION="$version" -DOUTFILE="$installer" \
-  "$root/windows/noctivor.nsi" >&2
+# The program's icon for Windows, from the same pictures as the Linux icons;
+# the largest kept as PNG, as Windows reads it.
+icons="$root/data/icons/hicolor"
+icon="$root/build/windows-package/noctivor.ico"
+icotool -c -o "$icon" "$icons/16x16/apps/noctivor.png" "$icons/32x32/apps/noctivor.png" \
+  "$icons/48x48/apps/noctivor.png" -r "$icons/256x256/apps/noctivor.png"
+makensis -V2 -DPROGRAM="$folder/noctivor.exe" -DICON="$icon" -DSOURCE="$root" -DVERSION="$version" \
+  -DOUTFILE="$installer" "$root/windows/noctivor.nsi" >&2
 
 bash "$root/tests/runs/windows/installer_test.sh" "$installer" >&2
 echo "$installer"

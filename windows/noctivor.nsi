@@ -2,8 +2,10 @@
 ; README under Program Files, a Start menu entry, "Open with noctivor" for .cfg
 ; files (offered beside the file type's own program, never made the default),
 ; an entry in Windows' list of programs, and an uninstaller that takes all of
-; it away again; /S installs and uninstalls silently. Built by
-; scripts/package-windows.sh, which defines PROGRAM, SOURCE, VERSION and OUTFILE.
+; it away again; /S installs and uninstalls silently. The program's icon (its
+; screen) marks the installer, the Start menu entry, the file type and the
+; list of programs' entry. Built by scripts/package-windows.sh, which defines
+; PROGRAM, ICON, SOURCE, VERSION and OUTFILE.
 Unicode true
 Target amd64-unicode
 !include "x64.nsh"
@@ -14,6 +16,8 @@ InstallDir "$PROGRAMFILES64\noctivor"
 RequestExecutionLevel admin
 SetCompressor /SOLID lzma
 LicenseData "${SOURCE}/LICENSE"
+Icon "${ICON}"
+UninstallIcon "${ICON}"
 
 Page license
 Page directory
@@ -42,12 +46,14 @@ Section "noctivor"
   File "${PROGRAM}"
   File "/oname=LICENSE.txt" "${SOURCE}/LICENSE"
   File "/oname=README.md" "${SOURCE}/README.md"
+  File "/oname=noctivor.ico" "${ICON}"
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
-  CreateShortcut "${SHORTCUT}" "$INSTDIR\noctivor.exe" "" "" 0 SW_SHOWNORMAL "" \
+  CreateShortcut "${SHORTCUT}" "$INSTDIR\noctivor.exe" "" "$INSTDIR\noctivor.ico" 0 SW_SHOWNORMAL "" \
     "Change the DUSKVEIL screen saver's password"
 
   WriteRegStr HKLM "${PROGID_KEY}" "" "DUSKVEIL password file"
+  WriteRegStr HKLM "${PROGID_KEY}\DefaultIcon" "" "$INSTDIR\noctivor.ico"
   WriteRegStr HKLM "${PROGID_KEY}\shell\open" "" "Open with noctivor"
   WriteRegStr HKLM "${PROGID_KEY}\shell\open\command" "" '${OPEN_COMMAND}'
   WriteRegNone HKLM "${CFG_KEY}\OpenWithProgids" "${PROGID}"
@@ -59,6 +65,7 @@ Section "noctivor"
 
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "noctivor"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\noctivor.ico"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "the noctivor developers"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
@@ -74,6 +81,7 @@ Section "Uninstall"
   Delete "$INSTDIR\noctivor.exe"
   Delete "$INSTDIR\LICENSE.txt"
   Delete "$INSTDIR\README.md"
+  Delete "$INSTDIR\noctivor.ico"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
 

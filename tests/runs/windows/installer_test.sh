@@ -2,9 +2,10 @@
 # The Windows installer under Wine, on a virtual X server (Explorer is told of
 # the new file types, which without a desktop waits 10 s for an answer). For
 # each state the .cfg file type can be in beforehand (taken by another
-# program, or unknown): a silent install puts the files under Program Files,
-# the Start menu entry and the registry entries in place, and leaves .cfg's
-# own program its default; the installed program makes a first password file
+# program, or unknown), into Program Files and into a folder given with /D: a
+# silent install puts the files in the folder, the Start menu entry and the
+# registry entries in place, all naming that folder, with the program's icon,
+# and leaves .cfg's own program its default; the installed program makes a first password file
 # and "Open with noctivor" (the command the registry gives, on a file in a
 # folder with a space in its name) changes it; the silent uninstaller, which
 # returns at once and finishes later, takes away every file and entry it made
@@ -28,8 +29,6 @@ trap cleanup EXIT
 start_xvfb 640x480 || { echo "installer test: Xvfb did not start" >&2; exit 1; }
 start_wine
 
-installed="$WINEPREFIX/drive_c/Program Files/noctivor"
-exe='C:\Program Files\noctivor\noctivor.exe'
 shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/noctivor.lnk"
 classes='HKLM\Software\Classes'
 cfg="$classes\\.cfg"
@@ -80,7 +79,13 @@ run_installed() {
 
 # The states .cfg can be in before the install: another program's type, the
 # default, with its entry among those that may open it; or no key at all.
-for state in taken unknown; do
+# Each with the folder installed into (/D is given for any but the default).
+for case in 'taken|C:\Program Files\noctivor' 'unknown|C:\Games\noctivor'; do
+  IFS='|' read -r state folder <<<"$case"
+  installed="$WINEPREFIX/drive_c/$(tr '\\' / <<<"${folder#C:\\}")"
+  exe="$folder\noctivor.exe"
+  where=()
+  [ "$folder" = 'C:\Program Files\noctivor' ] || where=("/D=$folder")
   reg_delete "$cfg"
   reg_delete "$classes\\Other.Settings"
   if [ "$state" = taken ]; then
@@ -89,18 +94,20 @@ for state in taken unknown; do
     reg_set "$classes\\Other.Settings\\shell\\open\\command" /ve /d 'notepad.exe "%1"'
   fi
 
-  if ! wine "$installer" /S >"$work/install.log" 2>&1; then
+  if ! wine "$installer" /S "${where[@]}" >"$work/install.log" 2>&1; then
     fail "$state: the silent install failed ($(head -c 300 "$work/install.log"))"
     continue
   fi
-  for file in noctivor.exe LICENSE.txt README.md uninstall.exe; do
-    [ -f "$installed/$file" ] || fail "$state: the install left no $file under Program Files"
+  for file in noctivor.exe LICENSE.txt README.md noctivor.ico uninstall.exe; do
+    [ -f "$installed/$file" ] || fail "$state: the install left no $file in $folder"
   done
-  # The shortcut names the installed program (a .lnk keeps the path in ANSI).
+  # The shortcut names the installed program (a .lnk keeps its path in ANSI)
+  # and its icon (in UTF-16).
   if [ ! -f "$shortcut" ]; then
     fail "$state: no Start menu entry"
-  elif ! grep -qaF "$exe" "$shortcut"; then
-    fail "$state: the Start menu entry does not start $exe"
+  else
+    grep -qaF "$exe" "$shortcut" || fail "$state: the Start menu entry does not start $exe"
+    strings -el "$shortcut" | grep -qF "$folder\noctivor.ico" || fail "$state: the Start menu entry has not the program's icon"
   fi
   command="\"$exe\" \"%1\""
   expect_data "$state" "$classes\\$progid\\shell\\open\\command" "" "$command"
@@ -109,7 +116,9 @@ for state in taken unknown; do
   reg_has "$classes\\Applications\\noctivor.exe\\SupportedTypes" /v .cfg || fail "$state: .cfg is not among the program's types"
   reg_has "$cfg\\OpenWithProgids" /v "$progid" || fail "$state: $progid is not among the types .cfg may be opened as"
   expect_data "$state" "$app_path_key" "" "$exe"
-  expect_data "$state" "$uninstall_key" QuietUninstallString '"C:\Program Files\noctivor\uninstall.exe" /S'
+  expect_data "$state" "$classes\\$progid\\DefaultIcon" "" "$folder\noctivor.ico"
+  expect_data "$state" "$uninstall_key" DisplayIcon "$folder\noctivor.ico"
+  expect_data "$state" "$uninstall_key" QuietUninstallString "\"$folder\uninstall.exe\" /S"
   if [ "$state" = taken ]; then
     expect_data "$state" "$cfg" "" Other.Settings
     reg_has "$cfg\\OpenWithProgids" /v Other.Settings || fail "$state: the other program was taken off .cfg's list"
@@ -143,7 +152,7 @@ for state in taken unknown; do
     [ ! -e "$installed" ] && ! reg_has "$uninstall_key" && break
     sleep 0.1
   done
-  [ -e "$installed" ] && fail "$state: the uninstaller left $(ls -A "$installed" | tr '\n' ' ')under Program Files"
+  [ -e "$installed" ] && fail "$state: the uninstaller left $(ls -A "$installed" | tr '\n' ' ')in $folder"
   [ -e "$shortcut" ] && fail "$state: the uninstaller left the Start menu entry"
   for key in "$uninstall_key" "$app_path_key" "$classes\\$progid" "$classes\\Applications\\noctivor.exe"; do
     reg_has "$key" && fail "$state: the uninstaller left $key"
@@ -160,5 +169,5 @@ reg_delete "$cfg"
 reg_delete "$classes\\Other.Settings"
 
 [ "$failed" -eq 0 ] || { echo "installer test: $failed failed" >&2; exit 1; }
-echo "installer test: installed and uninstalled silently under Wine with .cfg taken by another program and unknown;" \
-  "files, Start menu entry, Open with, registry entries in place and taken away again"
+echo "installer test: installed and uninstalled silently under Wine with .cfg taken by another program and unknown," \
+  "into Program Files and a folder of /D; files, Start menu entry, Open with, registry entries in place and taken away again"
