@@ -27,10 +27,21 @@ function median(values) {
   return sorted[Math.floor(sorted.length / 2)];
 }
 
-async function markTime(page, name) {
-  await page.waitForFunction((mark) => performance.getEntriesByName(mark).length > 0, name);
-  return page.evaluate((mark) => performance.getEntriesByName(mark)[0].startTime, name);
-}
+// Tells the harness, by a console message, once every mark asked for is in:
+// the harness runs nothing in the page before that. Waiting by polling from
+// the harness (waitForFunction) would first compile Playwright's own script of
+// some 300 KB in the page, on its main thread, while the page is still
+// starting (after the blank page's first frame, but before the dialogue's).
+const kAllMarked = 'noctivor-bench: all marked';
+const tellWhenMarked = ([marks, message]) => {
+  const seen = new Set();
+  new PerformanceObserver((list, observer) => {
+    for (const entry of list.getEntries()) if (marks.includes(entry.name)) seen.add(entry.name);
+    if (seen.size < marks.length) return;
+    observer.disconnect();
+    console.debug(message);
+  }).observe({ type: 'mark', buffered: true });
+};
 
 const ours = await serveSite();
 const peerServer = await serveSite(peerDir);
@@ -40,11 +51,14 @@ const browser = await launchChromium();
 // the time of each mark asked for.
 async function navigate(origin, marks, setUp = async () => {}) {
   const context = await browser.newContext();
+  await context.addInitScript(tellWhenMarked, [marks, kAllMarked]);
   await setUp(context);
   const page = await context.newPage();
-  await page.goto(origin + '/?test-clock=36000');
-  const times = {};
-  for (const mark of marks) times[mark] = await markTime(page, mark);
+  const marked = page.waitForEvent('console', { predicate: (message) => message.text() === kAllMarked, timeout: 30000 });
+  await page.goto(origin + '/?test-clock=36000', { waitUntil: 'commit' });
+  await marked;
+  const times = await page.evaluate((names) => Object.fromEntries(
+    names.map((name) => [name, performance.getEntriesByName(name)[0].startTime])), marks);
   await context.close();
   return times;
 }
