@@ -215,13 +215,10 @@ describe('runs that change nothing', () => {
     assert.equal(await page.textContent('#spoken'), nativeNote, 'a screen reader hears it too');
     assert.equal(await page.evaluate(() => document.getElementById('status').dataset.exitStatus), undefined,
                  'the run is not over yet');
-    // A key pressed during the report's short pause is typed ahead and
-    // dropped, as DOS dropped it: pressed again until the run ends.
+    // The report's own key, once it is awaited (keys typed during its pause are dropped).
+    await page.waitForSelector('#keys[data-awaiting]', { state: 'attached' });
     await page.focus('#keys');
-    for (let tries = 0; tries < 40; ++tries) {
-      await page.keyboard.press('Space');
-      if (await page.waitForSelector('#status[data-exit-status]', { timeout: 250 }).catch(() => null)) break;
-    }
+    await page.keyboard.press('Space');
     assert.equal(await exitStatusOf(page), 1);
     assert.equal(await page.textContent('#run-note'), nativeNote);
     await context.close();
