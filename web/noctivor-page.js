@@ -60,6 +60,14 @@
   window.addEventListener('resize', fitScreen);
   fitScreen();
 
+  // The program's WebAssembly (preloaded) is compiled while it arrives, on the
+  // browser's own threads, as the page paints its first frame: the module
+  // below only instantiates it. A server that gives it another type than
+  // application/wasm gets it compiled from the whole file instead.
+  const kWasm = 'noctivor_web.wasm';
+  const compiled = WebAssembly.compileStreaming(fetch(kWasm, { credentials: 'same-origin' }))
+    .catch(() => fetch(kWasm).then((response) => response.arrayBuffer()).then((bytes) => WebAssembly.compile(bytes)));
+
   let module = null;
   let running = null;  // the promise of the run going on
   // { bytes, handle, firstFile, image }: what the run starts from, and where to
@@ -521,7 +529,14 @@
   }
 
   function startModule() {
-    createNoctivor({ noctivorPage }).then((instance) => {
+    createNoctivor({
+      noctivorPage,
+      instantiateWasm(imports, receive) {
+        compiled.then((wasm) => WebAssembly.instantiate(wasm, imports).then((instance) => receive(instance, wasm)))
+          .catch(failedToStart);
+        return {};
+      },
+    }).then((instance) => {
       module = instance;
       performance.mark('noctivor-ready');
       fileInput.disabled = false;
@@ -540,13 +555,14 @@
     setStatus('The program could not be loaded (' + error + '). Serve this directory over HTTP.');
   }
 
-  // The program's script (fetched already) is taken after the first frame,
-  // so that the screen and the choices show before it is compiled.
-  requestAnimationFrame(() => setTimeout(() => {
+  // The program's script (fetched already) is taken at the first frame: added
+  // as that frame begins, it runs once the frame is painted, so that the
+  // screen and the choices show first.
+  requestAnimationFrame(() => {
     const script = document.createElement('script');
     script.src = 'noctivor_web.js';
     script.addEventListener('load', startModule);
     script.addEventListener('error', () => failedToStart('noctivor_web.js did not load'));
     document.body.append(script);
-  }));
+  });
 })();

@@ -32,7 +32,8 @@ const kTypes = {
 
 // Serves the built directory (or another), and nothing outside it, on 127.0.0.1.
 // `offline()` makes it refuse every request from then on, as a network that is gone.
-export async function serveSite(directory = site) {
+// `types` gives other content types by file extension, as another server might.
+export async function serveSite(directory = site, { types = {} } = {}) {
   let refusing = false;
   const root = fs.realpathSync(directory);
   const server = http.createServer((request, response) => {
@@ -51,7 +52,8 @@ export async function serveSite(directory = site) {
         response.writeHead(404).end();
         return;
       }
-      response.writeHead(200, { 'content-type': kTypes[path.extname(file)] || 'application/octet-stream' });
+      const type = { ...kTypes, ...types }[path.extname(file)];
+      response.writeHead(200, { 'content-type': type || 'application/octet-stream' });
       response.end(data);
     });
   });

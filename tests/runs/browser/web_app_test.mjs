@@ -371,9 +371,13 @@ describe('the start', () => {
     // Records how the program's module is compiled: from the response as it streams, or from a whole buffer.
     await context.addInitScript(() => {
       window.compiledBy = [];
-      const streaming = WebAssembly.instantiateStreaming;
+      for (const name of ['compileStreaming', 'instantiateStreaming']) {
+        const streaming = WebAssembly[name];
+        WebAssembly[name] = (...args) => { window.compiledBy.push('streaming'); return streaming(...args); };
+      }
+      const compile = WebAssembly.compile;
+      WebAssembly.compile = (...args) => { window.compiledBy.push('buffer'); return compile(...args); };
       const whole = WebAssembly.instantiate;
-      WebAssembly.instantiateStreaming = (...args) => { window.compiledBy.push('streaming'); return streaming(...args); };
       WebAssembly.instantiate = (source, ...rest) => {
         if (!(source instanceof WebAssembly.Module)) window.compiledBy.push('buffer');
         return whole(source, ...rest);
@@ -397,5 +401,25 @@ describe('the start', () => {
     assert.ok(!fetched.some((name) => name.endsWith('.css')), fetched.join(' '));
     assert.deepEqual(unused, []);
     await context.close();
+  });
+
+  test('served with the WebAssembly under another type, the page compiles it from the whole file and runs', async () => {
+    const other = await serveSite(undefined, { types: { '.wasm': 'application/octet-stream' } });
+    const context = await browser.newContext();
+    await context.addInitScript(() => {
+      window.compiledBy = [];
+      const compile = WebAssembly.compile;
+      WebAssembly.compile = (...args) => { window.compiledBy.push('buffer'); return compile(...args); };
+    });
+    const page = await context.newPage();
+    await page.goto(other.origin + '/');
+    await page.waitForSelector('body[data-ready]');
+    assert.deepEqual(await page.evaluate(() => window.compiledBy), ['buffer']);
+    await choosePasswordFile(page, demoFile);
+    await page.keyboard.type('DUSKNEWPW');
+    await page.keyboard.press('Enter');
+    assert.equal(await exitStatusOf(page), 0, await page.textContent('#status'));
+    await context.close();
+    await other.close();
   });
 });
