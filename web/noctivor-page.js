@@ -413,6 +413,7 @@
     }
     emptyFolder(kDriveC);
     emptyFolder(kImageFolder);
+    source.bytes = await source.bytes;
     if (source.image) module.FS.writeFile(imagePath(), source.bytes);
     else if (!source.firstFile) module.FS.writeFile(kDriveC + '/' + kFileName, source.bytes);
     keyQueue.length = 0;
@@ -447,7 +448,8 @@
     const file = fileInput.files[0];
     if (!file) return;
     performance.mark('noctivor-file-chosen');
-    source = { bytes: new Uint8Array(await file.arrayBuffer()), handle: null, firstFile: false, image: null };
+    // Read while the run gets ready; the run takes the bytes when it writes drive C:.
+    source = { bytes: file.arrayBuffer().then((bytes) => new Uint8Array(bytes)), handle: null, firstFile: false, image: null };
     fileInput.value = '';  // the same file chosen again starts again
     await run();
   });
