@@ -80,10 +80,12 @@ int noctivor_run(const char* permutationText, double fixedClock, int firstFile, 
     const std::string driveC = *image != '\0' ? std::string(kImageFolder) + "/" + image : std::string(kDriveC);
     const app::DriveSettings drive{driveC, {}};
     app::RunReport report;
-    report.passwordPath = PasswordPath(driveC);
-    // A failure is said in words at once, as after the end, while its report waits for a key.
-    const auto failureWords = [&report](const platform::services::FatalError& failure) {
-        app::RunReport failed = report;
+    // A failure is said in words at once, as after the end, while its report
+    // waits for a key. The file is looked up for it only then: before the
+    // first painting, the look costs a cold walk through the file system's code.
+    const auto failureWords = [&driveC](const platform::services::FatalError& failure) {
+        app::RunReport failed;
+        failed.passwordPath = PasswordPath(driveC);
         failed.status = platform::services::ExitStatus::kFatal;
         failed.failure = failure;
         const auto note = app::NoteAfterRun(failed, app::LookAtFile);
