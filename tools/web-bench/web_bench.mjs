@@ -75,13 +75,20 @@ const chooseWhenReady = (bytes) => {
     input.files = chosen.files;
     input.dispatchEvent(new Event('change'));
   }).observe(document, { subtree: true, attributes: true, attributeFilter: ['data-ready'] });
+  // When the dialogue's first picture is put on the canvas (its frame begins later).
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+    if (performance.getEntriesByName('bench-canvas-put').length === 0) performance.mark('bench-canvas-put');
+    return put.apply(this, args);
+  };
 };
 
 // Interleaved, so that a change in the machine's load falls on both alike:
 // the page opened as a person opens it (its first frame is the still picture
 // of the framed screen), the blank canvas page, and the page with a file
 // chosen the moment it can take one (to its dialogue's first painting).
-const kMarks = ['noctivor-first-frame', 'noctivor-ready', 'noctivor-file-chosen', 'noctivor-dialogue-frame'];
+const kMarks = ['noctivor-first-frame', 'noctivor-ready', 'noctivor-file-chosen', 'bench-canvas-put',
+                'noctivor-dialogue-frame'];
 const opened = [];
 const peerTimes = [];
 const withFile = [];
@@ -132,10 +139,12 @@ const peer = median(peerTimes);
 console.log(`navigation to the first painted frame, median of ${runs}, interleaved: page ${fmt(median(opened))}, ` +
             `blank canvas ${fmt(peer)}, ratio ${(median(opened) / peer).toFixed(2)}`);
 // Where the time to the dialogue's first painting goes: loading and compiling
-// the module, then the file chosen, then the painting.
+// the module, the file chosen, the run up to its first picture on the canvas,
+// then the frame that shows it.
 const dialogue = medianOf('noctivor-dialogue-frame');
 console.log(`with the file chosen when ready: first frame ${fmt(medianOf('noctivor-first-frame'))}, module ready ` +
-            `${fmt(medianOf('noctivor-ready'))}, dialogue's first painting ${fmt(dialogue)} ` +
+            `${fmt(medianOf('noctivor-ready'))}, file chosen ${fmt(medianOf('noctivor-file-chosen'))}, ` +
+            `picture on the canvas ${fmt(medianOf('bench-canvas-put'))}, dialogue's first painting ${fmt(dialogue)} ` +
             `(ratio to the blank canvas ${(dialogue / peer).toFixed(2)})`);
 console.log(`idle at the key prompt for ${idleSeconds} s: renderer CPU ${pageIdle.rendererPercent.toFixed(2)} % of a core, ` +
             `main thread busy ${fmt(pageIdle.mainThreadMs)}; blank canvas page: ${peerIdle.rendererPercent.toFixed(2)} %, ` +
