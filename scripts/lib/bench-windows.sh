@@ -1,31 +1,48 @@
 # shellcheck shell=bash
 # Sourced by scripts/bench.sh: the Windows program's start under Wine (not a
-# test), two figures, each timed from start to exit: noctivor.exe's headless
-# run to its first frame (no key comes, so the run draws the framed screen,
-# takes its one picture and ends as the input ends, status 3), and its whole
-# headless change (the stored password typed, the same one again as the new
-# password, saved: the file holds the same password after every run),
-# against two C++ hello worlds built by the same MinGW-w64 compiler, the
-# plain one and one importing the system DLLs noctivor.exe imports
-# (tools/bench/hello_win32.cpp), all under one Wine server kept running;
-# medians and spreads of interleaved runs, in milliseconds.
+# test), on a virtual X server (Xvfb 1920 x 1080, no window manager), all
+# under one Wine server kept running, the kinds of run interleaved:
+#   headless, each timed from start to exit: noctivor.exe's run to its first
+#     frame (no key comes, so the run draws the framed screen, takes its one
+#     picture and ends as the input ends, status 3), and its whole headless
+#     change (the stored password typed, the same one again as the new
+#     password, saved: the file holds the same password after every run),
+#     against two C++ hello worlds built by the same MinGW-w64 compiler, the
+#     plain one and one importing the system DLLs noctivor.exe imports
+#     (tools/bench/hello_win32.cpp);
+#   the window, when this build has one: start to its first picture at the X
+#     server (tools/bench/x_first_pixels), against a bare Win32 window showing
+#     a picture scaled with StretchDIBits (tools/bench/hello_window_win32.cpp).
+# Medians and spreads, in milliseconds.
 # Usage: scripts/bench.sh windows [RUNS]   (default 40 runs of each)
 : "${root:?the sourcing script sets root to the repository}"
 runs=${1:-40}
+"$root/scripts/setup.sh" test  # Xvfb, and the bench preset's build packages
 program_folder=$(bash "$root/scripts/build-windows.sh" | tail -n 1)
 program="$program_folder/noctivor.exe"
+# shellcheck source=scripts/lib/bench-common.sh
+source "$root/scripts/lib/bench-common.sh"
 work=$(mktemp -d)
+# shellcheck source=scripts/lib/xvfb.sh
+source "$root/scripts/lib/xvfb.sh"
 # shellcheck source=scripts/lib/wine.sh
 source "$root/scripts/lib/wine.sh"
+xvfb_pid=""
 cleanup() {
   stop_wine
+  [ -n "$xvfb_pid" ] && stop_xvfb
   rm -rf "$work"
 }
 trap cleanup EXIT
-x86_64-w64-mingw32-g++-posix -O2 -static -o "$work/hello.exe" "$root/tools/bench/hello.cpp"
-x86_64-w64-mingw32-g++-posix -O2 -static -o "$work/hello-win32.exe" "$root/tools/bench/hello_win32.cpp" -luser32 -ladvapi32
+compile() { x86_64-w64-mingw32-g++-posix -O2 -static -o "$work/$1.exe" "$root/tools/bench/$2" "${@:3}"; }
+compile hello hello.cpp
+compile hello-win32 hello_win32.cpp -luser32 -ladvapi32
+compile hello-window hello_window_win32.cpp -luser32 -lgdi32
 imports() { x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^\s*DLL Name: //p' | tr '[:lower:]' '[:upper:]' | sort | tr '\n' ' '; }
 mkdir -p "$work/c" "$work/shots"
+# Wine's desktop process takes the display of the first program of its server.
+unset WAYLAND_DISPLAY
+start_xvfb 1920x1080 || { echo "bench windows: Xvfb did not start" >&2; exit 1; }
 start_wine
 printf 'DUSK\r' | wine "$program" --display=headless --create "Z:$work/c" >"$work/out" 2>&1
 
@@ -47,15 +64,34 @@ keys_ms() {
   [ "$status" = 0 ] || { echo "bench windows: a change ended with status $status ($(head -c 200 "$work/out"))" >&2; return 1; }
   echo $(((end - start) / 1000))
 }
+# window_us TITLE COMMAND...: start to the first picture of the window
+# titled TITLE..., in microseconds as the others; the run is ended then.
+window_us() {
+  local title=$1 ms
+  shift
+  ms=$("$tools/x_first_pixels" "$title" "$@" </dev/null 2>"$work/window.err") || return 1
+  awk -v ms="$ms" 'BEGIN { printf "%d\n", ms * 1000 }'
+}
+# The window is measured only where this build has one.
+window=0
+window_us noctivor wine "$program" --display=window -C "Z:$work/c" >/dev/null && window=1
 : >"$work/hello"
 : >"$work/hello-win32"
 : >"$work/first-frame"
 : >"$work/change"
+: >"$work/hello-window"
+: >"$work/window"
 for _ in $(seq "$runs"); do
   elapsed_ms wine "$work/hello.exe" >>"$work/hello"
   elapsed_ms wine "$work/hello-win32.exe" >>"$work/hello-win32"
   elapsed_ms env NOCTIVOR_SCREENSHOTS="Z:$work/shots" wine "$program" --display=headless -C "Z:$work/c" >>"$work/first-frame"
   keys_ms 'DUSKDUSK\r' wine "$program" --display=headless -C "Z:$work/c" >>"$work/change"
+  window_us "hello window" wine "$work/hello-window.exe" >>"$work/hello-window" ||
+    { echo "bench windows: the bare window showed no picture ($(cat "$work/window.err"))" >&2; exit 1; }
+  if [ "$window" = 1 ]; then
+    window_us noctivor wine "$program" --display=window -C "Z:$work/c" >>"$work/window" ||
+      { echo "bench windows: the window showed no picture ($(cat "$work/window.err"))" >&2; exit 1; }
+  fi
 done
 [ -s "$work/shots/0001.png" ] || { echo "bench windows: the run drew no first frame" >&2; exit 1; }
 summary() {
@@ -63,10 +99,16 @@ summary() {
     printf "%-40s median %6.1f ms   (10%% %6.1f, 90%% %6.1f, %d runs)\n", name, v[int((NR + 1) / 2)] / 1000,
       v[int(NR * 0.1) + 1] / 1000, v[int(NR * 0.9)] / 1000, NR }'
 }
-echo "Wine $(wine --version 2>/dev/null | head -n 1), one server kept running"
+echo "Wine $(wine --version 2>/dev/null | head -n 1), one server kept running, Xvfb 1920 x 1080"
 echo "noctivor.exe imports $(imports "$program")"
 echo "the second hello world imports $(imports "$work/hello-win32.exe")"
 summary "$work/hello" "hello world (MinGW-w64, static)"
 summary "$work/hello-win32" "hello world importing USER32, ADVAPI32"
 summary "$work/first-frame" "noctivor.exe, start to first frame"
 summary "$work/change" "noctivor.exe, a whole headless change"
+summary "$work/hello-window" "bare Win32 window, first picture"
+if [ "$window" = 1 ]; then
+  summary "$work/window" "noctivor.exe's window, first picture"
+else
+  echo "noctivor.exe's window: not in this build"
+fi
