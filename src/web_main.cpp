@@ -6,8 +6,8 @@
 #include <string>
 
 #include "app/dialogue_run.h"
-#include "app/permutation_setting.h"
 #include "app/run_notes.h"
+#include "app/settings/permutation_setting.h"
 #include "app/user_notes.h"
 #include "backends/browser/browser_backend.h"
 #include "platform/dos/drive_map.h"
@@ -28,7 +28,8 @@ std::string lastNote;
 // the text is accepted. An empty text stands for the shipped one.
 std::string RefusalOf(const std::string& text, std::optional<PermutationText>& permutation) {
     std::string refusal;
-    permutation = app::ReadPermutationText(text.empty() ? std::nullopt : std::optional<std::string>(text), refusal);
+    permutation =
+        app::settings::ReadPermutationText(text.empty() ? std::nullopt : std::optional<std::string>(text), refusal);
     return refusal;
 }
 
@@ -78,7 +79,7 @@ int noctivor_run(const char* permutationText, double fixedClock, int firstFile, 
         return app::UserNotes(false, {}, nullptr).Refuse(refusal, false);
     }
     const std::string driveC = *image != '\0' ? std::string(kImageFolder) + "/" + image : std::string(kDriveC);
-    const app::DriveSettings drive{driveC, {}};
+    const app::settings::DriveSettings drive{driveC, {}};
     app::RunReport report;
     // A failure is said in words at once, as after the end, while its report
     // waits for a key. The file is looked up for it only then: before the

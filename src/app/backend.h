@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/file_question.h"
+#include "app/settings/file_question.h"
 #include "platform/services/platform.h"
 
 namespace noctivor::app {
@@ -22,7 +22,7 @@ public:
     // Asks the user where the password file is, as the desktop asks (a file
     // chooser starting in `folder`), and waits for the answer; only a
     // window's backend can.
-    virtual FileAnswer AskForPasswordFile(const std::string& folder) {
+    virtual settings::FileAnswer AskForPasswordFile(const std::string& folder) {
         (void)folder;
         return {};
     }

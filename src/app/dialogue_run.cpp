@@ -28,8 +28,8 @@ RunReport RunDialogue(Backend& backend, const PermutationText& permutation, bool
     return report;
 }
 
-std::optional<RunReport> SaveThatWouldFail(const RunSettings& settings) {
-    const DriveSettings& drive = settings.backend.drive;
+std::optional<RunReport> SaveThatWouldFail(const settings::RunSettings& settings) {
+    const settings::DriveSettings& drive = settings.backend.drive;
     auto blocked = platform::dos::SaveWouldFail(platform::dos::DriveMap(drive.driveC, drive.namedPasswordFile),
                                                 store::kPasswordFileName, settings.create);
     if (!blocked) return std::nullopt;
@@ -38,7 +38,7 @@ std::optional<RunReport> SaveThatWouldFail(const RunSettings& settings) {
     RunReport report;
     report.status = platform::services::ExitStatus::kFatal;
     report.failure = std::move(blocked);
-    report.passwordPath = PasswordFileHostPath(drive);
+    report.passwordPath = settings::PasswordFileHostPath(drive);
     report.window = settings.refusalWindowNamed;
     return report;
 }

@@ -7,7 +7,7 @@
 
 #include "app/backend.h"
 #include "app/run_notes.h"
-#include "app/run_settings.h"
+#include "app/settings/run_settings.h"
 #include "shared/permutation_text.h"
 
 namespace noctivor::app {
@@ -22,6 +22,6 @@ RunReport RunDialogue(Backend& backend, const PermutationText& permutation, bool
 // report the save would have given is shown now, and the run's report for the
 // notes returned, its window the one asked for by name. Nothing when the save
 // may go ahead.
-std::optional<RunReport> SaveThatWouldFail(const RunSettings& settings);
+std::optional<RunReport> SaveThatWouldFail(const settings::RunSettings& settings);
 
 }  // namespace noctivor::app

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "platform/dos/drive_map.h"
-#include "platform/host/errno_values.h"
-#include "platform/host/host_paths.h"
+#include "platform/host/files/errno_values.h"
+#include "platform/host/files/host_paths.h"
 #ifndef _WIN32
-#include "platform/host/user_name.h"
+#include "platform/host/process/user_name.h"
 #endif
 #include "platform/services/failure_places.h"
 #include "shared/quoted_text.h"
@@ -36,7 +36,7 @@ std::string OwnerUnlessMine(const struct stat& info) {
     return {};
 #else
     const uid_t me = geteuid();
-    return me == 0 || info.st_uid == me ? std::string() : platform::host::UserName(info.st_uid);
+    return me == 0 || info.st_uid == me ? std::string() : platform::host::process::UserName(info.st_uid);
 #endif
 }
 
@@ -53,7 +53,7 @@ std::string HintFor(const platform::services::FailureDetail& detail, bool saving
             if (saving) return kNameTheDrive;
             const FileFacts facts = lookAt(detail.hostPath);
             if (!facts.folderExists) return kNameTheDrive;
-            return "noctivor looked in " + Quoted(platform::host::DirectoryOf(detail.hostPath)) +
+            return "noctivor looked in " + Quoted(platform::host::files::DirectoryOf(detail.hostPath)) +
                    ": use -C DIR if drive C: is another folder, or --create to make a first password file if the "
                    "screen saver has none yet";
         }
@@ -73,7 +73,7 @@ std::string HintFor(const platform::services::FailureDetail& detail, bool saving
         case EACCES:
         case EPERM: {
             const FileFacts facts = lookAt(detail.hostPath);
-            const std::string folder = platform::host::DirectoryOf(detail.hostPath);
+            const std::string folder = platform::host::files::DirectoryOf(detail.hostPath);
             if (!saving) {
                 if (facts.exists && !facts.fileOwner.empty())
                     return "you may not read it; " + OnlyTheOwner("it", facts.fileOwner);
@@ -102,7 +102,7 @@ std::string UserCalled(std::uint32_t uid) {
     // Windows saves take no lock files that a user's number could own.
     return "uid " + std::to_string(uid);
 #else
-    return platform::host::UserName(static_cast<uid_t>(uid));
+    return platform::host::process::UserName(static_cast<uid_t>(uid));
 #endif
 }
 
@@ -189,7 +189,7 @@ FileFacts LookAtFile(const std::string& path) {
     facts.exists = stat(path.c_str(), &info) == 0;
     facts.writable = facts.exists && (info.st_mode & 0222) != 0 && access(path.c_str(), W_OK) == 0;
     if (facts.exists) facts.fileOwner = OwnerUnlessMine(info);
-    const std::string folder = platform::host::DirectoryOf(path);
+    const std::string folder = platform::host::files::DirectoryOf(path);
     facts.folderWritable = access(folder.c_str(), W_OK) == 0;
     struct stat folderInfo {};
     facts.folderExists = stat(folder.c_str(), &folderInfo) == 0 && S_ISDIR(folderInfo.st_mode);

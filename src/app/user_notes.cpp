@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/host/stop_signals.h"
+#include "platform/host/process/stop_signals.h"
 
 namespace noctivor::app {
 namespace {
@@ -29,12 +29,12 @@ void UserNotes::AfterRun(const RunReport& report, const std::string& addition) c
     }
 }
 
-void UserNotes::Say(const std::string& note, const NoteBoxCase& run) const {
+void UserNotes::Say(const std::string& note, const settings::NoteBoxCase& run) const {
     WriteLine(note);
-    if (!box_ || !ShowsNoteInMessageBox(run, settings_)) return;
+    if (!box_ || !settings::ShowsNoteInMessageBox(run, settings_)) return;
     // A stop signal (a logout) closes the box; a refusal comes before they are caught.
-    platform::host::StopSignals::Install();
-    box_(note, NoteBoxKindOf(run.status));
+    platform::host::process::StopSignals::Install();
+    box_(note, settings::NoteBoxKindOf(run.status));
 }
 
 }  // namespace noctivor::app

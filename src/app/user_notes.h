@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "app/note_box.h"
 #include "app/run_notes.h"
+#include "app/settings/note_box.h"
 
 namespace noctivor::app {
 
@@ -16,9 +16,9 @@ class UserNotes {
 public:
     // Shows a note in a message box of that kind and waits until it is
     // closed. Empty where there is no box (the web page).
-    using MessageBox = std::function<void(const std::string& note, NoteBoxKind kind)>;
+    using MessageBox = std::function<void(const std::string& note, settings::NoteBoxKind kind)>;
 
-    UserNotes(bool quiet, NoteSettings settings, MessageBox box)
+    UserNotes(bool quiet, settings::NoteSettings settings, MessageBox box)
         : quiet_(quiet), settings_(std::move(settings)), box_(std::move(box)) {}
 
     // A refused setting, said even with --quiet, since it alone explains
@@ -26,7 +26,7 @@ public:
     int Refuse(const std::string& note, bool windowNamed) const;
 
     // A note for a run that ends with `status`, unless --quiet; in a box too
-    // where `window` and app/note_box say so.
+    // where `window` and app/settings/note_box say so.
     void Tell(const std::string& note, platform::services::ExitStatus status, bool window) const;
 
     // The notes after a run (the warnings, then the note with `addition`
@@ -34,10 +34,10 @@ public:
     void AfterRun(const RunReport& report, const std::string& addition = {}) const;
 
 private:
-    void Say(const std::string& note, const NoteBoxCase& run) const;
+    void Say(const std::string& note, const settings::NoteBoxCase& run) const;
 
     bool quiet_;
-    NoteSettings settings_;
+    settings::NoteSettings settings_;
     MessageBox box_;
 };
 

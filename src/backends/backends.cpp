@@ -1,6 +1,6 @@
 #include "backends/backends.h"
 
-#include "app/display_choice.h"
+#include "app/settings/display_choice.h"
 #include "backends/headless/headless_backend.h"
 #include "backends/screenshots_module_loader.h"
 #include "backends/terminal_module_loader.h"
@@ -35,7 +35,7 @@ public:
 
 class UnavailableBackend : public app::Backend {
 public:
-    UnavailableBackend(const app::BackendSettings& settings, std::string reason)
+    UnavailableBackend(const app::settings::BackendSettings& settings, std::string reason)
         : common_(settings.drive),
           screen_(std::move(reason)),
           // No display was taken, so there is nothing for a key to give back:
@@ -46,7 +46,7 @@ public:
     platform::services::Services& services() override { return services_; }
 
 private:
-    app::CommonServices common_;
+    app::settings::CommonServices common_;
     NoScreen screen_;
     NoKeyboard keyboard_;
     platform::dos::StdoutConsole console_;
@@ -56,40 +56,42 @@ private:
 // Why there is no display: what the surroundings lack for the display chosen,
 // with what its own library said; the window's whole reason instead when its
 // module was refused, which is no fault of the surroundings.
-std::unique_ptr<app::Backend> MakeUnavailableBackend(const app::BackendSettings& settings,
+std::unique_ptr<app::Backend> MakeUnavailableBackend(const app::settings::BackendSettings& settings,
                                                      const app::StartProblem& problem,
                                                      const std::string& windowReason) {
     if (settings.display.named && !problem.reason.empty()) {
         return std::make_unique<UnavailableBackend>(settings, problem.reason);
     }
     const std::string detail = problem.detail.empty() ? "" : " (" + QuotedIfUnsafe(problem.detail) + ")";
-    return std::make_unique<UnavailableBackend>(settings, app::WhyNoDisplay(settings.display, windowReason) + detail);
+    return std::make_unique<UnavailableBackend>(settings,
+                                                app::settings::WhyNoDisplay(settings.display, windowReason) + detail);
 }
 
 }  // namespace
 
-std::unique_ptr<app::Backend> TryStartBackend(app::DisplayKind kind, const app::BackendSettings& settings,
+std::unique_ptr<app::Backend> TryStartBackend(app::settings::DisplayKind kind,
+                                              const app::settings::BackendSettings& settings,
                                               app::StartProblem& problem) {
     switch (kind) {
-        case app::DisplayKind::kHeadless:
+        case app::settings::DisplayKind::kHeadless:
             return MakeHeadlessBackend(settings.drive, settings.headless, settings.consoleIsTerminal,
                                        LoadScreenPngWriter);
-        case app::DisplayKind::kWindow:
+        case app::settings::DisplayKind::kWindow:
             return TryStartWindowModule(settings.drive, settings.window, problem);
-        case app::DisplayKind::kTerminal:
+        case app::settings::DisplayKind::kTerminal:
             return TryStartTerminalModule(settings.drive, settings.terminal, problem);
     }
     return nullptr;
 }
 
-std::unique_ptr<app::Backend> StartBackend(const app::BackendSettings& settings) {
-    const app::DisplayChoice& choice = settings.display;
+std::unique_ptr<app::Backend> StartBackend(const app::settings::BackendSettings& settings) {
+    const app::settings::DisplayChoice& choice = settings.display;
     app::StartProblem problem;
     std::string windowReason;  // the window's own, where its module is there but refused
-    for (app::DisplayKind kind : choice.candidates) {
+    for (app::settings::DisplayKind kind : choice.candidates) {
         problem = {};
         if (auto backend = TryStartBackend(kind, settings, problem)) return backend;
-        if (kind == app::DisplayKind::kWindow && !problem.notInstalled) windowReason = problem.reason;
+        if (kind == app::settings::DisplayKind::kWindow && !problem.notInstalled) windowReason = problem.reason;
     }
     // A kind asked for by name gives its own reason; after trying what the
     // surroundings offered, what each candidate lacked is said once instead.

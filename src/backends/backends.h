@@ -5,20 +5,21 @@
 #include <memory>
 
 #include "app/backend.h"
-#include "app/backend_settings.h"
-#include "app/display_choice.h"
+#include "app/settings/backend_settings.h"
+#include "app/settings/display_choice.h"
 
 namespace noctivor::backends {
 
 // Starts one backend; nothing, with what it says of why, when it cannot start
 // here (no display server, no terminal). A backend that can start but fails
 // later reports through the run.
-std::unique_ptr<app::Backend> TryStartBackend(app::DisplayKind kind, const app::BackendSettings& settings,
+std::unique_ptr<app::Backend> TryStartBackend(app::settings::DisplayKind kind,
+                                              const app::settings::BackendSettings& settings,
                                               app::StartProblem& problem);
 
 // The first candidate of the settings' display choice that starts, else the
 // stand-in whose graphics mode cannot be entered ("Illegal function call", as
 // on a PC without a VGA), which says why there is no display.
-std::unique_ptr<app::Backend> StartBackend(const app::BackendSettings& settings);
+std::unique_ptr<app::Backend> StartBackend(const app::settings::BackendSettings& settings);
 
 }  // namespace noctivor::backends

@@ -25,24 +25,25 @@ void WriteLinkedScreenPng(const char* path, const platform::pc::VgaScreen& scree
 
 }  // namespace
 
-std::unique_ptr<app::Backend> TryStartTerminalModule(const app::DriveSettings&, const app::TerminalSettings&,
+std::unique_ptr<app::Backend> TryStartTerminalModule(const app::settings::DriveSettings&,
+                                                     const app::settings::TerminalSettings&,
                                                      app::StartProblem& problem) {
     problem.reason = "this Windows build of noctivor has no console display yet; use --display=headless";
     return nullptr;
 }
 
-std::unique_ptr<app::Backend> TryStartWindowModule(const app::DriveSettings&, const app::WindowSettings&,
-                                                   app::StartProblem& problem) {
+std::unique_ptr<app::Backend> TryStartWindowModule(const app::settings::DriveSettings&,
+                                                   const app::settings::WindowSettings&, app::StartProblem& problem) {
     problem.reason = "this Windows build of noctivor has no window yet; use --display=headless";
     return nullptr;
 }
 
 headless::ScreenPngWriter LoadScreenPngWriter(std::string&) { return WriteLinkedScreenPng; }
 
-bool ShowNoteInMessageBox(const std::string& note, app::NoteBoxKind kind) {
-    const UINT icon = kind == app::NoteBoxKind::kError     ? MB_ICONERROR
-                      : kind == app::NoteBoxKind::kWarning ? MB_ICONWARNING
-                                                           : MB_ICONINFORMATION;
+bool ShowNoteInMessageBox(const std::string& note, app::settings::NoteBoxKind kind) {
+    const UINT icon = kind == app::settings::NoteBoxKind::kError     ? MB_ICONERROR
+                      : kind == app::settings::NoteBoxKind::kWarning ? MB_ICONWARNING
+                                                                     : MB_ICONINFORMATION;
     return MessageBoxW(nullptr, Wide(note).c_str(), L"noctivor", MB_OK | MB_SETFOREGROUND | icon) != 0;
 }
 

@@ -7,10 +7,11 @@
 
 namespace noctivor::backends {
 
-std::unique_ptr<app::Backend> TryStartTerminalModule(const app::DriveSettings& drive,
-                                                     const app::TerminalSettings& settings,
+std::unique_ptr<app::Backend> TryStartTerminalModule(const app::settings::DriveSettings& drive,
+                                                     const app::settings::TerminalSettings& settings,
                                                      app::StartProblem& problem) {
-    using StartEntry = app::Backend* (*)(const app::DriveSettings&, const app::TerminalSettings&, app::StartProblem&);
+    using StartEntry = app::Backend* (*)(const app::settings::DriveSettings&, const app::settings::TerminalSettings&,
+                                         app::StartProblem&);
     std::string problems;
     if (void* module = LoadProgramModule(NOCTIVOR_TERMINAL_MODULE_FILE, {kTerminalModuleEntry}, problems)) {
         const auto start = reinterpret_cast<StartEntry>(dlsym(module, kTerminalModuleEntry));

@@ -12,8 +12,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/host/unique_descriptor.h"
-#include "platform/host/user_name.h"
+#include "platform/host/files/unique_descriptor.h"
+#include "platform/host/process/user_name.h"
 #include "shared/quoted_text.h"
 
 #ifndef NOCTIVOR_VERSION
@@ -50,14 +50,14 @@ bool Within(std::uint64_t offset, std::uint64_t count, std::uint64_t size, std::
 // The header of the running program, whose class, byte order and machine a
 // module must share.
 bool ProgramHeader(Header& header) {
-    const platform::host::UniqueDescriptor self(open("/proc/self/exe", O_RDONLY | O_CLOEXEC));
+    const platform::host::files::UniqueDescriptor self(open("/proc/self/exe", O_RDONLY | O_CLOEXEC));
     return self.valid() && ReadAt(self.get(), &header, sizeof header, 0);
 }
 
 }  // namespace
 
 std::string WhyNotAWholeModule(const std::string& path) {
-    const platform::host::UniqueDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    const platform::host::files::UniqueDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!file.valid()) return std::strerror(errno);
     struct stat info {};
     if (fstat(file.get(), &info) != 0) return std::strerror(errno);
@@ -118,7 +118,7 @@ std::string WhyNotTrusted(const std::string& path, std::string& resolved) {
         if (lstat(step.c_str(), &info) != 0) return std::strerror(errno);
         const std::string what = isFile ? "it" : "its folder " + QuotedAlways(step);
         if (info.st_uid != 0 && info.st_uid != self) {
-            return what + " belongs to user " + platform::host::UserName(info.st_uid) +
+            return what + " belongs to user " + platform::host::process::UserName(info.st_uid) +
                    ", who could have put any code there";
         }
         const bool sticky = !isFile && (info.st_mode & S_ISVTX) != 0;
@@ -129,7 +129,7 @@ std::string WhyNotTrusted(const std::string& path, std::string& resolved) {
 }
 
 std::optional<std::string> ModuleVersionNote(const std::string& path) {
-    const platform::host::UniqueDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    const platform::host::files::UniqueDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     Header header{};
     if (!file.valid() || !ReadAt(file.get(), &header, sizeof header, 0)) return std::nullopt;
     std::vector<SegmentHeader> segments(header.e_phnum);

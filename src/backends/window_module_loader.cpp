@@ -10,14 +10,15 @@
 #include <csignal>
 
 #include "backends/program_module.h"
-#include "backends/window/message_box.h"
+#include "backends/window/desktop/message_box.h"
 #include "backends/window/window_backend.h"
-#include "platform/host/stop_signals.h"
+#include "platform/host/process/stop_signals.h"
 
 namespace noctivor::backends {
 namespace {
 
-using StartEntry = app::Backend* (*)(const app::DriveSettings&, const app::WindowSettings&, app::StartProblem&);
+using StartEntry = app::Backend* (*)(const app::settings::DriveSettings&, const app::settings::WindowSettings&,
+                                     app::StartProblem&);
 using MessageBoxEntry = bool (*)(const char*, int);
 
 // `found`: some candidate is there at all.
@@ -31,7 +32,8 @@ std::vector<std::string> WindowModuleCandidates(const std::string& programFolder
     return ProgramModuleCandidates(programFolder, NOCTIVOR_WINDOW_MODULE_FILE);
 }
 
-std::unique_ptr<app::Backend> TryStartWindowModule(const app::DriveSettings& drive, const app::WindowSettings& settings,
+std::unique_ptr<app::Backend> TryStartWindowModule(const app::settings::DriveSettings& drive,
+                                                   const app::settings::WindowSettings& settings,
                                                    app::StartProblem& problem) {
     std::string problems;
     bool found = false;
@@ -45,7 +47,7 @@ std::unique_ptr<app::Backend> TryStartWindowModule(const app::DriveSettings& dri
     return nullptr;
 }
 
-bool ShowNoteInMessageBox(const std::string& note, app::NoteBoxKind kind) {
+bool ShowNoteInMessageBox(const std::string& note, app::settings::NoteBoxKind kind) {
     std::string problems;
     bool found = false;
     void* module = LoadModule(problems, found);
@@ -69,14 +71,15 @@ bool ShowNoteInMessageBox(const std::string& note, app::NoteBoxKind kind) {
     for (;;) {
         const pid_t waited = waitpid(box, &status, WNOHANG);
         if (waited == box || (waited < 0 && errno != EINTR)) break;
-        if (!stopped && platform::host::StopSignals::Pending()) {
+        if (!stopped && platform::host::process::StopSignals::Pending()) {
             kill(-box, SIGTERM);
             stopped = true;
         }
-        platform::host::StopSignals::DrainWake();
+        platform::host::process::StopSignals::DrainWake();
         // Once stopped, only the box's end is awaited; without a descriptor
         // for that, look again now and then.
-        pollfd fds[2] = {{stopped ? -1 : platform::host::StopSignals::WakeDescriptor(), POLLIN, 0}, {ended, POLLIN, 0}};
+        pollfd fds[2] = {{stopped ? -1 : platform::host::process::StopSignals::WakeDescriptor(), POLLIN, 0},
+                         {ended, POLLIN, 0}};
         poll(fds, 2, ended >= 0 ? -1 : 200);
     }
     if (ended >= 0) close(ended);

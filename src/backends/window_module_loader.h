@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/backend.h"
-#include "app/backend_settings.h"
-#include "app/note_box.h"
+#include "app/settings/backend_settings.h"
+#include "app/settings/note_box.h"
 
 namespace noctivor::backends {
 
@@ -21,12 +21,13 @@ std::vector<std::string> WindowModuleCandidates(const std::string& programFolder
 // module that cannot be loaded counts as no display server: nothing, with
 // every reason the loader met as the problem's whole reason (and whether the
 // module is there at all).
-std::unique_ptr<app::Backend> TryStartWindowModule(const app::DriveSettings& drive, const app::WindowSettings& settings,
+std::unique_ptr<app::Backend> TryStartWindowModule(const app::settings::DriveSettings& drive,
+                                                   const app::settings::WindowSettings& settings,
                                                    app::StartProblem& problem);
 
 // Shows `note` in SDL's message box through the module, loaded now if no
 // window was tried, and waits until the box is closed; false when the module
 // or the box cannot be had.
-bool ShowNoteInMessageBox(const std::string& note, app::NoteBoxKind kind);
+bool ShowNoteInMessageBox(const std::string& note, app::settings::NoteBoxKind kind);
 
 }  // namespace noctivor::backends

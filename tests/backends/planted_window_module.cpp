@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-#include "platform/host/module_version_note.h"
+#include "platform/host/process/module_version_note.h"
 
 NOCTIVOR_MODULE_VERSION_NOTE(NOCTIVOR_PROJECT_VERSION);
 

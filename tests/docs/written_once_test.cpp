@@ -1,5 +1,5 @@
 // The exit statuses and the variables are written once, in the code
-// (platform/services/run_end.h, app/setting_variables.h); --help is made from
+// (platform/services/run_end.h, app/settings/setting_variables.h); --help is made from
 // them, and every page and the man page that repeats them must say the same,
 // so that none of them can drift. A failure names the page and what differs.
 #include <gtest/gtest.h>
@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/setting_variables.h"
-#include "app/usage_text.h"
+#include "app/settings/setting_variables.h"
+#include "app/settings/usage_text.h"
 #include "platform/services/run_end.h"
 
 namespace noctivor::testing {
@@ -132,12 +132,12 @@ TEST(ExitStatusPagesTest, TheManPageSaysEachStatusInTheCodesWords) {
 }
 
 TEST(ExitStatusPagesTest, HelpGivesEveryStatusAndVariableWithinEightyColumns) {
-    const std::string help = app::HelpText();
+    const std::string help = app::settings::HelpText();
     for (const std::string& line : Lines(help)) EXPECT_LE(line.size(), 79u) << line;
     const std::string joined = Joined(help);
     for (const ExitStatusMeaning& status : kExitStatusMeanings)
         EXPECT_NE(joined.find(" " + Number(status) + " " + status.meaning + " "), std::string::npos) << Number(status);
-    for (const app::SettingVariable& variable : app::kSettingVariables) {
+    for (const app::settings::SettingVariable& variable : app::settings::kSettingVariables) {
         EXPECT_NE(joined.find(std::string(" ") + variable.name + "=" + variable.value + " " + variable.help + " "),
                   std::string::npos)
             << variable.name;
@@ -146,7 +146,8 @@ TEST(ExitStatusPagesTest, HelpGivesEveryStatusAndVariableWithinEightyColumns) {
 
 std::vector<std::string> VariableNames() {
     std::vector<std::string> names;
-    for (const app::SettingVariable& variable : app::kSettingVariables) names.emplace_back(variable.name);
+    for (const app::settings::SettingVariable& variable : app::settings::kSettingVariables)
+        names.emplace_back(variable.name);
     return names;
 }
 
@@ -185,7 +186,7 @@ TEST(VariablePagesTest, EveryVariableTheCodeReadsIsListedAndEveryListedOneIsRead
              ++match) {
             read.insert((*match)[1]);
             EXPECT_TRUE(listed.count((*match)[1]))
-                << relative << " reads " << (*match)[1] << ", which app/setting_variables.h does not list";
+                << relative << " reads " << (*match)[1] << ", which app/settings/setting_variables.h does not list";
         }
     }
     for (const std::string& name : listed) EXPECT_TRUE(read.count(name)) << name << " is listed but never read";

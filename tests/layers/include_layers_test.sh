@@ -8,29 +8,37 @@ src=$(cd "$1" && pwd)
 
 # The layers each folder may include, besides itself.
 allowed_for() {
+  # The host's headers, by concern: the process and its signals, the files
+  # and descriptors.
+  local host="platform/host/process platform/host/files"
+  # The settings decided at start, which everything above them is handed.
+  local app="app app/settings"
   case $1 in
     shared) echo "shared" ;;
     platform/services) echo "platform/services shared" ;;
-    platform/host | platform/pc) echo "$1 platform/services shared" ;;
+    platform/host/process | platform/host/files | platform/pc) echo "$1 platform/services shared" ;;
     # A host system's folder implements the headers of its layer, and may
     # use the same system's host.
-    platform/host/*) echo "$1 platform/host platform/services shared" ;;
-    platform/save/*) echo "$1 platform/save platform/host/${1##*/} platform/host platform/services shared" ;;
-    platform/dos/*) echo "$1 platform/dos platform/save platform/host/${1##*/} platform/host platform/services shared" ;;
-    platform/save) echo "platform/save platform/host platform/services shared" ;;
+    platform/host/*) echo "$1 $host platform/services shared" ;;
+    platform/save/*) echo "$1 platform/save platform/host/${1##*/} $host platform/services shared" ;;
+    platform/dos/*) echo "$1 platform/dos platform/save platform/host/${1##*/} $host platform/services shared" ;;
+    platform/save) echo "platform/save $host platform/services shared" ;;
     platform/fat) echo "platform/fat platform/services shared" ;;
-    platform/dos) echo "platform/dos platform/save platform/fat platform/host platform/services shared" ;;
+    platform/dos) echo "platform/dos platform/save platform/fat $host platform/services shared" ;;
     store | display) echo "$1 platform/services shared" ;;
     dialogue) echo "dialogue store display platform/services shared" ;;
     # The application runs the dialogue; the backends below it never do.
-    app) echo "app dialogue store display platform/dos platform/save platform/host platform/pc platform/services shared" ;;
+    app/settings) echo "$1 store platform/dos platform/save $host platform/pc platform/services shared" ;;
+    app) echo "$app dialogue store display platform/dos platform/save $host platform/pc platform/services shared" ;;
     # The terminal's own folders, bottom-up: the device, then the keys and the
     # pictures that need it; the screen, keyboard and console at its root.
-    backends/terminal/device | backends/terminal/cells) echo "$1 app platform/dos platform/save platform/host platform/pc platform/services shared" ;;
-    backends/terminal/keys | backends/terminal/pixels) echo "$1 backends/terminal/device app platform/dos platform/save platform/host platform/pc platform/services shared" ;;
-    backends/terminal) echo "$1 backends/terminal/device backends/terminal/keys backends/terminal/cells backends/terminal/pixels app platform/dos platform/save platform/host platform/pc platform/services shared" ;;
-    backends/*) echo "$1 app platform/dos platform/save platform/host platform/pc platform/services shared" ;;
-    backends) echo "backends backends/headless backends/terminal backends/window app platform/dos platform/save platform/host platform/pc platform/services shared" ;;
+    backends/terminal/device | backends/terminal/cells) echo "$1 $app platform/dos platform/save $host platform/pc platform/services shared" ;;
+    backends/terminal/keys | backends/terminal/pixels) echo "$1 backends/terminal/device $app platform/dos platform/save $host platform/pc platform/services shared" ;;
+    backends/terminal) echo "$1 backends/terminal/device backends/terminal/keys backends/terminal/cells backends/terminal/pixels $app platform/dos platform/save $host platform/pc platform/services shared" ;;
+    # The window's root, the SDL window, asks through the desktop's dialogs.
+    backends/window) echo "$1 backends/window/desktop $app platform/dos platform/save $host platform/pc platform/services shared" ;;
+    backends/*) echo "$1 $app platform/dos platform/save $host platform/pc platform/services shared" ;;
+    backends) echo "backends backends/headless backends/terminal backends/window backends/window/desktop $app platform/dos platform/save $host platform/pc platform/services shared" ;;
     # backends/browser, like every backend, falls under backends/* above.
     .) echo "*" ;;
     *) echo "" ;;
@@ -50,7 +58,8 @@ owner_of_system_header() {
 
 # The namespace a file's code is in: its folder's, with the slashes as ::.
 # A host system's implementations (platform/host/linux, platform/save/windows
-# ...) are in the namespace of the headers they implement.
+# ...) are in the namespace of the headers they implement: for the host,
+# that of the concern whose folder holds the header of the same name.
 # A backend's entry point (NAME_backend) is in noctivor::backends, beside the
 # registry that calls it.
 namespace_for() {
@@ -58,7 +67,20 @@ namespace_for() {
   case $folder in
     .) echo "" ;;
     shared) echo "noctivor" ;;
-    platform/host/* | platform/save/* | platform/dos/*) echo "noctivor::${folder%/*}" | sed 's|/|::|g' ;;
+    platform/host/process | platform/host/files) echo "noctivor::${folder//\//::}" ;;
+    platform/host/*)
+      local header
+      for header in "$src"/platform/host/process/"${name%.*}".h "$src"/platform/host/files/"${name%.*}".h; do
+        if [ -f "$header" ]; then
+          header=${header#"$src"/}
+          header=${header%/*}
+          echo "noctivor::${header//\//::}"
+          return
+        fi
+      done
+      echo "noctivor::platform::host"
+      ;;
+    platform/save/* | platform/dos/*) echo "noctivor::${folder%/*}" | sed 's|/|::|g' ;;
     backends/*)
       case $name in
         "${folder#backends/}"_backend.*) echo "noctivor::backends" ;;

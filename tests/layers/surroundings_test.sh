@@ -10,7 +10,7 @@ src=$(cd "$1" && pwd)
 # What reading the environment and writing to standard error look like in code
 # (handing `environ` whole to a child program, as the file chooser does, is no
 # reading of it).
-readonly environment_pattern='getenv|app::Environment|"app/environment\.h"'
+readonly environment_pattern='getenv|settings::Environment|"app/settings/environment\.h"'
 # (a child program's standard error sent elsewhere is no writing to it).
 readonly stderr_pattern='[^_[:alnum:]]stderr[^_[:alnum:]]|std::cerr|std::clog|[^_[:alnum:]]perror[[:space:]]*\(|(write|dprintf)[[:space:]]*\([[:space:]]*(STDERR_FILENO|2[[:space:]]*,)'
 

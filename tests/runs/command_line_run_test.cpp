@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <regex>
 
-#include "app/usage_text.h"
+#include "app/settings/usage_text.h"
 #include "shared/default_permutation_text.h"
 #include "shared/quoted_text.h"
 #include "support/child_process.h"
@@ -46,11 +46,11 @@ TEST_F(CommandLineRunTest, HelpAndVersionGoToStandardOutputAndTakeNoScreen) {
     for (const char* option : {"--help", "-h"}) {
         const ProgramResult result = Run({option});
         EXPECT_EQ(result.status, 0) << option;
-        EXPECT_EQ(result.out, app::HelpText()) << option;
+        EXPECT_EQ(result.out, app::settings::HelpText()) << option;
         EXPECT_EQ(result.err, "") << option;
     }
     // The variables and statuses come from their one list (tests/docs/written_once_test.cpp).
-    const std::string help = app::HelpText();
+    const std::string help = app::settings::HelpText();
     for (const char* named : {"-C DIR", "--drive-c=DIR", "--display=", "-q", "--quiet", "--help", "--version",
                               "noctivor -C ~/dos/c\n", "printf 'OLDnew1\\r'", "[PATH]", "--create",
                               "DUSKVEIL.CFG in any case", "noctivor --create ~/dos/c", "Ctrl-F9 leaves"}) {

@@ -24,7 +24,7 @@ private:
 
 class BrowserBackend : public app::Backend {
 public:
-    BrowserBackend(const app::DriveSettings& drive, std::optional<double> fixedClock,
+    BrowserBackend(const app::settings::DriveSettings& drive, std::optional<double> fixedClock,
                    BrowserConsole::FailureWords failureWords)
         : common_(drive),
           fixedClock_(fixedClock.value_or(0.0)),
@@ -41,7 +41,7 @@ public:
     platform::services::Services& services() override { return services_; }
 
 private:
-    app::CommonServices common_;
+    app::settings::CommonServices common_;
     FixedClock fixedClock_;
     browser::BrowserScreen screen_;
     browser::BrowserKeyboard keyboard_;
@@ -52,7 +52,7 @@ private:
 }  // namespace
 
 std::unique_ptr<app::Backend> MakeBrowserBackend(
-    const app::DriveSettings& drive, std::optional<double> fixedClock,
+    const app::settings::DriveSettings& drive, std::optional<double> fixedClock,
     std::function<std::string(const platform::services::FatalError&)> failureWords) {
     return std::make_unique<BrowserBackend>(drive, fixedClock, std::move(failureWords));
 }

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "app/backend.h"
-#include "app/backend_settings.h"
+#include "app/settings/backend_settings.h"
 #include "platform/services/run_end.h"
 
 namespace noctivor::backends {
@@ -17,7 +17,7 @@ namespace noctivor::backends {
 // midnight); tests use it to paint the colours of a native run. `failureWords`
 // says a failure for the page as soon as it ends the run ("" for nothing).
 std::unique_ptr<app::Backend> MakeBrowserBackend(
-    const app::DriveSettings& drive, std::optional<double> fixedClock,
+    const app::settings::DriveSettings& drive, std::optional<double> fixedClock,
     std::function<std::string(const platform::services::FatalError&)> failureWords = {});
 
 }  // namespace noctivor::backends

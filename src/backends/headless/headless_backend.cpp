@@ -59,8 +59,8 @@ private:
 
 class HeadlessBackend : public app::Backend {
 public:
-    HeadlessBackend(const app::DriveSettings& drive, const app::HeadlessSettings& settings, bool consoleIsTerminal,
-                    ScreenPngWriterLoader loadWriter)
+    HeadlessBackend(const app::settings::DriveSettings& drive, const app::settings::HeadlessSettings& settings,
+                    bool consoleIsTerminal, ScreenPngWriterLoader loadWriter)
         : common_(drive),
           shots_(settings.screenshotsFolder, loadWriter),
           screen_(shots_),
@@ -75,7 +75,7 @@ public:
     }
 
 private:
-    app::CommonServices common_;
+    app::settings::CommonServices common_;
     Screenshots shots_;
     HeadlessScreen screen_;
     headless::StdinKeyboard keyboard_;
@@ -85,9 +85,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<app::Backend> MakeHeadlessBackend(const app::DriveSettings& drive,
-                                                  const app::HeadlessSettings& settings, bool consoleIsTerminal,
-                                                  ScreenPngWriterLoader loadWriter) {
+std::unique_ptr<app::Backend> MakeHeadlessBackend(const app::settings::DriveSettings& drive,
+                                                  const app::settings::HeadlessSettings& settings,
+                                                  bool consoleIsTerminal, ScreenPngWriterLoader loadWriter) {
     return std::make_unique<HeadlessBackend>(drive, settings, consoleIsTerminal, loadWriter);
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/backend.h"
-#include "app/backend_settings.h"
+#include "app/settings/backend_settings.h"
 #include "backends/headless/png_writer.h"
 
 namespace noctivor::backends {
@@ -18,8 +18,8 @@ using ScreenPngWriterLoader = headless::ScreenPngWriter (*)(std::string& problem
 
 // `consoleIsTerminal`: standard input and output are a terminal, where the
 // fatal report is written as a DOS console would.
-std::unique_ptr<app::Backend> MakeHeadlessBackend(const app::DriveSettings& drive,
-                                                  const app::HeadlessSettings& settings, bool consoleIsTerminal,
-                                                  ScreenPngWriterLoader loadWriter);
+std::unique_ptr<app::Backend> MakeHeadlessBackend(const app::settings::DriveSettings& drive,
+                                                  const app::settings::HeadlessSettings& settings,
+                                                  bool consoleIsTerminal, ScreenPngWriterLoader loadWriter);
 
 }  // namespace noctivor::backends

@@ -1,7 +1,7 @@
 // The entry of the screenshots module (the shared object the program loads
 // when NOCTIVOR_SCREENSHOTS asks for pictures).
 #include "backends/headless/png_writer.h"
-#include "platform/host/module_version_note.h"
+#include "platform/host/process/module_version_note.h"
 
 #ifndef NOCTIVOR_VERSION
 #error "NOCTIVOR_VERSION comes from the project version in CMakeLists.txt"

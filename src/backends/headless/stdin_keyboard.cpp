@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "platform/host/stopping_io.h"
+#include "platform/host/files/stopping_io.h"
 #include "platform/services/run_end.h"
 
 namespace noctivor::backends::headless {
@@ -10,9 +10,9 @@ namespace noctivor::backends::headless {
 int StdinKeyboard::ReadByte() {
     // No timeout: the run sleeps until a key, the end of the input or a stop
     // signal, and an idle run costs no wake-ups at all.
-    if (!platform::host::AwaitInputUnlessStopped(fd_)) return -2;
+    if (!platform::host::files::AwaitInputUnlessStopped(fd_)) return -2;
     unsigned char byte = 0;
-    const ssize_t n = platform::host::ReadUnlessStopped(fd_, &byte, 1);
+    const ssize_t n = platform::host::files::ReadUnlessStopped(fd_, &byte, 1);
     if (n == 1) return byte;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return -1;
     return -2;

@@ -17,13 +17,14 @@ using namespace terminal;
 
 class TerminalBackend : public app::Backend {
 public:
-    TerminalBackend(const app::DriveSettings& drive, const app::TerminalSettings& settings,
+    TerminalBackend(const app::settings::DriveSettings& drive, const app::settings::TerminalSettings& settings,
                     std::unique_ptr<device::TerminalDevice> device, const device::TerminfoEntry& entry)
         : common_(drive),
           device_(std::move(device)),
           decoder_(entry),
           screen_(*device_, cells::ChooseColourMode(settings, entry.HasExtendedFlag("RGB")),
-                  pixels::GraphicsSettingFor(settings.graphics), settings.multiplexer != app::Multiplexer::kNone),
+                  pixels::GraphicsSettingFor(settings.graphics),
+                  settings.multiplexer != app::settings::Multiplexer::kNone),
           keyboard_(*device_, screen_, decoder_),
           console_(screen_, keyboard_),
           services_{screen_, keyboard_, common_.files, common_.clock, common_.random, console_} {}
@@ -31,7 +32,7 @@ public:
     platform::services::Services& services() override { return services_; }
 
 private:
-    app::CommonServices common_;
+    app::settings::CommonServices common_;
     std::unique_ptr<device::TerminalDevice> device_;  // outlives the screen, which gives it back
     keys::KeyDecoder decoder_;
     terminal::TerminalScreen screen_;
@@ -42,8 +43,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<app::Backend> TryStartTerminalBackend(const app::DriveSettings& drive,
-                                                      const app::TerminalSettings& settings,
+std::unique_ptr<app::Backend> TryStartTerminalBackend(const app::settings::DriveSettings& drive,
+                                                      const app::settings::TerminalSettings& settings,
                                                       app::StartProblem& /*problem*/) {
     auto device = device::TerminalDevice::Open(settings.term, settings.standardStreamsAreTerminal, settings.named);
     if (!device) return nullptr;

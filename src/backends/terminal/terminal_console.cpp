@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "platform/host/stop_signals.h"
+#include "platform/host/process/stop_signals.h"
 
 namespace noctivor::backends::terminal {
 namespace {
@@ -34,9 +34,9 @@ void TerminalConsole::ShowReport(const ByteString& text) {
 
 void TerminalConsole::AwaitAnyKey() {
     screen_.Present();
-    pollfd wake{platform::host::StopSignals::WakeDescriptor(), POLLIN, 0};
+    pollfd wake{platform::host::process::StopSignals::WakeDescriptor(), POLLIN, 0};
     poll(&wake, wake.fd >= 0 ? 1 : 0, kReadingPauseMs);
-    platform::host::StopSignals::EndRunIfPending();
+    platform::host::process::StopSignals::EndRunIfPending();
     keyboard_.DiscardTypedAhead();
     while (keyboard_.Poll().empty()) {
     }

@@ -2,7 +2,7 @@
 
 #include <poll.h>
 
-#include "platform/host/stop_signals.h"
+#include "platform/host/process/stop_signals.h"
 #include "platform/services/run_end.h"
 
 namespace noctivor::backends::terminal {
@@ -20,10 +20,11 @@ constexpr int kLateAnswerPieceMs = 1000;
 }  // namespace
 
 void TerminalKeyboard::ReadKeys(int timeoutMs) {
-    pollfd waits[2] = {{device_.inFd(), POLLIN, 0}, {platform::host::StopSignals::WakeDescriptor(), POLLIN, 0}};
+    pollfd waits[2] = {{device_.inFd(), POLLIN, 0},
+                       {platform::host::process::StopSignals::WakeDescriptor(), POLLIN, 0}};
     const nfds_t count = waits[1].fd >= 0 ? 2 : 1;
     const int ready = poll(waits, count, timeoutMs);
-    platform::host::StopSignals::EndRunIfPending();
+    platform::host::process::StopSignals::EndRunIfPending();
     device::AnswerReader& answers = screen_.answers();
     if (ready > 0 && waits[0].revents != 0) {
         char buffer[256];
@@ -52,7 +53,7 @@ void TerminalKeyboard::Decode(std::string_view bytes) {
 }
 
 ByteString TerminalKeyboard::Poll() {
-    platform::host::StopSignals::EndRunIfPending();
+    platform::host::process::StopSignals::EndRunIfPending();
     screen_.Present();
     Decode(screen_.TakeEarlyKeys());
     const device::AnswerReader& answers = screen_.answers();

@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "platform/host/stop_signals.h"
+#include "platform/host/process/stop_signals.h"
 
 namespace noctivor::backends::window {
 namespace {
@@ -35,7 +35,7 @@ bool AwaitReadable(int fd) {
 unsigned StopSignalRelay::EventType() { return SDL_USEREVENT; }
 
 StopSignalRelay::StopSignalRelay() {
-    if (platform::host::StopSignals::WakeDescriptor() < 0) return;
+    if (platform::host::process::StopSignals::WakeDescriptor() < 0) return;
     if (pipe2(quit_, O_CLOEXEC) != 0) {
         quit_[0] = quit_[1] = -1;
         return;
@@ -65,7 +65,7 @@ StopSignalRelay::~StopSignalRelay() {
 }
 
 void StopSignalRelay::Watch() {
-    using platform::host::StopSignals;
+    using platform::host::process::StopSignals;
     for (;;) {
         pollfd waits[2] = {{StopSignals::WakeDescriptor(), POLLIN, 0}, {quit_[0], POLLIN, 0}};
         if (poll(waits, 2, -1) < 0) {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "backends/window/file_chooser.h"
+#include "backends/window/desktop/file_chooser.h"
 #include "backends/window/sdl_video.h"
 #include "backends/window/stop_signal_relay.h"
 #include "backends/window/window_console.h"
@@ -19,7 +19,7 @@ using namespace window;
 
 class WindowBackend : public app::Backend {
 public:
-    WindowBackend(const app::DriveSettings& drive, const app::WindowSettings& settings)
+    WindowBackend(const app::settings::DriveSettings& drive, const app::settings::WindowSettings& settings)
         : chooser_(settings.chooser),
           common_(drive),
           presenter_(settings.title),
@@ -36,15 +36,15 @@ public:
     }
     platform::services::Services& services() override { return services_; }
     bool ShowsWindow() const override { return true; }
-    app::FileAnswer AskForPasswordFile(const std::string& folder) override {
-        return window::AskForPasswordFile(chooser_, folder);
+    app::settings::FileAnswer AskForPasswordFile(const std::string& folder) override {
+        return desktop::AskForPasswordFile(chooser_, folder);
     }
 
 private:
     window::SdlVideo video_;                        // first in, last out: the window closes before SDL stops
     std::optional<window::StopSignalRelay> relay_;  // posts into SDL's queue: gone before SDL
-    app::FileChooserSettings chooser_;
-    app::CommonServices common_;
+    app::settings::FileChooserSettings chooser_;
+    app::settings::CommonServices common_;
     window::WindowPresenter presenter_;
     window::WindowScreen screen_;
     window::WindowEvents events_;
@@ -55,8 +55,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<app::Backend> TryStartWindowBackend(const app::DriveSettings& drive,
-                                                    const app::WindowSettings& settings, app::StartProblem& problem) {
+std::unique_ptr<app::Backend> TryStartWindowBackend(const app::settings::DriveSettings& drive,
+                                                    const app::settings::WindowSettings& settings,
+                                                    app::StartProblem& problem) {
     if (settings.videoDrivers.empty()) return nullptr;
     auto backend = std::make_unique<WindowBackend>(drive, settings);
     if (backend->Start(settings.videoDrivers, problem.detail)) return backend;

@@ -2,8 +2,8 @@
 
 #include <SDL.h>
 
-#include "platform/host/host_key.h"
-#include "platform/host/stop_signals.h"
+#include "platform/host/process/host_key.h"
+#include "platform/host/process/stop_signals.h"
 #include "platform/services/run_end.h"
 
 namespace noctivor::backends::window {
@@ -31,7 +31,7 @@ void WindowEvents::Handle(const SDL_Event& event) {
 }
 
 void WindowEvents::Take(SdlKeyTranslator::Meaning meaning) {
-    if (meaning.hostKey) platform::host::EndRunByHostKey();
+    if (meaning.hostKey) platform::host::process::EndRunByHostKey();
     if (meaning.toggleFullscreen) presenter_.ToggleFullscreen();
     for (ByteString& key : meaning.keys) keys_.push_back(std::move(key));
 }
@@ -52,12 +52,12 @@ void WindowEvents::HandleUntilKey() {
 }
 
 ByteString WindowEvents::NextKey(int waitMs) {
-    platform::host::StopSignals::EndRunIfPending();
+    platform::host::process::StopSignals::EndRunIfPending();
     if (keys_.empty()) {
         woken_ = false;
         HandleUntilKey();
         // A wake-up taken from the queue above must not be waited for again.
-        platform::host::StopSignals::EndRunIfPending();
+        platform::host::process::StopSignals::EndRunIfPending();
         SDL_Event event;
         // Blocks in the display connection, so an idle run neither costs CPU
         // nor wakes; the stop signal relay's event ends the wait for a signal.
@@ -65,7 +65,7 @@ ByteString WindowEvents::NextKey(int waitMs) {
             Handle(event);
             HandleUntilKey();
         }
-        platform::host::StopSignals::EndRunIfPending();
+        platform::host::process::StopSignals::EndRunIfPending();
     }
     if (keys_.empty()) return {};
     ByteString key = std::move(keys_.front());

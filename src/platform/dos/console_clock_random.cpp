@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "platform/host/tty_key_wait.h"
+#include "platform/host/process/tty_key_wait.h"
 
 namespace noctivor::platform::dos {
 
@@ -15,7 +15,7 @@ void StdoutConsole::ShowReport(const ByteString& text) {
     std::fflush(stdout);
 }
 
-void StdoutConsole::AwaitAnyKey() { host::AwaitKeyOnTerminal(STDIN_FILENO); }
+void StdoutConsole::AwaitAnyKey() { host::process::AwaitKeyOnTerminal(STDIN_FILENO); }
 
 double SystemClock::SecondsSinceMidnight() {
     timeval now{};

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "platform/host/errno_values.h"
+#include "platform/host/files/errno_values.h"
 
 namespace noctivor::platform::dos {
 

@@ -9,8 +9,8 @@
 #include "platform/dos/dos_errors.h"
 #include "platform/dos/opened_for_loading.h"
 #include "platform/dos/sequential_reader.h"
-#include "platform/host/host_paths.h"
-#include "platform/host/stopping_io.h"
+#include "platform/host/files/host_paths.h"
+#include "platform/host/files/stopping_io.h"
 #include "platform/save/atomic_file_writer.h"
 #include "platform/save/save_check.h"
 #include "platform/save/save_failure.h"
@@ -21,7 +21,7 @@
 namespace noctivor::platform::dos {
 namespace {
 
-using host::DirectoryOf;
+using host::files::DirectoryOf;
 using save::AtomicFileWriter;
 using save::ContentDigest;
 using save::LoadedFile;
@@ -61,7 +61,7 @@ public:
     int Next() override {
         if (position_ == length_) {
             if (atEnd_) return -1;
-            const ssize_t n = host::ReadUnlessStopped(fd_, buffer_, sizeof buffer_);
+            const ssize_t n = host::files::ReadUnlessStopped(fd_, buffer_, sizeof buffer_);
             if (n < 0) {
                 const int error = errno;
                 services::Fail(DosMessageForErrno(error, FileAccess::kLoading, true), services::kPlaceRead,

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/dos/folder_entries.h"
-#include "platform/host/host_paths.h"
+#include "platform/host/files/host_paths.h"
 
 namespace noctivor::platform::dos {
 namespace {
@@ -60,10 +60,10 @@ std::optional<std::string> DriveMap::HostPath(const ByteString& dosName) const {
         std::string spelling = ExistingSpelling(path, name);
         if (path == driveC_ && !namedFile_.empty() && SameDosName(name, namedFile_)) {
             // The named file, when it is there or when no other spelling is.
-            if (AnythingAt(host::PathIn(path, namedFile_)) || !AnythingAt(host::PathIn(path, spelling)))
+            if (AnythingAt(host::files::PathIn(path, namedFile_)) || !AnythingAt(host::files::PathIn(path, spelling)))
                 spelling = namedFile_;
         }
-        path = host::PathIn(path, spelling);
+        path = host::files::PathIn(path, spelling);
     }
     return path;
 }

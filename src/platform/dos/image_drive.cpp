@@ -18,10 +18,10 @@
 #include "platform/fat/short_name.h"
 #include "platform/fat/volume_fault.h"
 #ifndef __EMSCRIPTEN__
-#include "platform/host/open_file_users.h"
+#include "platform/host/files/open_file_users.h"
 #endif
-#include "platform/host/stop_signals.h"
-#include "platform/host/unique_descriptor.h"
+#include "platform/host/files/unique_descriptor.h"
+#include "platform/host/process/stop_signals.h"
 #include "platform/services/failure_places.h"
 #include "platform/services/run_end.h"
 #include "shared/wiped_bytes.h"
@@ -101,7 +101,7 @@ public:
     int Next() override {
         if (position_ == length_) {
             if (offset_ >= file_.size) return -1;
-            host::StopSignals::EndRunIfPending();
+            host::process::StopSignals::EndRunIfPending();
             const std::size_t wanted =
                 static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer_, file_.size - offset_));
             try {
@@ -152,7 +152,7 @@ save::ContentDigest DigestOf(const fat::FatVolume &volume, const fat::RootFile &
 void LockAgainstOtherRuns(int fd, const std::string &image) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ImageDrive::kWaitMilliseconds);
     for (;;) {
-        host::StopSignals::EndRunIfPending();
+        host::process::StopSignals::EndRunIfPending();
         if (flock(fd, LOCK_EX | LOCK_NB) == 0) return;
         if (errno != EWOULDBLOCK && errno != EINTR)
             FailOn(image, DosMessageForErrno(errno, FileAccess::kSaving, true), services::kPlaceClose, errno, {});
@@ -173,7 +173,7 @@ void RefuseIfUsedBy(int fd, const std::string &image, std::uint16_t place) {
     struct stat info {};
     if (fstat(fd, &info) != 0) FailOn(image, "Device I/O error", place, errno, {});
     bool ourOwnLock = false;
-    for (const host::FileUser &user : host::OtherUsersOf(info.st_dev, info.st_ino)) {
+    for (const host::files::FileUser &user : host::files::OtherUsersOf(info.st_dev, info.st_ino)) {
         // Other runs of noctivor keep to the lock; their descriptors are no
         // emulator's.
         if (user.thisProgram) {
@@ -187,7 +187,7 @@ void RefuseIfUsedBy(int fd, const std::string &image, std::uint16_t place) {
             Refuse(image, place, EBUSY, std::move(inUse));
         }
     }
-    if (!ourOwnLock && host::LockedAgainstWriting(fd)) Refuse(image, place, EBUSY, {RefusalKind::kImageInUse});
+    if (!ourOwnLock && host::files::LockedAgainstWriting(fd)) Refuse(image, place, EBUSY, {RefusalKind::kImageInUse});
 }
 
 // Held while writing, so that a QEMU started meanwhile refuses the image.
@@ -204,7 +204,7 @@ void LockWhileWriting(int fd, const std::string &image, std::uint16_t place) {
 }  // namespace
 
 void ImageDrive::RefuseIfInUse(std::uint16_t place) const {
-    const host::UniqueDescriptor fd(open(imagePath_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    const host::files::UniqueDescriptor fd(open(imagePath_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) return;  // opening the file itself says what is wrong
     RefuseIfUsedBy(fd.get(), imagePath_, place);
 }
@@ -242,7 +242,7 @@ std::unique_ptr<ByteInput> ImageDrive::OpenForReading(const ByteString &dosName,
 void ImageDrive::CheckSaveMayBegin(const ByteString &dosName, bool mustBeAbsent) const {
     const std::uint16_t place = services::kPlaceOpenWrite;
     const std::string shortName = ShortNameIn(imagePath_, dosName, place);
-    const host::UniqueDescriptor fd(open(imagePath_.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK));
+    const host::files::UniqueDescriptor fd(open(imagePath_.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) FailOn(imagePath_, DosMessageForErrno(errno, FileAccess::kSaving, true), place, errno, {});
     if (!mustBeAbsent) return;
     try {
@@ -258,14 +258,14 @@ void ImageDrive::Save(const ByteString &dosName, const ByteString &bytes, const 
                       bool mustBeAbsent, std::vector<services::FileWarning> &warnings) const {
     const std::uint16_t place = services::kPlaceClose;
     const std::string shortName = ShortNameIn(imagePath_, dosName, place);
-    const host::UniqueDescriptor fd(open(imagePath_.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK));
+    const host::files::UniqueDescriptor fd(open(imagePath_.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) FailOn(imagePath_, DosMessageForErrno(errno, FileAccess::kSaving, true), place, errno, {});
     LockAgainstOtherRuns(fd.get(), imagePath_);
     // Just before the first write: an emulator started meanwhile would write
     // its own copy over this save.
     RefuseIfUsedBy(fd.get(), imagePath_, place);
     LockWhileWriting(fd.get(), imagePath_, place);
-    host::StopSignals::EndRunIfPending();
+    host::process::StopSignals::EndRunIfPending();
     try {
         fat::DescriptorImage image(fd.get());
         fat::FatVolume volume(image);
@@ -295,7 +295,7 @@ void ImageDrive::Save(const ByteString &dosName, const ByteString &bytes, const 
 }
 
 std::optional<std::string> NotADiskImage(const std::string &path) {
-    const host::UniqueDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    const host::files::UniqueDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd.valid()) return std::string(std::strerror(errno));
     try {
         const fat::DescriptorImage bytes(fd.get());
@@ -309,7 +309,7 @@ std::optional<std::string> NotADiskImage(const std::string &path) {
 std::optional<services::FatalError> ImageSaveWouldFail(const std::string &image, const ByteString &dosName,
                                                        bool firstFile) {
     if (firstFile) return std::nullopt;  // a file already there is refused as such before
-    const host::UniqueDescriptor fd(open(image.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    const host::files::UniqueDescriptor fd(open(image.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd.valid()) return std::nullopt;
     try {
         fat::DescriptorImage bytes(fd.get());
@@ -329,7 +329,7 @@ std::optional<services::FatalError> ImageSaveWouldFail(const std::string &image,
 }
 
 bool ImageHoldsFile(const std::string &image, const ByteString &dosName) {
-    const host::UniqueDescriptor fd(open(image.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    const host::files::UniqueDescriptor fd(open(image.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd.valid()) return false;
     try {
         fat::DescriptorImage bytes(fd.get());

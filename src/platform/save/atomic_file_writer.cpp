@@ -10,10 +10,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/host/host_paths.h"
-#include "platform/host/stop_signals.h"
-#include "platform/host/stopping_io.h"
-#include "platform/host/unique_descriptor.h"
+#include "platform/host/files/host_paths.h"
+#include "platform/host/files/stopping_io.h"
+#include "platform/host/files/unique_descriptor.h"
+#include "platform/host/process/stop_signals.h"
 #include "platform/save/lock_holder.h"
 #include "platform/save/save_check.h"
 #include "platform/save/save_failure.h"
@@ -25,10 +25,10 @@
 namespace noctivor::platform::save {
 namespace {
 
-using host::DirectoryOf;
-using host::FinalLinkTarget;
-using host::NameOf;
-using host::UniqueDescriptor;
+using host::files::DirectoryOf;
+using host::files::FinalLinkTarget;
+using host::files::NameOf;
+using host::files::UniqueDescriptor;
 
 // How a file system without Unix permissions (FAT, exFAT, some network
 // shares) refuses chmod and chown; cp and editors go on after these too.
@@ -44,7 +44,7 @@ ContentDigest DigestOfStart(int fd, std::uint64_t length) {
     char buffer[65536];
     while (digest.length() < length) {
         const std::uint64_t wanted = std::min<std::uint64_t>(sizeof buffer, length - digest.length());
-        const ssize_t n = host::ReadUnlessStopped(fd, buffer, static_cast<std::size_t>(wanted));
+        const ssize_t n = host::files::ReadUnlessStopped(fd, buffer, static_cast<std::size_t>(wanted));
         if (n <= 0) break;
         digest.Add(buffer, static_cast<std::size_t>(n));
     }
@@ -333,7 +333,7 @@ void AtomicFileWriter::FailToLock(int error, std::uint16_t place) {
 void AtomicFileWriter::Commit() {
     std::size_t written = 0;
     while (written < buffer_.size()) {
-        const ssize_t n = host::WriteUnlessStopped(fd_, buffer_.data() + written, buffer_.size() - written);
+        const ssize_t n = host::files::WriteUnlessStopped(fd_, buffer_.data() + written, buffer_.size() - written);
         if (n < 0) FailWith(errno, true, services::kPlaceWrite);
         if (n == 0) FailWith(ENOSPC, true, services::kPlaceWrite);  // the disk took fewer bytes than were written
         written += static_cast<std::size_t>(n);
@@ -343,7 +343,7 @@ void AtomicFileWriter::Commit() {
     if (fstat(fd_, &ours) != 0) FailWith(errno, true, services::kPlaceWrite);
 
     // Up to here the old file stands: a stop now ends the run with nothing changed.
-    host::StopSignals::EndRunIfPending();
+    host::process::StopSignals::EndRunIfPending();
     const LockHeld held(lock_);
     if (const int error = lock_.Lock(); error != 0) FailToLock(error, services::kPlaceClose);
     // The temporary file stays open through the rename: its own flock marks
@@ -367,8 +367,8 @@ void AtomicFileWriter::Commit() {
         // screen saver's own save, say) stands beside the new file now, and
         // the two are one file to DOS: said, since neither may be taken away.
         if (const auto other = OtherSpellingBeside(false); other && *other != ".") {
-            warnings_.push_back(
-                {services::FileWarning::Kind::kOtherSpelling, host::DirectoryOf(target_) + "/" + *other, EEXIST});
+            warnings_.push_back({services::FileWarning::Kind::kOtherSpelling,
+                                 host::files::DirectoryOf(target_) + "/" + *other, EEXIST});
         }
     }
     const int fd = fd_;

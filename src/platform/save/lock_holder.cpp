@@ -7,7 +7,7 @@
 #include <charconv>
 #include <string_view>
 
-#include "platform/host/small_file_text.h"
+#include "platform/host/files/small_file_text.h"
 
 namespace noctivor::platform::save {
 namespace {
@@ -57,7 +57,7 @@ std::optional<pid_t> FlockHolderIn(const std::string& locksTable, const struct s
     // "1: FLOCK  ADVISORY  WRITE 4242 fd:01:1234 0 EOF"; waiters are marked "->".
     std::string_view table = locksTable;
     while (!table.empty()) {
-        std::string_view line = host::NextLine(table);
+        std::string_view line = host::files::NextLine(table);
         const std::string_view number = NextField(line);
         const std::string_view kind = NextField(line);
         if (number.empty() || kind != "FLOCK") continue;
@@ -71,22 +71,22 @@ std::optional<pid_t> FlockHolderIn(const std::string& locksTable, const struct s
 }
 
 std::optional<bool> FlockHeldOn(const struct stat& file) {
-    const std::optional<std::string> locks = host::SmallFileText("/proc/locks");
+    const std::optional<std::string> locks = host::files::SmallFileText("/proc/locks");
     if (!locks) return std::nullopt;
     return FlockHolderIn(*locks, file).has_value();
 }
 
 std::optional<LockHolder> FlockHolderOf(const struct stat& file) {
-    const std::optional<std::string> locks = host::SmallFileText("/proc/locks");
+    const std::optional<std::string> locks = host::files::SmallFileText("/proc/locks");
     if (!locks) return std::nullopt;
     const std::optional<pid_t> pid = FlockHolderIn(*locks, file);
     if (!pid) return std::nullopt;
     // The status file can be read even of a process that made itself undumpable.
-    const std::optional<std::string> status = host::SmallFileText("/proc/" + std::to_string(*pid) + "/status");
+    const std::optional<std::string> status = host::files::SmallFileText("/proc/" + std::to_string(*pid) + "/status");
     if (!status) return std::nullopt;
     std::string_view text = *status;
     while (!text.empty()) {
-        std::string_view line = host::NextLine(text);
+        std::string_view line = host::files::NextLine(text);
         if (NextField(line) != "Uid:") continue;
         NextField(line);  // the real user
         if (const auto effective = WholeNumber<unsigned long>(NextField(line))) {

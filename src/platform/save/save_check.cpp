@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "platform/host/host_paths.h"
+#include "platform/host/files/host_paths.h"
 #include "platform/services/failure_places.h"
 
 namespace noctivor::platform::save {
@@ -17,7 +17,7 @@ int ReplaceRefusal(const std::string& target, const struct stat& info) {
 
 std::optional<SaveFailure> SaveWouldFail(const std::string& path, bool firstFile) {
     // The save replaces the file its links lead to, and writes beside that one.
-    const std::string target = firstFile ? path : host::FinalLinkTarget(path);
+    const std::string target = firstFile ? path : host::files::FinalLinkTarget(path);
     struct stat info {};
     const bool exists = stat(target.c_str(), &info) == 0;
     if (exists == firstFile) return std::nullopt;
@@ -26,7 +26,7 @@ std::optional<SaveFailure> SaveWouldFail(const std::string& path, bool firstFile
         if (const int error = ReplaceRefusal(target, info); error != 0)
             return SaveFailure{error, true, services::kPlaceOpenWrite, target, {}};
     }
-    const std::string folder = host::DirectoryOf(target);
+    const std::string folder = host::files::DirectoryOf(target);
     struct stat folderInfo {};
     if (stat(folder.c_str(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode)) return std::nullopt;
     // The temporary file is made in the folder and renamed there.

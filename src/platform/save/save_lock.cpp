@@ -9,7 +9,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/host/stop_signals.h"
+#include "platform/host/process/stop_signals.h"
 
 namespace noctivor::platform::save {
 
@@ -19,7 +19,7 @@ int SaveLock::Open(const std::string& directory, const std::string& name) {
     Close();
     name_ = name;
     lockName_ = LockFileNameFor(name);
-    directory_ = host::UniqueDescriptor(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    directory_ = host::files::UniqueDescriptor(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     return directory_.valid() ? 0 : errno;
 }
 
@@ -29,7 +29,7 @@ int SaveLock::Lock() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMilliseconds);
     int removedMeanwhile = 0;
     for (;;) {
-        host::StopSignals::EndRunIfPending();
+        host::process::StopSignals::EndRunIfPending();
         int error = 0;
         const Attempt attempt = TryOnce(error);
         // Removed by the run that let it go, so free: take the next one at
@@ -57,7 +57,7 @@ std::optional<uid_t> SaveLock::NewFilesOwner() {
     if (ownerProbed_) return newFilesOwner_;
     ownerProbed_ = true;
     const std::string probe = "." + name_ + ".noctivor-" + std::to_string(getpid()) + "-owner";
-    const host::UniqueDescriptor made(
+    const host::files::UniqueDescriptor made(
         openat(directory_.get(), probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!made.valid()) return std::nullopt;
     struct stat info {};
@@ -171,10 +171,10 @@ SaveLock::Attempt SaveLock::TryName(const std::string& lockName, int& error) {
     // run makes is its own, whatever owner the file system shows.
     constexpr int kFlags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     bool madeNow = true;
-    host::UniqueDescriptor file(openat(directory_.get(), lockName.c_str(), kFlags | O_CREAT | O_EXCL, 0600));
+    host::files::UniqueDescriptor file(openat(directory_.get(), lockName.c_str(), kFlags | O_CREAT | O_EXCL, 0600));
     if (!file.valid() && errno == EEXIST) {
         madeNow = false;
-        file = host::UniqueDescriptor(openat(directory_.get(), lockName.c_str(), kFlags));
+        file = host::files::UniqueDescriptor(openat(directory_.get(), lockName.c_str(), kFlags));
         if (!file.valid() && errno == ENOENT) return Attempt::kAgain;  // let go of meanwhile
     }
     struct stat opened {};

@@ -21,7 +21,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/host/unique_descriptor.h"
+#include "platform/host/files/unique_descriptor.h"
 #include "platform/save/lock_holder.h"
 
 namespace noctivor::platform::save {
@@ -84,8 +84,8 @@ private:
     std::optional<uid_t> newFilesOwner_;
     bool ownerProbed_ = false;
     std::optional<Inode> steppedAround_;
-    host::UniqueDescriptor directory_;
-    host::UniqueDescriptor locked_;
+    host::files::UniqueDescriptor directory_;
+    host::files::UniqueDescriptor locked_;
     std::string name_;
     std::optional<LockHolder> holder_;
     Stranger stranger_;

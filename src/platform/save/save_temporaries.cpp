@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "platform/host/unique_descriptor.h"
+#include "platform/host/files/unique_descriptor.h"
 
 namespace noctivor::platform::save {
 namespace {
@@ -91,7 +91,7 @@ void ClearAbandonedTemporaries(int directory, const std::string& targetName, con
             !LooksLikeOurTemporary(named, temporaryModes)) {
             continue;
         }
-        const host::UniqueDescriptor file(
+        const host::files::UniqueDescriptor file(
             openat(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (!file.valid()) continue;
         struct stat opened {};

@@ -18,7 +18,7 @@
 #include "backends/terminal/keys/key_decoder.h"
 #include "backends/terminal/terminal_keyboard.h"
 #include "backends/terminal/terminal_screen.h"
-#include "platform/host/stop_signals.h"
+#include "platform/host/process/stop_signals.h"
 #include "platform/services/run_end.h"
 #include "support/key_bytes.h"
 
@@ -68,11 +68,11 @@ protected:
     // the stop signals' wake descriptor is made readable, as a handler does,
     // again and again until the poll has returned.
     ByteString PollWoken(TerminalKeyboard& keyboard) {
-        platform::host::StopSignals::Install();
+        platform::host::process::StopSignals::Install();
         std::atomic<bool> returned{false};
         std::thread waker([&returned] {
             while (!returned) {
-                platform::host::StopSignals::Wake();
+                platform::host::process::StopSignals::Wake();
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
         });

@@ -26,7 +26,7 @@
 
 #include "platform/dos/dos_files.h"
 #include "platform/dos/save_fixture.h"
-#include "platform/host/user_name.h"
+#include "platform/host/process/user_name.h"
 #include "platform/save/lock_holder.h"
 #include "platform/save/save_temporaries.h"
 #include "support/child_process.h"
@@ -44,7 +44,7 @@ using dos::kNewBytes;
 using dos::kOldBytes;
 using dos::kReturned;
 using dos::Save;
-using host::UserName;
+using host::process::UserName;
 
 namespace fs = std::filesystem;
 using testing::DirectoryEntries;

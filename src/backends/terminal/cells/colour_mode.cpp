@@ -11,17 +11,17 @@ bool EndsWith(const std::string& text, const std::string& end) {
 
 }  // namespace
 
-ColourMode ChooseColourMode(const app::TerminalSettings& settings, bool terminfoHasRgb) {
+ColourMode ChooseColourMode(const app::settings::TerminalSettings& settings, bool terminfoHasRgb) {
     switch (settings.colours) {
-        case app::TerminalColours::kTrueColour:
+        case app::settings::TerminalColours::kTrueColour:
             return ColourMode::kTrueColour;
-        case app::TerminalColours::kPalette256:
+        case app::settings::TerminalColours::kPalette256:
             return ColourMode::kPalette256;
-        case app::TerminalColours::kAuto:
+        case app::settings::TerminalColours::kAuto:
             break;
     }
-    if (settings.colourTermSaysTrueColour || terminfoHasRgb || settings.multiplexer == app::Multiplexer::kTmux ||
-        EndsWith(settings.term, "-direct")) {
+    if (settings.colourTermSaysTrueColour || terminfoHasRgb ||
+        settings.multiplexer == app::settings::Multiplexer::kTmux || EndsWith(settings.term, "-direct")) {
         return ColourMode::kTrueColour;
     }
     return ColourMode::kPalette256;

@@ -2,7 +2,7 @@
 // the terminfo entry.
 #pragma once
 
-#include "app/terminal_settings.h"
+#include "app/settings/terminal_settings.h"
 
 namespace noctivor::backends::terminal::cells {
 
@@ -12,6 +12,6 @@ enum class ColourMode { kTrueColour, kPalette256 };
 // says truecolor or 24bit, when the terminfo entry has the RGB flag, inside
 // tmux (which converts for an outer terminal that lacks it) or for a TERM
 // ending in "-direct"; else the 256 colours.
-ColourMode ChooseColourMode(const app::TerminalSettings& settings, bool terminfoHasRgb);
+ColourMode ChooseColourMode(const app::settings::TerminalSettings& settings, bool terminfoHasRgb);
 
 }  // namespace noctivor::backends::terminal::cells

@@ -4,8 +4,8 @@
 
 #include <utility>
 
-#include "platform/host/signal_install.h"
-#include "platform/host/stop_signals.h"
+#include "platform/host/process/signal_install.h"
+#include "platform/host/process/stop_signals.h"
 
 namespace noctivor::backends::terminal::device {
 namespace {
@@ -18,12 +18,12 @@ struct sigaction g_previousContinue {};
 
 extern "C" void OnStopRequest(int) {
     g_stopRequested = 1;
-    platform::host::StopSignals::Wake();
+    platform::host::process::StopSignals::Wake();
 }
 
 extern "C" void OnContinue(int) {
     g_continued = 1;
-    platform::host::StopSignals::Wake();
+    platform::host::process::StopSignals::Wake();
 }
 
 bool Take(volatile sig_atomic_t& flag) {
@@ -39,8 +39,8 @@ void JobControl::Install() {
     g_installed = true;
     g_stopRequested = 0;
     g_continued = 0;
-    platform::host::InstallUnlessIgnored(SIGTSTP, OnStopRequest, &g_previousStop);
-    platform::host::InstallUnlessIgnored(SIGCONT, OnContinue, &g_previousContinue);
+    platform::host::process::InstallUnlessIgnored(SIGTSTP, OnStopRequest, &g_previousStop);
+    platform::host::process::InstallUnlessIgnored(SIGCONT, OnContinue, &g_previousContinue);
 }
 
 void JobControl::Remove() {

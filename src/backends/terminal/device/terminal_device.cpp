@@ -13,10 +13,10 @@
 
 #include "backends/terminal/device/job_control.h"
 #include "backends/terminal/device/terminal_queries.h"
-#include "platform/host/fatal_signals.h"
-#include "platform/host/signal_install.h"
-#include "platform/host/stop_signals.h"
-#include "platform/host/typed_ahead.h"
+#include "platform/host/process/fatal_signals.h"
+#include "platform/host/process/signal_install.h"
+#include "platform/host/process/stop_signals.h"
+#include "platform/host/process/typed_ahead.h"
 #include "platform/services/run_end.h"
 
 namespace noctivor::backends::terminal::device {
@@ -28,7 +28,7 @@ struct sigaction g_previousWinch {};
 // The wake descriptor ends the key wait, which has no timeout, at once.
 extern "C" void OnWindowChange(int) {
     g_resized = 1;
-    platform::host::StopSignals::Wake();
+    platform::host::process::StopSignals::Wake();
 }
 
 // Alternate screen, cursor hidden, autowrap off (the last cell of a row may be
@@ -121,13 +121,13 @@ bool TerminalDevice::Take() {
 bool TerminalDevice::Acquire() {
     raw_ = RawFrom(saved_);
     // Armed before the settings change, so that no moment is left uncovered.
-    platform::host::FatalSignals::Arm(inFd_, saved_, writeFd_ >= 0 ? writeFd_ : outFd_, cutLeave_);
+    platform::host::process::FatalSignals::Arm(inFd_, saved_, writeFd_ >= 0 ? writeFd_ : outFd_, cutLeave_);
     if (tcsetattr(inFd_, TCSANOW, &raw_) != 0) {
-        platform::host::FatalSignals::Disarm();
+        platform::host::process::FatalSignals::Disarm();
         return false;
     }
     taken_ = true;
-    platform::host::InstallUnlessIgnored(SIGWINCH, OnWindowChange, &g_previousWinch);
+    platform::host::process::InstallUnlessIgnored(SIGWINCH, OnWindowChange, &g_previousWinch);
     g_resized = 0;
     SendEnterSequence();
     Write(title_.set);
@@ -149,7 +149,7 @@ void TerminalDevice::Release(bool awaitTypingPause) {
     taken_ = false;
     // No typed-ahead key may reach the shell: the settings go back last.
     if (awaitTypingPause) {
-        platform::host::DiscardTypingUntilPause(inFd_, lastKey_);
+        platform::host::process::DiscardTypingUntilPause(inFd_, lastKey_);
     } else {
         tcflush(inFd_, TCIFLUSH);
     }
@@ -159,11 +159,11 @@ void TerminalDevice::Release(bool awaitTypingPause) {
     // After the output above has reached the terminal, as the settings were;
     // at once when the terminal is not taking output.
     tcsetattr(inFd_, delivered ? TCSADRAIN : TCSANOW, &saved_);
-    platform::host::FatalSignals::Disarm();
+    platform::host::process::FatalSignals::Disarm();
 }
 
 bool TerminalDevice::ServeJobControl() {
-    platform::host::StopSignals::DrainWake();
+    platform::host::process::StopSignals::DrainWake();
     bool repaint = outputCut_;
     outputCut_ = false;
     if (!taken_) return repaint;
@@ -215,7 +215,7 @@ void TerminalDevice::SetPictureModes(std::string enter, std::string leave) {
     pictureLeave_ = std::move(leave);
     ComposeLeaveBytes();
     if (!taken_) return;
-    platform::host::FatalSignals::Arm(inFd_, saved_, writeFd_ >= 0 ? writeFd_ : outFd_, cutLeave_);
+    platform::host::process::FatalSignals::Arm(inFd_, saved_, writeFd_ >= 0 ? writeFd_ : outFd_, cutLeave_);
     Write(pictureEnter_);
 }
 
@@ -240,7 +240,7 @@ bool TerminalDevice::Send(std::string_view bytes, bool untilRequest) {
     if (sharedFlags >= 0 && (sharedFlags & O_NONBLOCK) == 0) fcntl(fd, F_SETFL, sharedFlags | O_NONBLOCK);
     bool sent = true;
     while (!bytes.empty()) {
-        if (untilRequest && (platform::host::StopSignals::Pending() || JobControl::StopRequested())) {
+        if (untilRequest && (platform::host::process::StopSignals::Pending() || JobControl::StopRequested())) {
             sent = false;
             break;
         }
@@ -259,14 +259,14 @@ bool TerminalDevice::Send(std::string_view bytes, bool untilRequest) {
                     break;
                 }
             }
-            pollfd waits[2] = {{fd, POLLOUT, 0}, {platform::host::StopSignals::WakeDescriptor(), POLLIN, 0}};
+            pollfd waits[2] = {{fd, POLLOUT, 0}, {platform::host::process::StopSignals::WakeDescriptor(), POLLIN, 0}};
             const nfds_t count = untilRequest && waits[1].fd >= 0 ? 2 : 1;
             poll(waits, count, waitMs);
             // Woken for a signal that neither stops nor ends the run (SIGCONT):
             // its flag stays for the keyboard to serve.
-            if (count == 2 && waits[1].revents != 0 && !platform::host::StopSignals::Pending() &&
+            if (count == 2 && waits[1].revents != 0 && !platform::host::process::StopSignals::Pending() &&
                 !JobControl::StopRequested()) {
-                platform::host::StopSignals::DrainWake();
+                platform::host::process::StopSignals::DrainWake();
             }
             continue;
         }

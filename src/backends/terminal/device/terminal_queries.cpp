@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "backends/terminal/device/terminal_device.h"
-#include "platform/host/stop_signals.h"
+#include "platform/host/process/stop_signals.h"
 
 namespace noctivor::backends::terminal::device {
 namespace {
@@ -163,15 +163,16 @@ void AskTerminal(TerminalDevice& device, AnswerReader& reader, std::string& keys
     const Clock::time_point giveUp = Clock::now() + patience;
     device.Write(AbilityQueries());
     reader.Asked();
-    while (!reader.abilities().answeredDeviceAttributes && !platform::host::StopSignals::Pending()) {
+    while (!reader.abilities().answeredDeviceAttributes && !platform::host::process::StopSignals::Pending()) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(giveUp - Clock::now()).count();
         if (left <= 0) break;
-        pollfd waits[2] = {{device.inFd(), POLLIN, 0}, {platform::host::StopSignals::WakeDescriptor(), POLLIN, 0}};
+        pollfd waits[2] = {{device.inFd(), POLLIN, 0},
+                           {platform::host::process::StopSignals::WakeDescriptor(), POLLIN, 0}};
         const nfds_t count = waits[1].fd >= 0 ? 2 : 1;
         if (poll(waits, count, static_cast<int>(left)) <= 0) continue;
         // Woken for a signal that does not end the run (SIGCONT): its flag stays for the keyboard.
-        if (count == 2 && waits[1].revents != 0 && !platform::host::StopSignals::Pending()) {
-            platform::host::StopSignals::DrainWake();
+        if (count == 2 && waits[1].revents != 0 && !platform::host::process::StopSignals::Pending()) {
+            platform::host::process::StopSignals::DrainWake();
         }
         if (waits[0].revents == 0) continue;
         char buffer[256];

@@ -19,7 +19,7 @@ struct TitleSequences {
 // so for xterm-likes (the XT flag), TERM for the others that follow xterm in this.
 bool TerminalTakesTitles(const std::string& term, const TerminfoEntry& entry);
 
-// `title` must be printable already (app::RunTitle makes it so).
+// `title` must be printable already (app::settings::RunTitle makes it so).
 TitleSequences TitleSequencesFor(const std::string& term, const TerminfoEntry& entry, const std::string& title);
 
 }  // namespace noctivor::backends::terminal::device

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "backends/terminal/keys/termkey_map.h"
-#include "platform/host/host_key.h"
+#include "platform/host/process/host_key.h"
 
 namespace noctivor::backends::terminal::keys {
 
@@ -116,7 +116,7 @@ std::vector<ByteString> KeyDecoder::Drain(bool force, bool obeyHostKey) {
         holding_ = result == TERMKEY_RES_AGAIN;
         if (result != TERMKEY_RES_KEY) break;
         if (IsHost(termkey_, key, host_)) {
-            if (obeyHostKey) platform::host::EndRunByHostKey();
+            if (obeyHostKey) platform::host::process::EndRunByHostKey();
             continue;
         }
         if (auto pc = PcKeyOfTermKey(key)) keys.push_back(std::move(*pc));

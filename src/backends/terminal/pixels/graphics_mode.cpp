@@ -8,15 +8,15 @@ constexpr int kRegistersNeeded = 256;
 
 }  // namespace
 
-GraphicsSetting GraphicsSettingFor(app::TerminalGraphics graphics) {
+GraphicsSetting GraphicsSettingFor(app::settings::TerminalGraphics graphics) {
     switch (graphics) {
-        case app::TerminalGraphics::kKitty:
+        case app::settings::TerminalGraphics::kKitty:
             return {GraphicsMode::kKitty};
-        case app::TerminalGraphics::kSixel:
+        case app::settings::TerminalGraphics::kSixel:
             return {GraphicsMode::kSixel};
-        case app::TerminalGraphics::kCells:
+        case app::settings::TerminalGraphics::kCells:
             return {GraphicsMode::kCells};
-        case app::TerminalGraphics::kAuto:
+        case app::settings::TerminalGraphics::kAuto:
             break;
     }
     return {};

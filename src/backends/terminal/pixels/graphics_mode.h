@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "app/terminal_settings.h"
+#include "app/settings/terminal_settings.h"
 #include "backends/terminal/device/terminal_queries.h"
 
 namespace noctivor::backends::terminal::pixels {
@@ -17,7 +17,7 @@ struct GraphicsSetting {
 
 // NOCTIVOR_TERMINAL_GRAPHICS as read with the run's settings: kitty, sixel or
 // cells force a mode; auto leaves the choice to the terminal's answers.
-GraphicsSetting GraphicsSettingFor(app::TerminalGraphics graphics);
+GraphicsSetting GraphicsSettingFor(app::settings::TerminalGraphics graphics);
 
 // Whether the terminal is worth asking at all: not when the mode is forced to
 // cells or the terminal is a multiplexer's pane (tmux and screen pass no

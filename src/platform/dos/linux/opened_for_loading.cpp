@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "platform/host/host_paths.h"
+#include "platform/host/files/host_paths.h"
 
 namespace noctivor::platform::dos {
 
@@ -22,9 +22,9 @@ OpenedForLoading OpenForLoading(const std::string& path, save::LoadedFile& file)
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     file.hostPath = path;
-    file.finalPath = host::FinalLinkTarget(path);
+    file.finalPath = host::files::FinalLinkTarget(path);
     struct stat directory {};
-    if (stat(host::DirectoryOf(file.finalPath).c_str(), &directory) == 0) {
+    if (stat(host::files::DirectoryOf(file.finalPath).c_str(), &directory) == 0) {
         file.directoryDevice = directory.st_dev;
         file.directoryInode = directory.st_ino;
     }

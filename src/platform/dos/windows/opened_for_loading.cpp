@@ -4,7 +4,7 @@
 #include <io.h>
 #include <windows.h>
 
-#include "platform/host/host_paths.h"
+#include "platform/host/files/host_paths.h"
 #include "platform/host/windows/file_identity.h"
 #include "platform/host/windows/windows_errors.h"
 #include "platform/host/windows/windows_text.h"
@@ -37,7 +37,7 @@ OpenedForLoading OpenForLoading(const std::string& path, save::LoadedFile& file)
     file.inode = identity.index;
     file.size = identity.size;
     file.modified = identity.modified;
-    if (const auto folder = host::IdentityOfPath(host::DirectoryOf(path))) {
+    if (const auto folder = host::IdentityOfPath(host::files::DirectoryOf(path))) {
         file.directoryDevice = folder->volume;
         file.directoryInode = folder->index;
     }

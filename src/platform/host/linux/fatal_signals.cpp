@@ -1,4 +1,4 @@
-#include "platform/host/fatal_signals.h"
+#include "platform/host/process/fatal_signals.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/host/signal_install.h"
+#include "platform/host/process/signal_install.h"
 
-namespace noctivor::platform::host {
+namespace noctivor::platform::host::process {
 namespace {
 
 struct ArmedTerminal {
@@ -118,4 +118,4 @@ void FatalSignals::RestoreArmed() {
     tcsetattr(g_terminal.inFd, TCSANOW, &g_terminal.settings);
 }
 
-}  // namespace noctivor::platform::host
+}  // namespace noctivor::platform::host::process

@@ -1,11 +1,11 @@
-#include "platform/host/host_paths.h"
+#include "platform/host/files/host_paths.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
 
-namespace noctivor::platform::host {
+namespace noctivor::platform::host::files {
 
 std::string PathIn(const std::string& folder, const std::string& name) { return folder + '/' + name; }
 
@@ -35,4 +35,4 @@ std::string FinalLinkTarget(const std::string& path) {
     return current;  // a loop of links; opening it reports the error
 }
 
-}  // namespace noctivor::platform::host
+}  // namespace noctivor::platform::host::files

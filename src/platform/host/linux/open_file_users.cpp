@@ -1,4 +1,4 @@
-#include "platform/host/open_file_users.h"
+#include "platform/host/files/open_file_users.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,9 +11,9 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/host/small_file_text.h"
+#include "platform/host/files/small_file_text.h"
 
-namespace noctivor::platform::host {
+namespace noctivor::platform::host::files {
 namespace {
 
 bool SameFile(const std::string &path, const struct stat &other) {
@@ -99,4 +99,4 @@ bool LockedAgainstWriting(int fd) {
     return fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
 }
 
-}  // namespace noctivor::platform::host
+}  // namespace noctivor::platform::host::files

@@ -1,11 +1,11 @@
-#include "platform/host/run_signals.h"
+#include "platform/host/process/run_signals.h"
 
 #include <csignal>
 
-#include "platform/host/fatal_signals.h"
-#include "platform/host/stop_signals.h"
+#include "platform/host/process/fatal_signals.h"
+#include "platform/host/process/stop_signals.h"
 
-namespace noctivor::platform::host {
+namespace noctivor::platform::host::process {
 
 void CatchRunSignals() {
     // Signals the parent ignored stay ignored.
@@ -18,4 +18,4 @@ void CatchRunSignals() {
 
 void IgnoreClosedPipes() { std::signal(SIGPIPE, SIG_IGN); }
 
-}  // namespace noctivor::platform::host
+}  // namespace noctivor::platform::host::process

@@ -1,6 +1,6 @@
-#include "platform/host/signal_install.h"
+#include "platform/host/process/signal_install.h"
 
-namespace noctivor::platform::host {
+namespace noctivor::platform::host::process {
 namespace {
 
 bool Install(int signal, struct sigaction& action, struct sigaction* previous) {
@@ -28,4 +28,4 @@ bool InstallUnlessIgnored(int signal, void (*handler)(int, siginfo_t*, void*), i
     return Install(signal, action, previous);
 }
 
-}  // namespace noctivor::platform::host
+}  // namespace noctivor::platform::host::process

@@ -1,4 +1,4 @@
-#include "platform/host/small_file_text.h"
+#include "platform/host/files/small_file_text.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/host/unique_descriptor.h"
+#include "platform/host/files/unique_descriptor.h"
 
-namespace noctivor::platform::host {
+namespace noctivor::platform::host::files {
 
 std::optional<std::string> SmallFileText(const std::string& path) {
     const UniqueDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -31,4 +31,4 @@ std::string_view NextLine(std::string_view& text) {
     return line;
 }
 
-}  // namespace noctivor::platform::host
+}  // namespace noctivor::platform::host::files

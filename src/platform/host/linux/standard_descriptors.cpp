@@ -1,11 +1,11 @@
-#include "platform/host/standard_descriptors.h"
+#include "platform/host/files/standard_descriptors.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-namespace noctivor::platform::host {
+namespace noctivor::platform::host::files {
 
 bool OpenMissingStandardDescriptors() {
     bool complete = true;
@@ -25,4 +25,4 @@ bool OpenMissingStandardDescriptors() {
 
 bool IsTerminal(int fd) { return isatty(fd) == 1; }
 
-}  // namespace noctivor::platform::host
+}  // namespace noctivor::platform::host::files

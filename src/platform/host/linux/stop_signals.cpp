@@ -1,4 +1,4 @@
-#include "platform/host/stop_signals.h"
+#include "platform/host/process/stop_signals.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -6,10 +6,10 @@
 
 #include <cerrno>
 
-#include "platform/host/signal_install.h"
+#include "platform/host/process/signal_install.h"
 #include "platform/services/run_end.h"
 
-namespace noctivor::platform::host {
+namespace noctivor::platform::host::process {
 namespace {
 
 int g_pipe[2] = {-1, -1};
@@ -57,4 +57,4 @@ void StopSignals::DrainWake() {
     if (Pending()) WriteWakeByte();
 }
 
-}  // namespace noctivor::platform::host
+}  // namespace noctivor::platform::host::process

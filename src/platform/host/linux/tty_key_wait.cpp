@@ -1,4 +1,4 @@
-#include "platform/host/tty_key_wait.h"
+#include "platform/host/process/tty_key_wait.h"
 
 #include <poll.h>
 #include <termios.h>
@@ -7,11 +7,11 @@
 #include <cerrno>
 #include <chrono>
 
-#include "platform/host/fatal_signals.h"
-#include "platform/host/stop_signals.h"
-#include "platform/host/typed_ahead.h"
+#include "platform/host/process/fatal_signals.h"
+#include "platform/host/process/stop_signals.h"
+#include "platform/host/process/typed_ahead.h"
 
-namespace noctivor::platform::host {
+namespace noctivor::platform::host::process {
 namespace {
 
 // A moment to read the report before a stray key ends it.
@@ -74,4 +74,4 @@ void AwaitKeyOnTerminal(int fd) {
     }
 }
 
-}  // namespace noctivor::platform::host
+}  // namespace noctivor::platform::host::process

@@ -1,4 +1,4 @@
-#include "platform/host/typed_ahead.h"
+#include "platform/host/process/typed_ahead.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/host/stop_signals.h"
+#include "platform/host/process/stop_signals.h"
 
-namespace noctivor::platform::host {
+namespace noctivor::platform::host::process {
 
 void DiscardTypingUntilPause(int fd, std::chrono::steady_clock::time_point lastKey) {
     using Clock = std::chrono::steady_clock;
@@ -43,4 +43,4 @@ void DiscardTypingUntilPause(int fd, std::chrono::steady_clock::time_point lastK
     tcflush(fd, TCIFLUSH);
 }
 
-}  // namespace noctivor::platform::host
+}  // namespace noctivor::platform::host::process

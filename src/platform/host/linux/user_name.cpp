@@ -1,4 +1,4 @@
-#include "platform/host/user_name.h"
+#include "platform/host/process/user_name.h"
 
 #include <pwd.h>
 
@@ -6,7 +6,7 @@
 
 #include "shared/quoted_text.h"
 
-namespace noctivor::platform::host {
+namespace noctivor::platform::host::process {
 
 std::string UserName(uid_t uid) {
     std::vector<char> buffer(16384);
@@ -17,4 +17,4 @@ std::string UserName(uid_t uid) {
     return "uid " + std::to_string(uid);
 }
 
-}  // namespace noctivor::platform::host
+}  // namespace noctivor::platform::host::process

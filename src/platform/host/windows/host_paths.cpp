@@ -1,6 +1,6 @@
-#include "platform/host/host_paths.h"
+#include "platform/host/files/host_paths.h"
 
-namespace noctivor::platform::host {
+namespace noctivor::platform::host::files {
 namespace {
 
 // Windows takes either slash.
@@ -30,4 +30,4 @@ std::string NameOf(const std::string& path) {
 // A save replaces the name itself; Windows' links are the system's to follow.
 std::string FinalLinkTarget(const std::string& path) { return path; }
 
-}  // namespace noctivor::platform::host
+}  // namespace noctivor::platform::host::files

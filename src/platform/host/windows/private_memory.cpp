@@ -1,9 +1,9 @@
-#include "platform/host/private_memory.h"
+#include "platform/host/process/private_memory.h"
 
 #include <aclapi.h>
 #include <windows.h>
 
-namespace noctivor::platform::host {
+namespace noctivor::platform::host::process {
 
 // No crash dump is written for the run, and other processes, even the same
 // user's, may no longer open it to read or write its memory: its access list
@@ -39,4 +39,4 @@ bool KeepMemoryPrivate() {
     return kept;
 }
 
-}  // namespace noctivor::platform::host
+}  // namespace noctivor::platform::host::process

@@ -1,8 +1,8 @@
-#include "platform/host/run_signals.h"
+#include "platform/host/process/run_signals.h"
 
-#include "platform/host/stop_signals.h"
+#include "platform/host/process/stop_signals.h"
 
-namespace noctivor::platform::host {
+namespace noctivor::platform::host::process {
 
 // The console's control events are the stop signals. A fault ends the
 // process without the system's error box (KeepMemoryPrivate); there is no
@@ -12,4 +12,4 @@ void CatchRunSignals() { StopSignals::Install(); }
 // A write to a closed pipe fails on Windows; nothing ends the process.
 void IgnoreClosedPipes() {}
 
-}  // namespace noctivor::platform::host
+}  // namespace noctivor::platform::host::process

@@ -1,10 +1,10 @@
-#include "platform/host/standard_descriptors.h"
+#include "platform/host/files/standard_descriptors.h"
 
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
-namespace noctivor::platform::host {
+namespace noctivor::platform::host::files {
 
 // Also puts the three in binary mode: keys are bytes, and the fatal report's
 // line ends are the program's own, as on every host.
@@ -33,4 +33,4 @@ bool IsTerminal(int fd) {
     return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
 }
 
-}  // namespace noctivor::platform::host
+}  // namespace noctivor::platform::host::files

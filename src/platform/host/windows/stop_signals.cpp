@@ -1,4 +1,4 @@
-#include "platform/host/stop_signals.h"
+#include "platform/host/process/stop_signals.h"
 
 #include <windows.h>
 
@@ -7,7 +7,7 @@
 #include "platform/host/windows/stop_event.h"
 #include "platform/services/run_end.h"
 
-namespace noctivor::platform::host {
+namespace noctivor::platform::host::process {
 namespace {
 
 // Ctrl+C, Ctrl+Break, the console window closed, the user logging off and
@@ -75,6 +75,7 @@ void StopSignals::DrainWake() {
     if (g_event != nullptr && !Pending()) ResetEvent(g_event);
 }
 
-void* StopEvent() { return g_event; }
+}  // namespace noctivor::platform::host::process
 
-}  // namespace noctivor::platform::host
+// The Windows host's own waits, of either concern, share the event.
+void* noctivor::platform::host::StopEvent() { return process::g_event; }

@@ -1,4 +1,4 @@
-#include "platform/host/stopping_io.h"
+#include "platform/host/files/stopping_io.h"
 
 #include <io.h>
 #include <windows.h>
@@ -8,10 +8,10 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/host/stop_signals.h"
+#include "platform/host/process/stop_signals.h"
 #include "platform/host/windows/stop_event.h"
 
-namespace noctivor::platform::host {
+namespace noctivor::platform::host::files {
 namespace {
 
 // Reads of a pipe or a console may wait for ever, and Windows (Wine too)
@@ -66,8 +66,8 @@ private:
             const DWORD count = waits[1] != nullptr ? 2 : 1;
             const DWORD woken = WaitForMultipleObjects(count, waits, FALSE, INFINITE);
             if (woken == WAIT_OBJECT_0) return true;
-            if (StopSignals::Pending()) return false;
-            StopSignals::DrainWake();  // woken for nothing that ends a run
+            if (process::StopSignals::Pending()) return false;
+            process::StopSignals::DrainWake();  // woken for nothing that ends a run
         }
     }
 
@@ -96,16 +96,16 @@ bool MayWaitForEver(int fd) {
 ssize_t ReadUnlessStopped(int fd, void* buffer, std::size_t size) {
     const unsigned chunk = static_cast<unsigned>(size > INT_MAX ? INT_MAX : size);
     for (;;) {
-        StopSignals::EndRunIfPending();
+        process::StopSignals::EndRunIfPending();
         const int n = MayWaitForEver(fd) ? WaitingReader::Instance().Read(fd, buffer, chunk) : _read(fd, buffer, chunk);
-        StopSignals::EndRunIfPending();
+        process::StopSignals::EndRunIfPending();
         if (n >= 0 || errno != EINTR) return n;
     }
 }
 
 ssize_t WriteUnlessStopped(int fd, const void* buffer, std::size_t size) {
     for (;;) {
-        StopSignals::EndRunIfPending();
+        process::StopSignals::EndRunIfPending();
         const int n = _write(fd, buffer, static_cast<unsigned>(size > INT_MAX ? INT_MAX : size));
         if (n >= 0 || errno != EINTR) return n;
     }
@@ -113,8 +113,8 @@ ssize_t WriteUnlessStopped(int fd, const void* buffer, std::size_t size) {
 
 // The read that follows is the wait, and a stop ends it.
 bool AwaitInputUnlessStopped(int) {
-    StopSignals::EndRunIfPending();
+    process::StopSignals::EndRunIfPending();
     return true;
 }
 
-}  // namespace noctivor::platform::host
+}  // namespace noctivor::platform::host::files

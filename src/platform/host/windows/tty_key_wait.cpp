@@ -1,13 +1,13 @@
-#include "platform/host/tty_key_wait.h"
+#include "platform/host/process/tty_key_wait.h"
 
 #include <io.h>
 #include <windows.h>
 
-#include "platform/host/stop_signals.h"
-#include "platform/host/stopping_io.h"
+#include "platform/host/files/stopping_io.h"
+#include "platform/host/process/stop_signals.h"
 #include "platform/host/windows/stop_event.h"
 
-namespace noctivor::platform::host {
+namespace noctivor::platform::host::process {
 namespace {
 
 // A moment to read the report before a stray key ends it.
@@ -37,7 +37,7 @@ void AwaitKeyOnTerminal(int fd) {
     DWORD mode = 0;
     if (console == INVALID_HANDLE_VALUE || !GetConsoleMode(console, &mode)) {
         char byte;
-        ReadUnlessStopped(fd, &byte, 1);
+        files::ReadUnlessStopped(fd, &byte, 1);
         return;
     }
     WaitForSingleObject(static_cast<HANDLE>(StopEvent()), kReadingPauseMs);
@@ -54,4 +54,4 @@ void AwaitKeyOnTerminal(int fd) {
     FlushConsoleInputBuffer(console);
 }
 
-}  // namespace noctivor::platform::host
+}  // namespace noctivor::platform::host::process

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/host/errno_values.h"
+#include "platform/host/files/errno_values.h"
 
 namespace noctivor::platform::host {
 

@@ -6,8 +6,8 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/host/host_paths.h"
-#include "platform/host/stop_signals.h"
+#include "platform/host/files/host_paths.h"
+#include "platform/host/process/stop_signals.h"
 #include "platform/host/windows/file_identity.h"
 #include "platform/host/windows/windows_errors.h"
 #include "platform/host/windows/windows_text.h"
@@ -18,8 +18,8 @@
 namespace noctivor::platform::save {
 namespace {
 
-using host::DirectoryOf;
-using host::NameOf;
+using host::files::DirectoryOf;
+using host::files::NameOf;
 // How long a save waits for another run to finish its own.
 constexpr auto kLockWait = std::chrono::milliseconds(1500);
 constexpr int kNameAttempts = 100;
@@ -139,7 +139,7 @@ void AtomicFileWriter::Lock(std::uint16_t place) {
     }
     const auto deadline = std::chrono::steady_clock::now() + kLockWait;
     for (;;) {
-        host::StopSignals::EndRunIfPending();
+        host::process::StopSignals::EndRunIfPending();
         OVERLAPPED whole{};
         if (LockFileEx(lockFile_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole)) {
             locked_ = true;
@@ -226,7 +226,7 @@ bool AtomicFileWriter::StillTheLoadedFile() const {
 void AtomicFileWriter::Commit() {
     std::size_t written = 0;
     while (written < buffer_.size()) {
-        host::StopSignals::EndRunIfPending();
+        host::process::StopSignals::EndRunIfPending();
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(buffer_.size() - written, 1 << 20));
         DWORD n = 0;
         if (!WriteFile(temporary_, buffer_.data() + written, chunk, &n, nullptr)) {
@@ -238,7 +238,7 @@ void AtomicFileWriter::Commit() {
     if (!FlushFileBuffers(temporary_)) FailWith(LastErrno(), true, services::kPlaceWrite);
 
     // Up to here the old file stands: a stop now ends the run with nothing changed.
-    host::StopSignals::EndRunIfPending();
+    host::process::StopSignals::EndRunIfPending();
     Lock(services::kPlaceClose);
     if (loaded_ && !StillTheLoadedFile()) FailWith(kChangedMeanwhile, true, services::kPlaceClose);
     // Closed under the lock, so that no run clears it before it is in place.

@@ -17,12 +17,12 @@ class ColourModeTest : public ::testing::TestWithParam<ModeCase> {};
 
 TEST_P(ColourModeTest, ChoosesFromTheEnvironment) {
     const ModeCase& c = GetParam();
-    app::Environment environment;
+    app::settings::Environment environment;
     environment.variables = c.variables;
     // As the app reads them for the backend.
-    app::TerminalSettings settings = app::TerminalSettingsFrom(environment);
+    app::settings::TerminalSettings settings = app::settings::TerminalSettingsFrom(environment);
     std::string refusal;
-    const auto forced = app::ReadTerminalColours(environment.Get("NOCTIVOR_TERMINAL_COLOURS"), refusal);
+    const auto forced = app::settings::ReadTerminalColours(environment.Get("NOCTIVOR_TERMINAL_COLOURS"), refusal);
     ASSERT_TRUE(forced) << refusal;
     settings.colours = *forced;
     EXPECT_EQ(ChooseColourMode(settings, c.terminfoHasRgb), c.expected);

@@ -143,10 +143,10 @@ TEST(AbilityQueriesTest, TheDeviceAttributesAreAskedLast) {
 }
 
 TEST(GraphicsSettingTest, TheAppsValueForcesAMode) {
-    EXPECT_EQ(pixels::GraphicsSettingFor(app::TerminalGraphics::kAuto).forced, std::nullopt);
-    EXPECT_EQ(pixels::GraphicsSettingFor(app::TerminalGraphics::kKitty).forced, pixels::GraphicsMode::kKitty);
-    EXPECT_EQ(pixels::GraphicsSettingFor(app::TerminalGraphics::kSixel).forced, pixels::GraphicsMode::kSixel);
-    EXPECT_EQ(pixels::GraphicsSettingFor(app::TerminalGraphics::kCells).forced, pixels::GraphicsMode::kCells);
+    EXPECT_EQ(pixels::GraphicsSettingFor(app::settings::TerminalGraphics::kAuto).forced, std::nullopt);
+    EXPECT_EQ(pixels::GraphicsSettingFor(app::settings::TerminalGraphics::kKitty).forced, pixels::GraphicsMode::kKitty);
+    EXPECT_EQ(pixels::GraphicsSettingFor(app::settings::TerminalGraphics::kSixel).forced, pixels::GraphicsMode::kSixel);
+    EXPECT_EQ(pixels::GraphicsSettingFor(app::settings::TerminalGraphics::kCells).forced, pixels::GraphicsMode::kCells);
 }
 
 TEST(GraphicsSettingTest, AMultiplexersPaneGetsTheCellsUnlessForced) {
@@ -157,9 +157,9 @@ TEST(GraphicsSettingTest, AMultiplexersPaneGetsTheCellsUnlessForced) {
                                                          {{"STY", "1.pts-0.host"}, {"TERM", "xterm"}},
                                                          {{"TERM", "screen-256color"}},
                                                          {{"TERM", "tmux-256color"}}}) {
-        app::Environment environment;
+        app::settings::Environment environment;
         environment.variables = variables;
-        const bool inside = app::MultiplexerOf(environment) != app::Multiplexer::kNone;
+        const bool inside = app::settings::MultiplexerOf(environment) != app::settings::Multiplexer::kNone;
         EXPECT_TRUE(inside);
         EXPECT_FALSE(pixels::ShouldAskTerminal({}, inside, false));
         EXPECT_EQ(pixels::ChooseGraphicsMode({}, inside, both), pixels::GraphicsMode::kCells);

@@ -1,0 +1,27 @@
+// What the program reads from its surroundings, gathered in one place so that
+// every decision made from it is a pure function that tests can feed.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+namespace noctivor::app::settings {
+
+struct Environment {
+    std::map<std::string, std::string> variables;
+    bool stdinIsTerminal = false;
+    bool stdoutIsTerminal = false;
+    bool stderrIsTerminal = false;
+
+    std::optional<std::string> Get(const std::string& name) const {
+        const auto it = variables.find(name);
+        if (it == variables.end()) return std::nullopt;
+        return it->second;
+    }
+};
+
+// Reads the process's environment and standard streams.
+Environment ReadProcessEnvironment();
+
+}  // namespace noctivor::app::settings
