@@ -44,7 +44,12 @@ fi
 grep -E 'tests passed|Total Test time' "$work/ctest.log"
 
 # Both programs on one fixed clock, which draws the key row.
-clock=(env TZ=UTC NO_FAKE_STAT=1 DONT_FAKE_MONOTONIC=1 faketime -f '@2026-05-01 12:00:00')
+# libfaketime preloaded, not through the faketime wrapper: the wrapper's
+# named semaphore per PID is left behind by runs that were killed, and a later
+# run given the same PID fails at once ("sem_open: File exists").
+faketime_library=$(find /usr/lib -name libfaketime.so.1 | head -1)
+[ -n "$faketime_library" ] || { echo "test-windows: libfaketime not found" >&2; exit 1; }
+clock=(env TZ=UTC NO_FAKE_STAT=1 DONT_FAKE_MONOTONIC=1 LD_PRELOAD="$faketime_library" FAKETIME='@2026-05-01 12:00:00')
 passed=0
 failed=0
 pass() { passed=$((passed + 1)); }
