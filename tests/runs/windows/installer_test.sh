@@ -9,7 +9,8 @@
 # and "Open with noctivor" (the command the registry gives, on a file in a
 # folder with a space in its name) changes it; the silent uninstaller, which
 # returns at once and finishes later, takes away every file and entry it made
-# and nothing of the other program's.
+# and nothing of the other program's, nor the password file in the default
+# drive C: (%LOCALAPPDATA%\noctivor), which is the user's.
 # Usage: bash installer_test.sh INSTALLER   (exit 0 when all passed)
 set -euo pipefail
 installer=$1
@@ -77,6 +78,13 @@ run_installed() {
   set -e
 }
 
+# The default drive C:, %LOCALAPPDATA%\noctivor, as a folder here.
+wine cmd /c 'echo %LOCALAPPDATA%' >"$work/local-app-data" 2>/dev/null
+winepath -u "$(tr -d '\r\n' <"$work/local-app-data")" >"$work/local-app-data.unix" 2>/dev/null
+default_drive="$(cat "$work/local-app-data.unix")/noctivor"
+[ -n "$default_drive" ] && [ ! -e "$default_drive/DUSKVEIL.CFG" ] ||
+  { echo "installer test: the prefix's default drive C: ($default_drive) is not free" >&2; exit 1; }
+
 # The states .cfg can be in before the install: another program's type, the
 # default, with its entry among those that may open it; or no key at all.
 # Each with the folder installed into (/D is given for any but the default).
@@ -141,6 +149,10 @@ for case in 'taken|C:\Program Files\noctivor' 'unknown|C:\Games\noctivor'; do
     [ "$status" = 2 ] || fail "$state: the old password still opens the changed file (status $status)"
     run_installed 'NEW1X' "$exe" -C "Z:$drive"
     [ "$status" = 3 ] || fail "$state: the new password does not open the changed file (status $status)"
+    # Started without a drive, as from the Start menu: the default one.
+    mkdir -p "$default_drive"
+    run_installed 'DUSK\r' "$exe" --create
+    [ -f "$default_drive/DUSKVEIL.CFG" ] || fail "$state: the installed program made no file in $default_drive"
   else
     fail "$state: the open command '$opened' is not the program and the file, quoted"
   fi
@@ -158,6 +170,8 @@ for case in 'taken|C:\Program Files\noctivor' 'unknown|C:\Games\noctivor'; do
     reg_has "$key" && fail "$state: the uninstaller left $key"
   done
   reg_has "$cfg\\OpenWithProgids" /v "$progid" && fail "$state: the uninstaller left $progid among .cfg's types"
+  [ -f "$default_drive/DUSKVEIL.CFG" ] || fail "$state: the uninstaller took the password file of $default_drive"
+  rm -f "$default_drive/DUSKVEIL.CFG"
   if [ "$state" = taken ]; then
     expect_data "$state, uninstalled" "$cfg" "" Other.Settings
     reg_has "$cfg\\OpenWithProgids" /v Other.Settings || fail "$state: the uninstaller took the other program off .cfg's list"
