@@ -1,12 +1,11 @@
-// The Windows build of the program so far: headless runs only. The window
-// and the console say that they are not in this build, so that the display
-// choice falls through to the stand-in and the note says why; the note after
-// a run still gets its message box, from Windows itself. Windows has no
-// modules to load: the PNG writer is linked in.
+// The Windows build of the program so far: headless runs and the console
+// (terminal_linked.cpp). The window says that it is not in this build, so
+// that the display choice falls through and the note says why; the note
+// after a run still gets its message box, from Windows itself. Windows has
+// no modules to load: the PNG writer is linked in.
 #include <windows.h>
 
 #include "backends/screenshots_module_loader.h"
-#include "backends/terminal_module_loader.h"
 #include "backends/window_module_loader.h"
 
 namespace noctivor::backends {
@@ -24,13 +23,6 @@ void WriteLinkedScreenPng(const char* path, const platform::pc::VgaScreen& scree
 }
 
 }  // namespace
-
-std::unique_ptr<app::Backend> TryStartTerminalModule(const app::settings::DriveSettings&,
-                                                     const app::settings::TerminalSettings&,
-                                                     app::StartProblem& problem) {
-    problem.reason = "this Windows build of noctivor has no console display yet; use --display=headless";
-    return nullptr;
-}
 
 std::unique_ptr<app::Backend> TryStartWindowModule(const app::settings::DriveSettings&,
                                                    const app::settings::WindowSettings&, app::StartProblem& problem) {

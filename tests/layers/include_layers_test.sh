@@ -34,11 +34,13 @@ allowed_for() {
     # pictures that need it; the screen, keyboard and console at its root.
     backends/terminal/device | backends/terminal/cells) echo "$1 $app platform/dos platform/save $host platform/pc platform/services shared" ;;
     backends/terminal/keys | backends/terminal/pixels) echo "$1 backends/terminal/device $app platform/dos platform/save $host platform/pc platform/services shared" ;;
+    # The Windows console: the cells of every host, the Windows host's own waits.
+    backends/terminal/windows) echo "$1 backends/terminal/cells $app platform/dos platform/save platform/host/windows $host platform/pc platform/services shared" ;;
     backends/terminal) echo "$1 backends/terminal/device backends/terminal/keys backends/terminal/cells backends/terminal/pixels $app platform/dos platform/save $host platform/pc platform/services shared" ;;
     # The window's root, the SDL window, asks through the desktop's dialogs.
     backends/window) echo "$1 backends/window/desktop $app platform/dos platform/save $host platform/pc platform/services shared" ;;
     backends/*) echo "$1 $app platform/dos platform/save $host platform/pc platform/services shared" ;;
-    backends) echo "backends backends/headless backends/terminal backends/window backends/window/desktop $app platform/dos platform/save $host platform/pc platform/services shared" ;;
+    backends) echo "backends backends/headless backends/terminal backends/terminal/windows backends/window backends/window/desktop $app platform/dos platform/save $host platform/pc platform/services shared" ;;
     # backends/browser, like every backend, falls under backends/* above.
     .) echo "*" ;;
     *) echo "" ;;
