@@ -11,9 +11,10 @@
 #   windows: the MinGW-w64 cross compiler and zlib for it, dpkg-dev to unpack
 #   Debian's sources of libpng for it, GoogleTest's sources, Wine to run the
 #   result and its tests, and faketime to run it and the Linux program (to
-#   compare with; its packages are build's) on one clock. windows-package:
-#   NSIS, for the installer, icoutils for its icon, and Xvfb to check it on
-#   (Wine tells Explorer of its file types).
+#   compare with; its packages are build's) on one clock, tmux for the panes
+#   that hold Wine's console. windows-package: NSIS, for the installer,
+#   icoutils for its icon, and Xvfb to check it on (Wine tells Explorer of
+#   its file types).
 set -euo pipefail
 
 build_packages=(g++ cmake make pkg-config libpng-dev libsdl2-dev libx11-dev libdbus-1-dev libtermkey-dev libunibilium-dev zlib1g-dev
@@ -42,7 +43,7 @@ package_packages=(build-essential debhelper dpkg-dev fakeroot lintian man-db des
 web_packages=(cmake make emscripten terser chromium faketime)
 windows_package_packages=(nsis icoutils xvfb)
 windows_packages=(cmake make pkg-config dpkg-dev g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 faketime
-  libgtest-dev)
+  libgtest-dev tmux)
 
 case ${1:-build} in
   build) wanted=("${build_packages[@]}") ;;

@@ -4,8 +4,9 @@
 # tests through ctest, then whole headless runs of noctivor.exe against the
 # Linux program (the demo preset) for the same keys on the same clock: the
 # same password file bytes, screenshots, fatal report and exit status; the
-# Windows ways to name drive C:; Ctrl+C. Installs what is missing first.
-# Exits 0 when everything passed.
+# Windows ways to name drive C:; Ctrl+C; then the terminal display in Wine's
+# console in tmux panes (tests/runs/windows/console_tmux_test.sh). Installs
+# what is missing first. Exits 0 when everything passed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" windows
@@ -16,7 +17,7 @@ source "$root/scripts/lib/build.sh"
 source "$root/scripts/lib/windows-deps.sh"
 windows_deps_build
 build_preset windows-tests
-build_preset demo --target noctivor >/dev/null
+build_preset demo --target noctivor noctivor_terminal_module >/dev/null
 linux="$root/build/demo/src/noctivor"
 windows="$root/build/windows-tests/src/noctivor.exe"
 
@@ -252,6 +253,15 @@ done
 [ -z "$leftovers" ] || fail "after the killed runs and one more change, left beside the file:$leftovers"
 [ "$kills" -gt 0 ] || fail "no run was killed in time"
 pass
+
+echo "test-windows: the terminal display, noctivor.exe in Wine's console in tmux panes against the Linux program"
+if bash "$root/tests/runs/windows/console_tmux_test.sh" "$windows" "$linux" >"$work/console.log" 2>&1; then
+  cat "$work/console.log"
+  pass
+else
+  cat "$work/console.log"
+  fail "the terminal display under Wine"
+fi
 
 echo "test-windows: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
