@@ -34,7 +34,9 @@ echo $? >"$name.status"
 stty -a >"$name.after"
 PANE
 
-clock=(env TZ=UTC NO_FAKE_STAT=1 DONT_FAKE_MONOTONIC=1 faketime -f '@2026-05-01 12:00:00')
+# One clock that stands still: each painting's ramps are drawn from the second
+# it starts in. (Wine's console, unlike its desktop, runs on such a clock.)
+clock=(env TZ=UTC NO_FAKE_STAT=1 DONT_FAKE_MONOTONIC=1 faketime -f '2026-05-01 12:00:00')
 
 # start_run NAME SIDE COLUMNS ROWS: SIDE (linux or windows) in a pane on a
 # fresh drive C: whose password is DUSK, or an empty one when $empty_drive is
@@ -120,10 +122,16 @@ cells() {
       }
     }'
 }
-# same_cells WHAT: the Linux pane and the Windows pane of $size show the same cells.
+# same_cells WHAT: the Linux pane and the Windows pane of $size come to show
+# the same cells (the console's output arrives in many writes: the prompt
+# may stand before the rows below it are drawn).
 same_cells() {
-  cells "linux$size" >"$work/linux$size.cells"
-  cells "windows$size" >"$work/windows$size.cells"
+  for _ in $(seq 100); do
+    cells "linux$size" >"$work/linux$size.cells"
+    cells "windows$size" >"$work/windows$size.cells"
+    cmp -s "$work/linux$size.cells" "$work/windows$size.cells" && break
+    sleep 0.05
+  done
   [ "$(grep -c $'\u2580' "$work/linux$size.cells")" -gt 0 ] || fail "no picture in the Linux pane ($1)"
   diff "$work/linux$size.cells" "$work/windows$size.cells" >"$work/cells.diff" ||
     fail "$size, $1: the panes' cells differ: $(head -4 "$work/cells.diff")"
@@ -166,7 +174,11 @@ done
 for side in linux windows; do
   empty_drive=yes start_run "fatal-$side" "$side" 80 24
   wait_for_text "Hit any key to return to system"
-  screen_text >"$work/fatal-$side.over"
+  for _ in $(seq 100); do
+    screen_text >"$work/fatal-$side.over"
+    [ "$side" = linux ] || cmp -s "$work/fatal-linux.over" "$work/fatal-$side.over" && break
+    sleep 0.05
+  done
   # Keys typed in the report's reading pause are dropped: one more until it ends.
   for _ in $(seq 100); do
     [ -s "$work/$run.after" ] && break
