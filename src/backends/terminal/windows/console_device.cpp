@@ -2,8 +2,12 @@
 
 #include <io.h>
 
+#include <algorithm>
 #include <vector>
 
+#include "platform/host/process/stop_signals.h"
+#include "platform/host/process/typed_ahead.h"
+#include "platform/host/windows/stop_event.h"
 #include "platform/host/windows/windows_text.h"
 
 namespace noctivor::backends::terminal::windows {
@@ -86,7 +90,7 @@ void ConsoleDevice::GiveBack() {
     taken_ = false;
     if (!title_.empty()) SetConsoleTitleW(savedTitle_.c_str());
     Write(kLeaveSequence);
-    FlushConsoleInputBuffer(input_);
+    DiscardTypingUntilPause();
     if (savedCursor_.dwSize != 0) SetConsoleCursorInfo(output_, &savedCursor_);
     SetConsoleMode(output_, savedOutputMode_);
     SetConsoleMode(input_, savedInputMode_);
@@ -124,5 +128,36 @@ void ConsoleDevice::Send(std::string_view bytes) {
 }
 
 void ConsoleDevice::DiscardTypedAhead() { FlushConsoleInputBuffer(input_); }
+
+void ConsoleDevice::DiscardTypingUntilPause() {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point latest = start + platform::host::process::kLongestDiscard;
+    // Keys still waiting to be read were typed just now (a key let go is none).
+    INPUT_RECORD pending[64];
+    DWORD count = 0;
+    if (PeekConsoleInputW(input_, pending, 64, &count)) {
+        for (DWORD i = 0; i < count; ++i) {
+            if (pending[i].EventType == KEY_EVENT && pending[i].Event.KeyEvent.bKeyDown) lastKey_ = start;
+        }
+    }
+    FlushConsoleInputBuffer(input_);
+    HANDLE waits[2] = {input_, static_cast<HANDLE>(platform::host::StopEvent())};
+    const DWORD handles = waits[1] != nullptr ? 2 : 1;
+    while (!platform::host::process::StopSignals::Pending()) {
+        const Clock::time_point now = Clock::now();
+        const Clock::time_point until = std::min(lastKey_ + platform::host::process::kTypingPause, latest);
+        if (now >= until) break;
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(until - now);
+        const DWORD woken = WaitForMultipleObjects(handles, waits, FALSE, static_cast<DWORD>(wait.count()));
+        if (woken != WAIT_OBJECT_0) break;  // the pause, a stop, or a console gone
+        INPUT_RECORD records[16];
+        DWORD read = 0;
+        if (!ReadConsoleInputW(input_, records, 16, &read)) break;
+        for (DWORD i = 0; i < read; ++i) {
+            if (records[i].EventType == KEY_EVENT && records[i].Event.KeyEvent.bKeyDown) lastKey_ = Clock::now();
+        }
+    }
+}
 
 }  // namespace noctivor::backends::terminal::windows

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,8 +34,10 @@ public:
     // and Ctrl-Break left to the console as its stop events. False when
     // the console cannot take VT output.
     bool Take();
-    // Keys typed so far are discarded, then everything Take changed is put
-    // back as it was. Safe to call when not taken.
+    // Keys typed on are discarded until the typing pauses (as on every
+    // host: the rest of a password typed too long never reaches the shell),
+    // then everything Take changed is put back as it was. Safe to call when
+    // not taken.
     void GiveBack();
     bool taken() const { return taken_; }
 
@@ -43,10 +46,13 @@ public:
     // Writes all of `bytes` (VT output in UTF-8).
     void Write(std::string_view bytes);
     HANDLE input() const { return input_; }
+    // A key was read just now: the typing pause is counted from here.
+    void NoteKeyRead() { lastKey_ = std::chrono::steady_clock::now(); }
     void DiscardTypedAhead();
 
 private:
     void Send(std::string_view bytes);
+    void DiscardTypingUntilPause();
 
     HANDLE input_, output_;
     bool ownsHandles_;
@@ -56,6 +62,7 @@ private:
     DWORD savedInputMode_ = 0, savedOutputMode_ = 0;
     CONSOLE_CURSOR_INFO savedCursor_{};
     ConsolePieces pieces_;
+    std::chrono::steady_clock::time_point lastKey_{};
 };
 
 }  // namespace noctivor::backends::terminal::windows

@@ -60,6 +60,7 @@ void ConsoleKeyboard::ReadRecords() {
     }
     for (DWORD i = 0; i < read; ++i) {
         if (records[i].EventType != KEY_EVENT) continue;
+        if (records[i].Event.KeyEvent.bKeyDown) device_.NoteKeyRead();
         ConsoleKeyMeaning meaning = TranslateConsoleKey(EventOf(records[i].Event.KeyEvent));
         if (meaning.hostKey) platform::host::process::EndRunByHostKey();
         for (ByteString& key : meaning.keys) keys_.push_back(std::move(key));
