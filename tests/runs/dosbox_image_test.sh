@@ -14,6 +14,8 @@ done
 work=$(mktemp -d /tmp/noctivor-dosbox-test.XXXXXX)
 held=
 cleanup() {
+  # dosbox itself, then the shell that started it: the shell's end does not end dosbox.
+  [ -n "${holder:-}" ] && kill "$holder" 2>/dev/null
   [ -n "$held" ] && kill "$held" 2>/dev/null && wait "$held" 2>/dev/null
   rm -rf "$work"
 }

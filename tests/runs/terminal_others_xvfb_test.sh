@@ -229,8 +229,12 @@ launch() {
       command -v gnome-terminal >/dev/null && command -v dbus-run-session >/dev/null ||
         { skipped="gnome-terminal is not installed"; return 2; }
       # Its server is started over a session bus of its own, and its window is the server's.
-      HOME="$work/home-gnome" dbus-run-session -- gnome-terminal --wait -- bash "$work/run.sh" >/dev/null 2>&1 &
+      # In a process group of its own, ended as a whole: the bus's daemon and
+      # what it started (the terminal's server, the accessibility bus) outlive
+      # dbus-run-session when it is stopped.
+      HOME="$work/home-gnome" setsid dbus-run-session -- gnome-terminal --wait -- bash "$work/run.sh" >/dev/null 2>&1 &
       window_class=Gnome-terminal
+      run_group=yes
       ;;
     xfce4-terminal)
       command -v xfce4-terminal >/dev/null || { skipped="xfce4-terminal is not installed"; return 2; }
@@ -347,9 +351,12 @@ busy() {
 ran=0
 for terminal in ${NOCTIVOR_TEST_TERMINALS:-mlterm konsole foot xterm urxvt st gnome-terminal xfce4-terminal tmux screen}; do
   run_in "$terminal"
+  [ -n "${run_group:-}" ] && kill -- "-$run_pid" 2>/dev/null
   [ -n "$run_pid" ] && { kill "$run_pid" 2>/dev/null; wait "$run_pid" 2>/dev/null; }
   run_pid=""
+  run_group=""
   [ "$terminal" = tmux ] && tmux -L "noctivor-$$" kill-server 2>/dev/null
+  [ "$terminal" = screen ] && SCREENDIR="$work/screens" screen -S "noctivor-$$" -X quit >/dev/null 2>&1
 done
 [ "$failures" -eq 0 ] || { echo "FAIL: $failures terminals"; exit 1; }
 [ "$ran" -gt 0 ] || { echo "skipped: none of the terminals is installed (scripts/setup.sh test)"; exit 77; }
