@@ -7,7 +7,23 @@ constexpr const char* kUpperHalf = "\xE2\x96\x80";  // U+2580
 constexpr const char* kLowerHalf = "\xE2\x96\x84";  // U+2584
 constexpr const char* kFullBlock = "\xE2\x96\x88";  // U+2588
 
-int Digits(int value) { return value >= 100 ? 3 : value >= 10 ? 2 : 1; }
+int Digits(int value) {
+    int digits = 1;
+    for (; value >= 10; value /= 10) ++digits;
+    return digits;
+}
+
+// Decimal digits appended in place: a frame sends thousands of numbers, and a
+// string made for each was most of the writer's time.
+void AppendNumber(unsigned value, std::string& out) {
+    char digits[10];
+    int length = 0;
+    do {
+        digits[length++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (length > 0) out += digits[--length];
+}
 
 }  // namespace
 
@@ -25,13 +41,19 @@ int CellWriter::ColourCost(std::uint32_t colour) const {
 
 void CellWriter::MoveTo(int row, int column, std::string& out) {
     if (row == cursorRow_ && column == cursorColumn_) return;
-    const std::string absolute = "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
-    if (row == cursorRow_ && column > cursorColumn_) {
-        const int gap = column - cursorColumn_;
-        const std::string forward = gap == 1 ? std::string("\x1b[C") : "\x1b[" + std::to_string(gap) + "C";
-        out += forward.size() < absolute.size() ? forward : absolute;
+    // ESC [ row ; column H, or ESC [ gap C when that is shorter.
+    const int absoluteSize = 4 + Digits(row + 1) + Digits(column + 1);
+    const int gap = column - cursorColumn_;
+    if (row == cursorRow_ && gap > 0 && (gap == 1 ? 3 : 3 + Digits(gap)) < absoluteSize) {
+        out += "\x1b[";
+        if (gap > 1) AppendNumber(static_cast<unsigned>(gap), out);
+        out += 'C';
     } else {
-        out += absolute;
+        out += "\x1b[";
+        AppendNumber(static_cast<unsigned>(row + 1), out);
+        out += ';';
+        AppendNumber(static_cast<unsigned>(column + 1), out);
+        out += 'H';
     }
     cursorRow_ = row;
     cursorColumn_ = column;
@@ -39,25 +61,32 @@ void CellWriter::MoveTo(int row, int column, std::string& out) {
 
 void CellWriter::SetPen(std::optional<std::uint32_t> foreground, std::optional<std::uint32_t> background,
                         std::string& out) {
-    std::string parameters;
-    auto add = [&](int selector, std::uint32_t colour) {
-        if (!parameters.empty()) parameters += ';';
+    bool first = true;
+    auto add = [&](const char* selector, std::uint32_t colour) {
+        out += first ? "\x1b[" : ";";
+        first = false;
+        out += selector;
         if (mode_ == ColourMode::kPalette256) {
-            parameters += std::to_string(selector) + ";5;" + std::to_string(colour);
+            out += ";5;";
+            AppendNumber(colour, out);
         } else {
-            parameters += std::to_string(selector) + ";2;" + std::to_string(colour >> 16) + ";" +
-                          std::to_string((colour >> 8) & 0xFF) + ";" + std::to_string(colour & 0xFF);
+            out += ";2;";
+            AppendNumber(colour >> 16, out);
+            out += ';';
+            AppendNumber((colour >> 8) & 0xFF, out);
+            out += ';';
+            AppendNumber(colour & 0xFF, out);
         }
     };
     if (foreground && foreground != foreground_) {
-        add(38, *foreground);
+        add("38", *foreground);
         foreground_ = foreground;
     }
     if (background && background != background_) {
-        add(48, *background);
+        add("48", *background);
         background_ = background;
     }
-    if (!parameters.empty()) out += "\x1b[" + parameters + "m";
+    if (!first) out += 'm';
 }
 
 void CellWriter::Paint(const TerminalCell& cell, std::string& out) {
