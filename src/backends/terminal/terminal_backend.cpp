@@ -18,13 +18,13 @@ using namespace terminal;
 class TerminalBackend : public app::Backend {
 public:
     TerminalBackend(const app::settings::DriveSettings& drive, const app::settings::TerminalSettings& settings,
-                    std::unique_ptr<device::TerminalDevice> device, const device::TerminfoEntry& entry)
+                    std::unique_ptr<device::TerminalDevice> device, std::unique_ptr<const device::TerminfoEntry> entry)
         : common_(drive),
           device_(std::move(device)),
-          decoder_(entry),
-          screen_(*device_, cells::ChooseColourMode(settings, entry.HasExtendedFlag("RGB")),
+          screen_(*device_, cells::ChooseColourMode(settings, entry->HasExtendedFlag("RGB")),
                   pixels::GraphicsSettingFor(settings.graphics),
                   settings.multiplexer != app::settings::Multiplexer::kNone),
+          decoder_(std::move(entry)),
           keyboard_(*device_, screen_, decoder_),
           console_(screen_, keyboard_),
           services_{screen_, keyboard_, common_.files, common_.clock, common_.random, console_} {}
@@ -34,8 +34,8 @@ public:
 private:
     app::settings::CommonServices common_;
     std::unique_ptr<device::TerminalDevice> device_;  // outlives the screen, which gives it back
-    keys::KeyDecoder decoder_;
     terminal::TerminalScreen screen_;
+    keys::KeyDecoder decoder_;
     terminal::TerminalKeyboard keyboard_;
     terminal::TerminalConsole console_;
     platform::services::Services services_;
@@ -48,10 +48,11 @@ std::unique_ptr<app::Backend> TryStartTerminalBackend(const app::settings::Drive
                                                       app::StartProblem& /*problem*/) {
     auto device = device::TerminalDevice::Open(settings.term, settings.standardStreamsAreTerminal, settings.named);
     if (!device) return nullptr;
-    // Read once, for the title, the colours and the keys, and let go once they have what they need.
-    const device::TerminfoEntry entry(settings.term);
-    device->ShowTitle(device::TitleSequencesFor(settings.term, entry, settings.title));
-    return std::make_unique<TerminalBackend>(drive, settings, std::move(device), entry);
+    // Read once, for the title, the colours and the keys, and let go once they
+    // have what they need: the keys' decoder keeps it until it is set up.
+    auto entry = std::make_unique<const device::TerminfoEntry>(settings.term);
+    device->ShowTitle(device::TitleSequencesFor(settings.term, *entry, settings.title));
+    return std::make_unique<TerminalBackend>(drive, settings, std::move(device), std::move(entry));
 }
 
 }  // namespace noctivor::backends

@@ -55,6 +55,8 @@ void TerminalKeyboard::Decode(std::string_view bytes) {
 ByteString TerminalKeyboard::Poll() {
     platform::host::process::StopSignals::EndRunIfPending();
     screen_.Present();
+    // After the first frame is out: keys can wait for it, the picture should not.
+    decoder_.Start();
     Decode(screen_.TakeEarlyKeys());
     const device::AnswerReader& answers = screen_.answers();
     const bool partial = decoder_.HoldsPartialKey() || answers.HoldsPartial();

@@ -75,33 +75,54 @@ bool IsHost(TermKey* termkey, const TermKeyKey& key, const HostKeySequence& host
     return bytes == host.bytes;
 }
 
-}  // namespace
-
-KeyDecoder::KeyDecoder(const device::TerminfoEntry& entry)
-    // CONVERTKP: keypad keys as the characters on them. The descriptor is ours,
-    // so libtermkey neither reads it nor changes the terminal's settings.
-    // NOSTART: the sequences are loaded at the start, once the hook is in.
-    : termkey_(termkey_new_abstract(kNoEntryOfItsOwn,
-                                    TERMKEY_FLAG_CONVERTKP | TERMKEY_FLAG_NOTERMIOS | TERMKEY_FLAG_NOSTART)) {
-    if (termkey_ == nullptr) throw std::bad_alloc();
-    host_ = HostKeySequenceOf(entry);
+// CONVERTKP: keypad keys as the characters on them. The descriptor is ours,
+// so libtermkey neither reads it nor changes the terminal's settings.
+// NOSTART: the sequences are loaded at the start, once the hook is in.
+TermKey* StartTermKey(const device::TerminfoEntry& entry) {
+    TermKey* termkey =
+        termkey_new_abstract(kNoEntryOfItsOwn, TERMKEY_FLAG_CONVERTKP | TERMKEY_FLAG_NOTERMIOS | TERMKEY_FLAG_NOSTART);
+    if (termkey == nullptr) throw std::bad_alloc();
     EntryKeys keys{entry, BeginningsOfOthers(entry.KeyStrings()), {}};
-    termkey_hook_terminfo_getstr(termkey_, EntryString, &keys);
-    if (termkey_start(termkey_) == 0) {
-        termkey_destroy(termkey_);
+    termkey_hook_terminfo_getstr(termkey, EntryString, &keys);
+    if (termkey_start(termkey) == 0) {
+        termkey_destroy(termkey);
         throw std::bad_alloc();
     }
     // The entry is not kept: nothing may call back into it later.
-    termkey_hook_terminfo_getstr(termkey_, nullptr, nullptr);
+    termkey_hook_terminfo_getstr(termkey, nullptr, nullptr);
     // DEL is what the Backspace key sends on most terminals.
-    termkey_set_canonflags(termkey_, termkey_get_canonflags(termkey_) | TERMKEY_CANON_DELBS);
+    termkey_set_canonflags(termkey, termkey_get_canonflags(termkey) | TERMKEY_CANON_DELBS);
+    return termkey;
 }
 
-KeyDecoder::~KeyDecoder() { termkey_destroy(termkey_); }
+}  // namespace
+
+KeyDecoder::KeyDecoder(const device::TerminfoEntry& entry) {
+    host_ = HostKeySequenceOf(entry);
+    termkey_ = StartTermKey(entry);
+}
+
+KeyDecoder::KeyDecoder(std::unique_ptr<const device::TerminfoEntry> entry) : entry_(std::move(entry)) {}
+
+void KeyDecoder::Start() const { Started(); }
+
+TermKey* KeyDecoder::Started() const {
+    if (termkey_ == nullptr) {
+        HostKeySequence host = HostKeySequenceOf(*entry_);
+        termkey_ = StartTermKey(*entry_);
+        host_ = std::move(host);
+        entry_.reset();
+    }
+    return termkey_;
+}
+
+KeyDecoder::~KeyDecoder() {
+    if (termkey_ != nullptr) termkey_destroy(termkey_);
+}
 
 void KeyDecoder::Push(std::string_view bytes) {
     while (!bytes.empty()) {
-        const std::size_t taken = termkey_push_bytes(termkey_, bytes.data(), bytes.size());
+        const std::size_t taken = termkey_push_bytes(Started(), bytes.data(), bytes.size());
         // A full buffer: decode what is there first, then push the rest.
         if (taken == 0 || taken == static_cast<std::size_t>(-1)) break;
         bytes.remove_prefix(taken);
@@ -112,10 +133,11 @@ std::vector<ByteString> KeyDecoder::Drain(bool force, bool obeyHostKey) {
     std::vector<ByteString> keys;
     for (;;) {
         TermKeyKey key;
-        const TermKeyResult result = force ? termkey_getkey_force(termkey_, &key) : termkey_getkey(termkey_, &key);
+        TermKey* termkey = Started();
+        const TermKeyResult result = force ? termkey_getkey_force(termkey, &key) : termkey_getkey(termkey, &key);
         holding_ = result == TERMKEY_RES_AGAIN;
         if (result != TERMKEY_RES_KEY) break;
-        if (IsHost(termkey_, key, host_)) {
+        if (IsHost(termkey, key, host_)) {
             if (obeyHostKey) platform::host::process::EndRunByHostKey();
             continue;
         }
@@ -128,7 +150,7 @@ std::vector<ByteString> KeyDecoder::TakeKeys() { return Drain(false); }
 
 std::vector<ByteString> KeyDecoder::TakeHeldKeys() { return Drain(true); }
 
-int KeyDecoder::WaitMs() const { return termkey_get_waittime(termkey_); }
+int KeyDecoder::WaitMs() const { return termkey_get_waittime(Started()); }
 
 void KeyDecoder::DiscardTypedAhead() {
     Drain(true, false);

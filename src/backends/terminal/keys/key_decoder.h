@@ -2,6 +2,7 @@
 // with the terminal's own key sequences, PcKeyOfTermKey names each one.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,9 +21,16 @@ public:
     // the entry is read while the decoder is made and not kept. The decoder
     // never touches a descriptor itself.
     explicit KeyDecoder(const device::TerminfoEntry& entry);
+    // The same, but libtermkey is set up from `entry` only at Start or the
+    // first use, and the entry let go then: that set-up is the largest piece
+    // of a terminal's start, and the first frame need not wait for it.
+    explicit KeyDecoder(std::unique_ptr<const device::TerminfoEntry> entry);
     ~KeyDecoder();
     KeyDecoder(const KeyDecoder&) = delete;
     KeyDecoder& operator=(const KeyDecoder&) = delete;
+
+    // Sets libtermkey up now, if it is not yet; throws std::bad_alloc when it cannot be.
+    void Start() const;
 
     void Push(std::string_view bytes);
     // Every key complete so far, in order; keys the BIOS would not deliver are
@@ -40,9 +48,12 @@ public:
 
 private:
     std::vector<ByteString> Drain(bool force, bool obeyHostKey = true);
+    TermKey* Started() const;
 
-    TermKey* termkey_;
-    HostKeySequence host_;
+    // Until started, the entry to start from; then the decoder. Set up on first use.
+    mutable std::unique_ptr<const device::TerminfoEntry> entry_;
+    mutable TermKey* termkey_ = nullptr;
+    mutable HostKeySequence host_;
     bool holding_ = false;
 };
 
