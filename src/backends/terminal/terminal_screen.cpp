@@ -10,32 +10,54 @@ namespace {
 // A cell's pixels assumed for a forced pixel mode when the terminal does not say.
 constexpr int kAssumedCellWidth = 8, kAssumedCellHeight = 16;
 
+// A size in pixels is of use when it gives every cell a pixel at least.
+bool UsablePixelSize(int columns, int rows, int width, int height) { return width >= columns && height >= rows; }
+
 }  // namespace
 
-TerminalScreen::~TerminalScreen() { device_.GiveBack(); }
+TerminalScreen::~TerminalScreen() { GiveBack(); }
 
 void TerminalScreen::EnterGraphicsMode() {
     if (!device_.taken()) {
         if (!device_.Take()) platform::services::Fail("Illegal function call", platform::services::kPlaceScreen);
-        ChooseGraphics();
-        LayOut();
+        // Asked now, answered by the first Present: the dialogue's set-up
+        // goes on while the answers travel.
+        AskTerminal();
+        laidOut_ = false;
     }
     platform::pc::VgaScreen::EnterGraphicsMode();
 }
 
 void TerminalScreen::RestoreMode() {
     platform::pc::VgaScreen::RestoreMode();
+    GiveBack();
+}
+
+void TerminalScreen::GiveBack() {
+    // Answers still on their way would reach the shell as typed text.
+    if (device_.taken() && answersDue_) device::AwaitAnswers(device_, answers_, earlyKeys_, *answersDue_);
+    answersDue_.reset();
     device_.GiveBack();
 }
 
-void TerminalScreen::ChooseGraphics() {
+void TerminalScreen::AskTerminal() {
     int columns, rows, width, height;
     device_.Size(columns, rows);
     device_.PixelSize(width, height);
-    // A size in pixels is of use when it gives every cell a pixel at least.
-    const auto usable = [&] { return width >= columns && height >= rows; };
-    if (pixels::ShouldAskTerminal(graphics_, insideMultiplexer_, usable()))
-        device::AskTerminal(device_, answers_, earlyKeys_);
+    answersDue_.reset();
+    if (pixels::ShouldAskTerminal(graphics_, insideMultiplexer_, UsablePixelSize(columns, rows, width, height)))
+        answersDue_ = device::SendQueries(device_, answers_);
+}
+
+void TerminalScreen::ChooseGraphics() {
+    if (answersDue_) {
+        device::AwaitAnswers(device_, answers_, earlyKeys_, *answersDue_);
+        answersDue_.reset();
+    }
+    int columns, rows, width, height;
+    device_.Size(columns, rows);
+    device_.PixelSize(width, height);
+    const auto usable = [&] { return UsablePixelSize(columns, rows, width, height); };
     graphicsMode_ = pixels::ChooseGraphicsMode(graphics_, insideMultiplexer_, answers_.abilities());
     if (graphicsMode_ == pixels::GraphicsMode::kCells) return;
     if (width == 0 || height == 0) {
@@ -89,6 +111,13 @@ void TerminalScreen::LayOut() {
 
 void TerminalScreen::Present() {
     if (!device_.taken()) return;
+    if (!laidOut_) {
+        ChooseGraphics();
+        // Laid out at the size it has now: a change before counts as made.
+        device::TerminalDevice::TakeResized();
+        LayOut();
+        laidOut_ = true;
+    }
     // Back from being stopped, or output cut short: the terminal shows
     // something else now, so everything is painted afresh.
     const bool afresh = device_.ServeJobControl();

@@ -5,6 +5,7 @@
 // or the pixel rows it covers.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,7 +34,9 @@ public:
         : device_(device), writer_(mode), mode_(mode), graphics_(graphics), insideMultiplexer_(insideMultiplexer) {}
     ~TerminalScreen() override;
 
-    // Takes the terminal (the first time), then enters the mode as every VGA does.
+    // Takes the terminal (the first time) and asks it what it can draw, then
+    // enters the mode as every VGA does. The answers are read, and the way of
+    // drawing chosen, at the first Present.
     void EnterGraphicsMode() override;
     void RestoreMode() override;
 
@@ -41,6 +44,7 @@ public:
     // from being stopped (SIGTSTP, then SIGCONT), everything.
     void Present();
     bool terminalTaken() const { return device_.taken(); }
+    // Once the first Present has chosen it.
     pixels::GraphicsMode graphicsMode() const { return graphicsMode_; }
 
     // The terminal's answers, taken out of the input for the whole run.
@@ -49,7 +53,9 @@ public:
     std::string TakeEarlyKeys() { return std::exchange(earlyKeys_, {}); }
 
 private:
+    void AskTerminal();
     void ChooseGraphics();
+    void GiveBack();
     void LayOut();
     void LayOutPicture(int columns, int rows);
 
@@ -60,6 +66,7 @@ private:
     bool insideMultiplexer_;
     pixels::GraphicsMode graphicsMode_ = pixels::GraphicsMode::kCells;
     device::AnswerReader answers_;
+    std::optional<std::chrono::steady_clock::time_point> answersDue_;  // asked, and not read yet
     std::string earlyKeys_;
     std::optional<pixels::PixelWriter> pixels_;  // in a pixel mode
     pixels::PixelLayout pixelLayout_;
@@ -67,7 +74,8 @@ private:
     cells::CellLayout layout_;
     std::vector<cells::TerminalCell> shown_;
     std::uint64_t shownPixels_ = 0, shownPalette_ = 0;
-    bool stale_ = true;  // nothing shown yet for the current layout
+    bool stale_ = true;     // nothing shown yet for the current layout
+    bool laidOut_ = false;  // the way of drawing chosen since the terminal was taken
 };
 
 }  // namespace noctivor::backends::terminal

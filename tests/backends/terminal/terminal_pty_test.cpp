@@ -267,6 +267,7 @@ TEST_F(PtyTest, TheQueriesAreAnsweredAndTheKeysTypedMeanwhileKept) {
     terminal.join();
     EXPECT_LT(asked.find("\x1b[?1049h"), asked.find("\x1b_Gi=31")) << "asked once the terminal is taken";
     EXPECT_LT(asked.find("\x1b[14t"), asked.find("\x1b[c"));
+    screen.Present();  // the answers are read here
     EXPECT_EQ(screen.graphicsMode(), pixels::GraphicsMode::kKitty);
     EXPECT_EQ(NextKey(keyboard), "d");
     EXPECT_EQ(NextKey(keyboard), "u");
@@ -284,6 +285,7 @@ TEST_F(PtyTest, WithoutAnAnswerTheCellsAreUsedAndALateAnswerIsNoKey) {
     TerminalKeyboard keyboard(device, screen, decoder);
     const auto started = std::chrono::steady_clock::now();
     screen.EnterGraphicsMode();
+    screen.Present();
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << "the wait gives up";
     EXPECT_EQ(screen.graphicsMode(), pixels::GraphicsMode::kCells);
     Type("\x1b[?63;4c\x1b_Gi=31;OK\x1b");
@@ -291,6 +293,42 @@ TEST_F(PtyTest, WithoutAnAnswerTheCellsAreUsedAndALateAnswerIsNoKey) {
     EXPECT_EQ(NextKey(keyboard), "x");
     EXPECT_EQ(screen.graphicsMode(), pixels::GraphicsMode::kCells) << "chosen once";
     screen.RestoreMode();
+}
+
+// The queries go out as the terminal is taken and the run goes on meanwhile:
+// the answers are read when the first picture is to be drawn, and, when no
+// picture was drawn, before the terminal is given back, so that none reaches
+// the shell as typed text.
+TEST_F(PtyTest, TheAnswersAreReadAtTheFirstPictureOrBeforeTheTerminalGoesBack) {
+    {
+        device::TerminalDevice device(slave_, slave_, false);
+        TerminalScreen screen(device, cells::ColourMode::kTrueColour, {}, false);
+        keys::KeyDecoder decoder{device::TerminfoEntry("xterm-kitty")};
+        TerminalKeyboard keyboard(device, screen, decoder);
+        screen.EnterGraphicsMode();
+        EXPECT_NE(Output().find("\x1b[c"), std::string::npos) << "asked at once";
+        // Answered only now: a taking that waited for the answers would have given up on them.
+        Type("\x1b_Gi=31;OK\x1b\\\x1b[4;384;640t\x1b[?62;22c");
+        EXPECT_EQ(PollWoken(keyboard), "");
+        EXPECT_EQ(screen.graphicsMode(), pixels::GraphicsMode::kKitty);
+        EXPECT_NE(Output().find("a=T,f=24,o=z"), std::string::npos) << "the picture in the kitty protocol";
+        screen.RestoreMode();
+        Output();
+    }
+    {
+        device::TerminalDevice device(slave_, slave_, false);
+        TerminalScreen screen(device, cells::ColourMode::kTrueColour, {}, false);
+        screen.EnterGraphicsMode();
+        std::thread terminal([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));  // an answer on its way
+            Type("\x1b[?62;22c");
+        });
+        screen.RestoreMode();
+        terminal.join();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // for an echo to come back
+        // Left for the shell, the answer would be echoed as text now that the settings are back.
+        EXPECT_EQ(Output().find("62;22c"), std::string::npos) << "the answer was left for the shell";
+    }
 }
 
 }  // namespace

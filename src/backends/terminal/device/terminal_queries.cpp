@@ -158,11 +158,17 @@ void AnswerReader::Take(const std::string& answer) {
     }
 }
 
-void AskTerminal(TerminalDevice& device, AnswerReader& reader, std::string& keys, std::chrono::milliseconds patience) {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point giveUp = Clock::now() + patience;
+std::chrono::steady_clock::time_point SendQueries(TerminalDevice& device, AnswerReader& reader,
+                                                  std::chrono::milliseconds patience) {
+    const auto giveUp = std::chrono::steady_clock::now() + patience;
     device.Write(AbilityQueries());
     reader.Asked();
+    return giveUp;
+}
+
+void AwaitAnswers(TerminalDevice& device, AnswerReader& reader, std::string& keys,
+                  std::chrono::steady_clock::time_point giveUp) {
+    using Clock = std::chrono::steady_clock;
     while (!reader.abilities().answeredDeviceAttributes && !platform::host::process::StopSignals::Pending()) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(giveUp - Clock::now()).count();
         if (left <= 0) break;

@@ -40,7 +40,7 @@ public:
     void Feed(std::string_view bytes, std::string& keys);
     // Bytes held that could still begin an answer.
     bool HoldsPartial() const { return !held_.empty(); }
-    // The queries were sent (AskTerminal) and the last answer has not come.
+    // The queries were sent (SendQueries) and the last answer has not come.
     void Asked() { asked_ = true; }
     bool AwaitsAnswers() const { return asked_ && !abilities_.answeredDeviceAttributes; }
     // Held bytes that only an answer begins with (ESC [ ?, ESC _ G, ESC [ 4 ;),
@@ -59,10 +59,17 @@ private:
     TerminalAbilities abilities_;
 };
 
-// Sends the queries and reads the answers until the device attributes come,
-// a stop signal comes, or `patience` has passed. Keys typed meanwhile are
+// How long a terminal is given to answer, from the moment it was asked.
+inline constexpr std::chrono::milliseconds kAnswerPatience{200};
+
+// Sends the queries; the answers are read later (AwaitAnswers), so that the
+// run's set-up goes on while they travel. The moment the wait for them ends.
+std::chrono::steady_clock::time_point SendQueries(TerminalDevice& device, AnswerReader& reader,
+                                                  std::chrono::milliseconds patience = kAnswerPatience);
+// Reads the answers until the device attributes come, a stop signal comes, or
+// `giveUp` has passed (at once when it has). Keys typed meanwhile are
 // appended to `keys`, in order.
-void AskTerminal(TerminalDevice& device, AnswerReader& reader, std::string& keys,
-                 std::chrono::milliseconds patience = std::chrono::milliseconds(200));
+void AwaitAnswers(TerminalDevice& device, AnswerReader& reader, std::string& keys,
+                  std::chrono::steady_clock::time_point giveUp);
 
 }  // namespace noctivor::backends::terminal::device
