@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace noctivor::backends::terminal::cells {
 namespace {
@@ -93,30 +94,39 @@ private:
 };
 
 // The attributes of pixel line `y` as the average counts them: text shown as
-// characters counts as its background.
-void AveragedLine(const platform::pc::VgaScreen& screen, const bool* asCharacter, bool showsText, int y,
-                  std::array<std::uint8_t, kWidth>& line) {
+// characters counts as its background. The screen's own line where its text
+// row shows no character (most lines), else `copy` made so.
+const std::uint8_t* AveragedLine(const platform::pc::VgaScreen& screen, const bool* asCharacter,
+                                 const bool* rowHasCharacters, int y, std::array<std::uint8_t, kWidth>& copy) {
     using platform::pc::VgaScreen;
     const std::uint8_t* pixels = screen.pixels().data() + static_cast<std::size_t>(y * kWidth);
-    std::copy(pixels, pixels + kWidth, line.begin());
-    if (!showsText) return;
-    const bool* characters = asCharacter + static_cast<std::size_t>(y / VgaScreen::kCell * VgaScreen::kTextColumns);
+    const int row = y / VgaScreen::kCell;
+    if (!rowHasCharacters[row]) return pixels;
+    std::copy(pixels, pixels + kWidth, copy.begin());
+    const bool* characters = asCharacter + static_cast<std::size_t>(row * VgaScreen::kTextColumns);
     for (int column = 0; column < VgaScreen::kTextColumns; ++column) {
         if (!characters[column]) continue;
-        std::fill_n(line.begin() + column * VgaScreen::kCell, VgaScreen::kCell,
+        std::fill_n(copy.begin() + column * VgaScreen::kCell, VgaScreen::kCell,
                     std::uint8_t{VgaScreen::kTextBackground});
     }
+    return copy.data();
+}
+
+bool SameLine(const std::uint8_t* a, const std::uint8_t* b) {
+    return a == b || std::memcmp(a, b, static_cast<std::size_t>(kWidth)) == 0;
 }
 
 void PaintPicture(const platform::pc::VgaScreen& screen, const CellLayout& layout, ColourMode mode,
                   const std::array<Rgb, 256>& colours, std::vector<TerminalCell>& cells) {
     using platform::pc::VgaScreen;
     std::array<bool, VgaScreen::kTextRows * VgaScreen::kTextColumns> asCharacter{};
+    std::array<bool, VgaScreen::kTextRows> rowHasCharacters{};
     if (layout.showsText) {
         for (int row = 1; row <= VgaScreen::kTextRows; ++row) {
             for (int column = 1; column <= VgaScreen::kTextColumns; ++column) {
-                asCharacter[static_cast<std::size_t>((row - 1) * VgaScreen::kTextColumns + column - 1)] =
-                    ShownAsCharacter(screen.Cell(row, column));
+                const bool shown = ShownAsCharacter(screen.Cell(row, column));
+                asCharacter[static_cast<std::size_t>((row - 1) * VgaScreen::kTextColumns + column - 1)] = shown;
+                if (shown) rowHasCharacters[static_cast<std::size_t>(row - 1)] = true;
             }
         }
     }
@@ -128,7 +138,10 @@ void PaintPicture(const platform::pc::VgaScreen& screen, const CellLayout& layou
     // The frame's lines mostly repeat (the panel's are all alike once its text
     // counts as background): each line unlike the one before is looked up in
     // the colours once, and a run of like lines within a half row is added at once.
-    std::array<std::uint8_t, kWidth> line{}, next{};
+    // Two copies for lines with characters: the line being added and the next.
+    std::array<std::array<std::uint8_t, kWidth>, 2> copies{};
+    int lineCopy = 0;  // which copy `line` may be in
+    const std::uint8_t* line = nullptr;
     std::array<PackedSum, kWidth> lineColours{};
     bool lineKnown = false;
     std::array<PackedSum, kWidth> down;  // each pixel column of the half row, summed downwards
@@ -136,15 +149,18 @@ void PaintPicture(const platform::pc::VgaScreen& screen, const CellLayout& layou
         int yFirst, yLast;
         Span(half, 2 * layout.height, kHeight, yFirst, yLast);
         down.fill(0);
-        AveragedLine(screen, asCharacter.data(), layout.showsText, yFirst, next);
+        const std::uint8_t* next = AveragedLine(screen, asCharacter.data(), rowHasCharacters.data(), yFirst,
+                                                copies[static_cast<std::size_t>(1 - lineCopy)]);
         for (int y = yFirst; y < yLast;) {
             // `next` holds line y here.
-            const bool sameAsLast = lineKnown && next == line;
+            const bool sameAsLast = lineKnown && SameLine(next, line);
             line = next;
+            lineCopy = 1 - lineCopy;
             int run = 1;
             while (y + run < yLast) {
-                AveragedLine(screen, asCharacter.data(), layout.showsText, y + run, next);
-                if (next != line) break;
+                next = AveragedLine(screen, asCharacter.data(), rowHasCharacters.data(), y + run,
+                                    copies[static_cast<std::size_t>(1 - lineCopy)]);
+                if (!SameLine(next, line)) break;
                 ++run;
             }
             if (run == 1 && !sameAsLast) {
@@ -153,7 +169,7 @@ void PaintPicture(const platform::pc::VgaScreen& screen, const CellLayout& layou
                 lineKnown = false;
             } else {
                 if (!sameAsLast) {
-                    for (std::size_t x = 0; x < line.size(); ++x) lineColours[x] = packed[line[x]];
+                    for (std::size_t x = 0; x < lineColours.size(); ++x) lineColours[x] = packed[line[x]];
                     lineKnown = true;
                 }
                 for (std::size_t x = 0; x < down.size(); ++x) down[x] += PackedSum(run) * lineColours[x];
