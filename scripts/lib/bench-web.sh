@@ -3,7 +3,8 @@
 # (plain and gzip -9), navigation to the first painted frame in headless
 # Chromium against a blank page with one canvas (ratio of medians), and the
 # tab's CPU while a key is awaited.
-# Usage: scripts/bench.sh web   (NOCTIVOR_BENCH_RUNS, NOCTIVOR_BENCH_IDLE_SECONDS)
+# Usage: scripts/bench.sh web   (NOCTIVOR_BENCH_RUNS, NOCTIVOR_BENCH_IDLE_SECONDS,
+#   NOCTIVOR_BENCH_OTHER_SITE=DIR: another build of the page in the same rounds)
 : "${root:?the sourcing script sets root to the repository}"
 "$root/scripts/setup.sh" web
 site=$("$root/scripts/build-web.sh" | tail -n 1)

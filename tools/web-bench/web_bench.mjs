@@ -3,6 +3,8 @@
 // with one canvas (medians of many runs, interleaved), the time to the
 // dialogue's first painting when a file is chosen at once, and the CPU the tab
 // takes while a key is awaited. Run through scripts/bench.sh web.
+// NOCTIVOR_BENCH_OTHER_SITE=DIR measures another build of the page (an older
+// one, say) in the same rounds, interleaved, for a before and after.
 import fs from 'node:fs';
 import path from 'node:path';
 
@@ -89,15 +91,20 @@ const chooseWhenReady = (bytes) => {
 // chosen the moment it can take one (to its dialogue's first painting).
 const kMarks = ['noctivor-first-frame', 'noctivor-ready', 'noctivor-file-chosen', 'bench-canvas-put',
                 'noctivor-dialogue-frame'];
-const opened = [];
+const pages = [{ name: 'page', server: ours, opened: [], withFile: [] }];
+if (process.env.NOCTIVOR_BENCH_OTHER_SITE) {
+  const dir = process.env.NOCTIVOR_BENCH_OTHER_SITE;
+  pages.push({ name: `other page (${dir})`, server: await serveSite(dir), opened: [], withFile: [] });
+}
 const peerTimes = [];
-const withFile = [];
 for (let i = 0; i < runs; ++i) {
-  opened.push((await navigate(ours.origin, ['noctivor-first-frame']))['noctivor-first-frame']);
   peerTimes.push((await navigate(peerServer.origin, ['first-frame']))['first-frame']);
-  withFile.push(await navigate(ours.origin, kMarks, async (context) => {
-    await context.addInitScript(chooseWhenReady, Array.from(demoFile));
-  }));
+  for (const measured of pages) {
+    measured.opened.push((await navigate(measured.server.origin, ['noctivor-first-frame']))['noctivor-first-frame']);
+    measured.withFile.push(await navigate(measured.server.origin, kMarks, async (context) => {
+      await context.addInitScript(chooseWhenReady, Array.from(demoFile));
+    }));
+  }
 }
 
 // CPU of the renderer processes while the page sits at the key prompt.
@@ -130,22 +137,25 @@ const pageIdle = await idleCpu(ours.origin, async (page) => {
 const peerIdle = await idleCpu(peerServer.origin, async (page) => page.waitForSelector('body[data-ready]'));
 
 await browser.close();
-await ours.close();
+for (const measured of pages) await measured.server.close();
 await peerServer.close();
 
 const fmt = (ms) => ms.toFixed(1) + ' ms';
-const medianOf = (key) => median(withFile.map((times) => times[key]));
 const peer = median(peerTimes);
-console.log(`navigation to the first painted frame, median of ${runs}, interleaved: page ${fmt(median(opened))}, ` +
-            `blank canvas ${fmt(peer)}, ratio ${(median(opened) / peer).toFixed(2)}`);
-// Where the time to the dialogue's first painting goes: loading and compiling
-// the module, the file chosen, the run up to its first picture on the canvas,
-// then the frame that shows it.
-const dialogue = medianOf('noctivor-dialogue-frame');
-console.log(`with the file chosen when ready: first frame ${fmt(medianOf('noctivor-first-frame'))}, module ready ` +
-            `${fmt(medianOf('noctivor-ready'))}, file chosen ${fmt(medianOf('noctivor-file-chosen'))}, ` +
-            `picture on the canvas ${fmt(medianOf('bench-canvas-put'))}, dialogue's first painting ${fmt(dialogue)} ` +
-            `(ratio to the blank canvas ${(dialogue / peer).toFixed(2)})`);
+for (const measured of pages) {
+  const medianOf = (key) => median(measured.withFile.map((times) => times[key]));
+  const opened = median(measured.opened);
+  console.log(`${measured.name}: navigation to the first painted frame, median of ${runs}, interleaved: ` +
+              `${fmt(opened)}, blank canvas ${fmt(peer)}, ratio ${(opened / peer).toFixed(2)}`);
+  // Where the time to the dialogue's first painting goes: loading and compiling
+  // the module, the file chosen, the run up to its first picture on the canvas,
+  // then the frame that shows it.
+  const dialogue = medianOf('noctivor-dialogue-frame');
+  console.log(`${measured.name}, the file chosen when ready: first frame ${fmt(medianOf('noctivor-first-frame'))}, ` +
+              `module ready ${fmt(medianOf('noctivor-ready'))}, file chosen ${fmt(medianOf('noctivor-file-chosen'))}, ` +
+              `picture on the canvas ${fmt(medianOf('bench-canvas-put'))}, dialogue's first painting ${fmt(dialogue)} ` +
+              `(ratio to the blank canvas ${(dialogue / peer).toFixed(2)})`);
+}
 console.log(`idle at the key prompt for ${idleSeconds} s: renderer CPU ${pageIdle.rendererPercent.toFixed(2)} % of a core, ` +
             `main thread busy ${fmt(pageIdle.mainThreadMs)}; blank canvas page: ${peerIdle.rendererPercent.toFixed(2)} %, ` +
             `${fmt(peerIdle.mainThreadMs)}`);
