@@ -6,6 +6,8 @@
 #include "backends/terminal_module_loader.h"
 #include "backends/window_module_loader.h"
 #include "platform/dos/console_clock_random.h"
+#include "platform/host/process/run_signals.h"
+#include "platform/host/process/stop_signals.h"
 #include "platform/pc/vga_screen.h"
 #include "platform/services/failure_places.h"
 #include "platform/services/run_end.h"
@@ -96,6 +98,18 @@ std::unique_ptr<app::Backend> StartBackend(const app::settings::BackendSettings&
     // A kind asked for by name gives its own reason; after trying what the
     // surroundings offered, what each candidate lacked is said once instead.
     return MakeUnavailableBackend(settings, choice.named ? problem : app::StartProblem{}, windowReason);
+}
+
+std::optional<app::settings::FileAnswer> AskInWindowForPasswordFile(const app::settings::BackendSettings& settings,
+                                                                    const std::string& folder) {
+    // The chooser's wait ends on a stop signal, and a chooser that went away
+    // is no signal that ends the run.
+    platform::host::process::StopSignals::Install();
+    platform::host::process::IgnoreClosedPipes();
+    app::StartProblem problem;
+    const auto window = TryStartBackend(app::settings::DisplayKind::kWindow, settings, problem);
+    if (window == nullptr || !window->ShowsWindow()) return std::nullopt;
+    return window->AskForPasswordFile(folder);
 }
 
 }  // namespace noctivor::backends

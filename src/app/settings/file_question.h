@@ -1,7 +1,7 @@
 // Where the password file is, asked of the user of a window run when nothing
 // names drive C: and no DUSKVEIL.CFG is where noctivor looks, as a desktop
 // program asks: the decisions, each a pure function. The window asks
-// (backends/window/desktop/file_chooser); main.cpp goes on with the answer.
+// (backends/window/desktop/file_chooser); app/drive_question takes the answer.
 #pragma once
 
 #include <functional>

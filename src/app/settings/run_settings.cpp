@@ -6,6 +6,7 @@
 #include <pwd.h>
 #endif
 
+#include "app/settings/file_question.h"
 #include "app/settings/permutation_setting.h"
 #include "app/settings/remembered_drive.h"
 #include "app/settings/run_title.h"
@@ -72,45 +73,86 @@ std::string DefaultDriveC(const Environment& environment) {
 
 namespace {
 
+// Drive C: for PATH: a DUSKVEIL.CFG in any case stands for its folder, a
+// folder or a disk image is drive C:, a path that is not there a folder; any
+// other file is refused, why in `problem`.
+DriveSettings DriveAtPath(const std::string& path, std::string& problem) {
+    DriveSettings drive;
+    const std::string name = platform::host::files::NameOf(path);
+    struct stat info {};
+    if (platform::dos::SameDosName(name, "DUSKVEIL.CFG")) {
+        drive.driveC = platform::host::files::DirectoryOf(path);
+        drive.namedPasswordFile = name;
+    } else if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        drive.driveC = path;
+    } else if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+        // A disk image whose volume is drive C:; any other file is refused here.
+        if (const auto notAnImage = platform::dos::NotADiskImage(path)) {
+            problem = QuotedAlways(path) +
+                      " is neither a folder, a password file named DUSKVEIL.CFG nor a disk image (" + *notAnImage + ")";
+        } else {
+            drive.driveC = path;
+        }
+    } else if (platform::dos::AnythingAt(path)) {
+        problem = QuotedAlways(path) + " is neither a folder, a password file named DUSKVEIL.CFG nor a disk image";
+    } else {
+        drive.driveC = path;
+    }
+    return drive;
+}
+
 // Drive C:'s folder and the file PATH named; a PATH that names neither is
 // refused, why in `problem`.
 DriveSettings DriveFor(const CommandLine& line, const Environment& environment, const HomeDirectoryOf& homeOf,
                        std::string& problem) {
-    DriveSettings drive;
+    if (line.path) return DriveAtPath(*line.path, problem);
     std::optional<std::string> named = line.driveC;
     if (!named) {
         const std::optional<std::string> variable = environment.Get("NOCTIVOR_DRIVE_C");
         if (variable && !variable->empty()) named = variable;
     }
-    if (line.path) {
-        const std::string name = platform::host::files::NameOf(*line.path);
-        struct stat info {};
-        if (platform::dos::SameDosName(name, "DUSKVEIL.CFG")) {
-            drive.driveC = platform::host::files::DirectoryOf(*line.path);
-            drive.namedPasswordFile = name;
-        } else if (stat(line.path->c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-            drive.driveC = *line.path;
-        } else if (stat(line.path->c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-            // A disk image whose volume is drive C:; any other file is refused here.
-            if (const auto notAnImage = platform::dos::NotADiskImage(*line.path)) {
-                problem = QuotedAlways(*line.path) +
-                          " is neither a folder, a password file named DUSKVEIL.CFG nor a disk image (" + *notAnImage +
-                          ")";
-            } else {
-                drive.driveC = *line.path;
-            }
-        } else if (platform::dos::AnythingAt(*line.path)) {
-            problem =
-                QuotedAlways(*line.path) + " is neither a folder, a password file named DUSKVEIL.CFG nor a disk image";
-        } else {
-            drive.driveC = *line.path;
-        }
-    } else if (named) {
-        drive.driveC = ExpandTilde(*named, environment, homeOf);
-    } else {
-        drive.driveC = DefaultDriveC(environment);
-    }
+    DriveSettings drive;
+    drive.driveC = named ? ExpandTilde(*named, environment, homeOf) : DefaultDriveC(environment);
     return drive;
+}
+
+// A DUSKVEIL.CFG in `driveC`'s folder (any spelling), or `driveC` a disk image.
+bool HoldsPasswordFile(const std::string& driveC) {
+    const platform::dos::DriveMap drive(driveC);
+    if (drive.IsImage()) return true;
+    struct stat info {};
+    const auto path = drive.HostPath(store::kPasswordFileName);
+    return path && stat(path->c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Where nothing names drive C:, the folder remembered or the question
+// (DriveStepFor decides); `named` and `desktop` as the line and the
+// environment say.
+void LookForDriveC(RunSettings& settings, bool named, bool desktop) {
+    const std::vector<DisplayKind>& candidates = settings.backend.display.candidates;
+    const std::optional<std::string> remembered =
+        settings.rememberedDriveFile ? ReadRememberedDrive(*settings.rememberedDriveFile) : std::nullopt;
+    DriveLookup lookup;
+    lookup.named = named;
+    lookup.create = settings.create;
+    lookup.desktop = desktop;
+    lookup.windowFirst = !candidates.empty() && candidates.front() == DisplayKind::kWindow;
+    lookup.rememberedHasFile = remembered && HoldsPasswordFile(*remembered);
+    lookup.defaultHasFile = HoldsPasswordFile(settings.backend.drive.driveC);
+    switch (DriveStepFor(lookup)) {
+        case DriveStep::kAsGiven:
+            return;
+        case DriveStep::kRemembered:
+            UseDrive(settings, {*remembered, {}, DriveOrigin::kRemembered});
+            return;
+        case DriveStep::kAsk:
+            break;
+    }
+    // The chooser opens in the default folder where it is there, else at home.
+    const std::string& driveC = settings.backend.drive.driveC;
+    struct stat info {};
+    const bool folder = stat(driveC.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    settings.askForFileIn = folder ? driveC : (settings.home.empty() ? "/" : settings.home);
 }
 
 std::string RefusedLine(const std::string& problem) { return "noctivor: " + problem + "\nTry 'noctivor --help'."; }
@@ -121,6 +163,17 @@ void UseDrive(RunSettings& settings, DriveSettings drive) {
     BackendSettings& backend = settings.backend;
     backend.drive = std::move(drive);
     backend.window.title = backend.terminal.title = RunTitle(backend.drive, settings.home);
+}
+
+std::optional<DriveSettings> ChosenDrive(const std::string& chosen, std::string& refusal) {
+    std::string problem;
+    DriveSettings drive = DriveAtPath(chosen, problem);
+    if (!problem.empty()) {
+        refusal = RefusedLine(problem);
+        return std::nullopt;
+    }
+    drive.driveOrigin = DriveOrigin::kChosen;
+    return drive;
 }
 
 RunSettings SettingsOfThisProcess(const CommandLine& line) {
@@ -167,9 +220,7 @@ RunSettings SettingsForRun(const CommandLine& line, const Environment& environme
     }
     if (!backend.display.problem.empty()) refuse("noctivor: " + backend.display.problem);
 
-    settings.driveNamed = line.driveC || line.path || !environment.Get("NOCTIVOR_DRIVE_C").value_or("").empty();
     settings.home = environment.Get("HOME").value_or("");
-    settings.windowOnDesktop = WindowIsOnADesktop(environment);
     settings.rememberedDriveFile = RememberedDriveFile(environment);
     backend.headless.screenshotsFolder = environment.Get("NOCTIVOR_SCREENSHOTS").value_or("");
     backend.window.videoDrivers = settings.notes.videoDrivers;
@@ -189,6 +240,10 @@ RunSettings SettingsForRun(const CommandLine& line, const Environment& environme
         backend.terminal.graphics = *graphics;
     } else {
         refuse("noctivor: " + refusal);
+    }
+    if (settings.refusal.empty()) {
+        const bool named = line.driveC || line.path || !environment.Get("NOCTIVOR_DRIVE_C").value_or("").empty();
+        LookForDriveC(settings, named, WindowIsOnADesktop(environment));
     }
     return settings;
 }

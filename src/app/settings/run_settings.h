@@ -46,16 +46,24 @@ struct RunSettings {
     // The refused run asked for the window by name, and so may show the note
     // in a message box.
     bool refusalWindowNamed = false;
-    // What finding drive C: needs when nothing names it (app/settings/file_question).
-    bool driveNamed = false;                         // -C, NOCTIVOR_DRIVE_C or PATH named it
     std::string home;                                // HOME, "" when unset
-    bool windowOnDesktop = false;                    // the window's drivers reach a desktop, for a chooser to open on
     std::optional<std::string> rememberedDriveFile;  // where a chosen folder is remembered
+    // Nothing names drive C: and no DUSKVEIL.CFG is where noctivor looks: the
+    // window asks where it is before the run, its chooser opening in this
+    // folder (app/settings/file_question decides). Nothing when drive C: is
+    // settled, as given or as a chosen folder remembered.
+    std::optional<std::string> askForFileIn;
 };
 
 // Drive C: found otherwise (remembered, or chosen in the file chooser): the
 // backends' settings, titles and all, follow.
 void UseDrive(RunSettings& settings, DriveSettings drive);
+
+// Drive C: as the file chooser's answer makes it: the file chosen stands as
+// PATH would, its folder (or the disk image chosen) is drive C:. Nothing for
+// a file that is neither DUSKVEIL.CFG nor a disk image, `refusal` then the
+// whole note as printed.
+std::optional<DriveSettings> ChosenDrive(const std::string& chosen, std::string& refusal);
 
 // Why --create may not make a first password file at `passwordPath`: there
 // is one already (or a link in its place). Nothing when the name is free.
@@ -67,7 +75,9 @@ std::optional<std::string> FirstFileRefusalInImage(const std::string& image, con
 // DUSKVEIL.CFG in any case (there or not yet), which stands for its folder and
 // is the file used, or a disk image, or else drive C:'s folder; an existing
 // file that is neither is refused. A PATH that is not there is a folder, as
-// with -C.
+// with -C. Where nothing names drive C:, a window run on a desktop takes the
+// folder remembered from a choice before, where it holds the file, or else
+// asks (`askForFileIn`) unless the default folder holds it.
 RunSettings SettingsForRun(const CommandLine& line, const Environment& environment, const HomeDirectoryOf& homeOf);
 
 // The settings of this process: its command line over its environment and

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "app/settings/remembered_drive.h"
 #include "support/test_support.h"
 
 namespace noctivor::app::settings {
@@ -140,6 +141,114 @@ TEST(RunSettingsTest, APathIsTheFolderOrThePasswordFileInIt) {
         EXPECT_EQ(run.backend.drive.driveC, c.driveC) << c.path << ": PATH wins over the variable";
         EXPECT_EQ(run.backend.drive.namedPasswordFile, c.namedFile) << c.path;
     }
+}
+
+#ifndef _WIN32
+// The window's file chooser, and the folder remembered from it, are Linux's
+// alone so far.
+
+// Where nothing names drive C:, the settings decide once, at start, whether a
+// window run takes the remembered folder, goes on with the default one, or
+// asks where the file is and from which folder.
+TEST(RunSettingsTest, AWindowRunNamingNoDriveTakesTheRememberedFolderOrAsks) {
+    enum class Folder { kDefault, kRemembered, kNamed };
+    enum class AskIn { kNothing, kHome, kDefault };
+    struct Case {
+        const char* what;
+        bool remembered = false;       // drive-c remembers a folder holding DUSKVEIL.CFG
+        bool rememberedEmpty = false;  // ... a folder without it
+        bool defaultFolder = false;    // the default folder is there
+        bool defaultFile = false;      // ... and holds the file
+        const char* display = "window";
+        bool desktop = true;
+        bool named = false;
+        bool create = false;
+        Folder folder = Folder::kDefault;
+        AskIn askIn = AskIn::kNothing;
+    } cases[] = {
+        {"nothing anywhere", false, false, false, false, "window", true, false, false, Folder::kDefault, AskIn::kHome},
+        {"an empty default folder", false, false, true, false, "window", true, false, false, Folder::kDefault,
+         AskIn::kDefault},
+        {"the file in the default folder", false, false, true, true},
+        {"the remembered folder", true, false, true, true, "window", true, false, false, Folder::kRemembered},
+        {"a remembered folder without the file", false, true, false, false, "window", true, false, false,
+         Folder::kDefault, AskIn::kHome},
+        {"-C wins over the remembered folder", true, false, false, false, "window", true, true, false, Folder::kNamed},
+        {"--create never asks", true, false, false, false, "window", true, false, true},
+        {"a headless run never asks", true, false, false, false, "headless"},
+        {"nor a window without a desktop", true, false, false, false, "window", false},
+    };
+    for (const Case& c : cases) {
+        testing::TempDir home;
+        const std::string defaultFolder = home.File(".local/share/noctivor");
+        const std::string rememberedFolder = home.File("dos/c");
+        std::filesystem::create_directories(rememberedFolder);
+        if (c.remembered) testing::WriteFileBytes(rememberedFolder + "/DUSKVEIL.CFG", "");
+        if (c.remembered || c.rememberedEmpty) {
+            ASSERT_TRUE(RememberDrive(home.File(".config/noctivor/drive-c"), rememberedFolder));
+        }
+        if (c.defaultFolder) std::filesystem::create_directories(defaultFolder);
+        if (c.defaultFile) testing::WriteFileBytes(defaultFolder + "/DUSKVEIL.CFG", "");
+        std::map<std::string, std::string> variables{{"HOME", home.path().string()}};
+        if (c.desktop) variables["DISPLAY"] = ":9";
+        CommandLine line;
+        line.display = c.display;
+        line.create = c.create;
+        if (c.named) line.driveC = home.File("named");
+        const RunSettings run = SettingsForRun(line, WithVariables(variables), FakeHome);
+        ASSERT_EQ(run.refusal, "") << c.what;
+        const DriveSettings& drive = run.backend.drive;
+        switch (c.folder) {
+            case Folder::kDefault:
+                EXPECT_EQ(drive.driveC, defaultFolder) << c.what;
+                break;
+            case Folder::kRemembered:
+                EXPECT_EQ(drive.driveC, rememberedFolder) << c.what;
+                break;
+            case Folder::kNamed:
+                EXPECT_EQ(drive.driveC, home.File("named")) << c.what;
+                break;
+        }
+        const bool remembered = c.folder == Folder::kRemembered;
+        EXPECT_EQ(drive.driveOrigin, remembered ? DriveOrigin::kRemembered : DriveOrigin::kGiven) << c.what;
+        // The titles the backends are handed follow the folder taken.
+        EXPECT_EQ(run.backend.window.title.find("(remembered)") != std::string::npos, remembered) << c.what;
+        EXPECT_EQ(run.backend.terminal.title, run.backend.window.title) << c.what;
+        switch (c.askIn) {
+            case AskIn::kNothing:
+                EXPECT_EQ(run.askForFileIn, std::nullopt) << c.what;
+                break;
+            case AskIn::kHome:
+                EXPECT_EQ(run.askForFileIn, home.path().string()) << c.what;
+                break;
+            case AskIn::kDefault:
+                EXPECT_EQ(run.askForFileIn, defaultFolder) << c.what;
+                break;
+        }
+    }
+}
+#endif
+
+// The file chooser's answer is drive C: as PATH would make it, said to be
+// chosen; a file that is neither the password file nor a disk image is
+// refused in the words PATH's refusal has.
+TEST(RunSettingsTest, TheFileChosenMakesDriveCAsPathWould) {
+    testing::TempDir drive;
+    const std::string folder = drive.path().string();
+    testing::WriteFileBytes(drive.File("DuskVeil.Cfg"), "");
+    testing::WriteFileBytes(drive.File("notes.txt"), "");
+    std::string refusal;
+    const auto chosen = ChosenDrive(drive.File("DuskVeil.Cfg"), refusal);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->driveC, folder);
+    EXPECT_EQ(chosen->namedPasswordFile, "DuskVeil.Cfg");
+    EXPECT_EQ(chosen->driveOrigin, DriveOrigin::kChosen);
+    EXPECT_EQ(refusal, "");
+
+    EXPECT_EQ(ChosenDrive(drive.File("notes.txt"), refusal), std::nullopt);
+    CommandLine line;
+    line.path = drive.File("notes.txt");
+    EXPECT_EQ(refusal, SettingsForRun(line, {}, FakeHome).refusal);
 }
 
 // Each bad value is refused while the settings are read, whichever display
