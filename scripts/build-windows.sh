@@ -20,6 +20,8 @@ imports=$(x86_64-w64-mingw32-objdump -p "$program" | sed -n 's/^\s*DLL Name: //p
 for dll in $imports; do
   case ${dll,,} in
     kernel32.dll | user32.dll | advapi32.dll | msvcrt.dll | shell32.dll | ole32.dll | gdi32.dll) ;;
+    # SDL2 and the file dialog of the window.
+    comdlg32.dll | imm32.dll | oleaut32.dll | version.dll | winmm.dll | setupapi.dll) ;;
     *) echo "build-windows: noctivor.exe imports $dll, which Windows does not ship" >&2; exit 1 ;;
   esac
 done

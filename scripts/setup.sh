@@ -9,10 +9,12 @@
 #   web: what the web page needs to build (Emscripten, terser) and to be tested in a
 #   real browser (Chromium, faketime for the native program's frozen clock).
 #   windows: the MinGW-w64 cross compiler and zlib for it, dpkg-dev to unpack
-#   Debian's sources of libpng for it, GoogleTest's sources, Wine to run the
+#   Debian's sources of libpng and SDL2 for it, GoogleTest's sources, Wine to run the
 #   result and its tests, and faketime to run it and the Linux program (to
 #   compare with; its packages are build's) on one clock, tmux for the panes
-#   that hold Wine's console. windows-package: NSIS, for the installer,
+#   that hold Wine's console; Xvfb, xdotool, ImageMagick, setxkbmap and
+#   xwininfo for its window (Wine's prefix is booted with a display).
+#   windows-package: NSIS, for the installer,
 #   icoutils for its icon, and Xvfb to check it on (Wine tells Explorer of
 #   its file types).
 set -euo pipefail
@@ -43,7 +45,7 @@ package_packages=(build-essential debhelper dpkg-dev fakeroot lintian man-db des
 web_packages=(cmake make emscripten terser chromium faketime)
 windows_package_packages=(nsis icoutils xvfb)
 windows_packages=(cmake make pkg-config dpkg-dev g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 faketime
-  libgtest-dev tmux)
+  libgtest-dev tmux xvfb xdotool imagemagick x11-xkb-utils x11-utils)
 
 case ${1:-build} in
   build) wanted=("${build_packages[@]}") ;;

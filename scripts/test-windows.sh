@@ -5,8 +5,9 @@
 # Linux program (the demo preset) for the same keys on the same clock: the
 # same password file bytes, screenshots, fatal report and exit status; the
 # Windows ways to name drive C:; Ctrl+C; then the terminal display in Wine's
-# console in tmux panes (tests/runs/windows/console_tmux_test.sh). Installs
-# what is missing first. Exits 0 when everything passed.
+# console in tmux panes (tests/runs/windows/console_tmux_test.sh) and the
+# window on a virtual X server (tests/runs/windows/window_wine_xvfb_test.sh).
+# Installs what is missing first. Exits 0 when everything passed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" windows
@@ -262,6 +263,18 @@ else
   cat "$work/console.log"
   fail "the terminal display under Wine"
 fi
+
+# The window, on a virtual X server of its own: Wine's desktop process takes
+# the display of the first program its server starts, so the server starts
+# again for it.
+echo "test-windows: the window under Wine, typed at on a virtual X server"
+stop_wine
+if bash "$root/tests/runs/windows/window_wine_xvfb_test.sh" "$windows" "$linux" >"$work/window.log" 2>&1; then
+  pass
+else
+  fail "the window: $(cat "$work/window.log")"
+fi
+grep -v '^PASS$' "$work/window.log" || true
 
 echo "test-windows: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

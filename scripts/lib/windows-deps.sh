@@ -46,8 +46,15 @@ windows_deps_source() {
   find "$folder" -mindepth 1 -maxdepth 1 -type d | head -n 1
 }
 
-# libpng, static, against Debian's MinGW zlib.
+# libpng, static, against Debian's MinGW zlib; SDL2, static, with only what
+# the window uses (video, events, timers, threads): no sound, joysticks,
+# sensors or GPU renderers, so no DLL beyond Windows' own is asked for.
 windows_deps_build() {
+  windows_deps_build_png
+  windows_deps_build_sdl2
+}
+
+windows_deps_build_png() {
   [ -f "$NOCTIVOR_WINDOWS_DEPS/lib/libpng16.a" ] && return 0
   local source
   source=$(windows_deps_source libpng1.6)
@@ -56,4 +63,18 @@ windows_deps_build() {
     -DCMAKE_INSTALL_PREFIX="$NOCTIVOR_WINDOWS_DEPS" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
     -DPNG_EXECUTABLES=OFF -DSKIP_INSTALL_PROGRAMS=ON >/dev/null
   cmake --build "$windows_deps_work/build/libpng" --target install >/dev/null
+}
+
+windows_deps_build_sdl2() {
+  [ -f "$NOCTIVOR_WINDOWS_DEPS/lib/libSDL2.a" ] && return 0
+  local source
+  source=$(windows_deps_source libsdl2)
+  cmake -S "$source" -B "$windows_deps_work/build/sdl2" -G "Unix Makefiles" \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$NOCTIVOR_WINDOWS_DEPS" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
+    -DSDL2_DISABLE_SDL2MAIN=ON -DSDL2_DISABLE_UNINSTALL=ON -DSDL_CCACHE=OFF \
+    -DSDL_AUDIO=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF \
+    -DSDL_RENDER=OFF -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF -DSDL_VULKAN=OFF -DSDL_DIRECTX=OFF -DSDL_XINPUT=OFF \
+    -DSDL_WASAPI=OFF -DSDL_RENDER_D3D=OFF >/dev/null
+  cmake --build "$windows_deps_work/build/sdl2" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-6}" --target install >/dev/null
 }

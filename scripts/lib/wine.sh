@@ -1,6 +1,7 @@
 # shellcheck shell=bash
 # Sourced by the Windows scripts: Wine, in a prefix of the build tree's own.
-#   start_wine   makes the prefix on first use, keeps one Wine server running
+#   start_wine   makes the prefix on first use (booted with an X display),
+#                keeps one Wine server running
 #                for the caller's whole run (so no program pays Wine's start),
 #                and starts the services a program's first start brings up
 #   stop_wine    ends that server and every Wine process of the prefix
@@ -16,11 +17,31 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
 start_wine() {
   mkdir -p "$WINEPREFIX"
+  [ -f "$WINEPREFIX/system.reg" ] || wine_boot_prefix || return 1
   wineserver -p >"$work/wineserver.log" 2>&1
-  if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    wineboot -i >"$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log" >&2; return 1; }
-  fi
   wine cmd /c exit >"$work/wine-warm-up.log" 2>&1
+}
+
+# A prefix first booted without an X display can never open a window
+# afterwards, so its first boot gets one: the caller's, or a virtual X server
+# of its own for the boot alone.
+wine_boot_prefix() {
+  local display=${DISPLAY:-} xvfb=""
+  if [ -z "$display" ]; then
+    rm -f "$work/boot-display"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/boot-display" >/dev/null 2>&1 &
+    xvfb=$!
+    for _ in $(seq 100); do [ -s "$work/boot-display" ] && break; sleep 0.05; done
+    display=":$(head -1 "$work/boot-display")"
+  fi
+  local status=0
+  DISPLAY=$display wineserver -p >"$work/wineserver.log" 2>&1
+  DISPLAY=$display wineboot -i >"$work/wineboot.log" 2>&1 || status=$?
+  # The boot's own Wine processes end before its server does.
+  wineserver -k >/dev/null 2>&1 || true
+  wineserver -w >/dev/null 2>&1 || true
+  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null || true; fi
+  [ "$status" -eq 0 ] || { cat "$work/wineboot.log" >&2; return 1; }
 }
 
 stop_wine() {

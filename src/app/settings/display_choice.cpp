@@ -20,6 +20,7 @@ constexpr NamedKind kNamedKinds[] = {
 };
 
 std::string WhyNoWindow(const Environment& environment) {
+    if (environment.windowsDesktop) return "no window could be opened on the Windows desktop";
     const std::string x11 = environment.Get("DISPLAY").value_or("");
     const std::string wayland = environment.Get("WAYLAND_DISPLAY").value_or("");
     if (x11.empty() && wayland.empty()) return "no display server is named (DISPLAY and WAYLAND_DISPLAY are unset)";
@@ -80,8 +81,8 @@ DisplayChoice ChooseDisplay(const std::optional<std::string>& option, const Envi
     choice.whyNoWindow = WhyNoWindow(environment);
     choice.whyNoTerminal = WhyNoTerminal(environment, choice.named);
     if (choice.named) return choice;
-    const bool hasDisplayServer =
-        !environment.Get("DISPLAY").value_or("").empty() || !environment.Get("WAYLAND_DISPLAY").value_or("").empty();
+    const bool hasDisplayServer = environment.windowsDesktop || !environment.Get("DISPLAY").value_or("").empty() ||
+                                  !environment.Get("WAYLAND_DISPLAY").value_or("").empty();
     if (hasDisplayServer) choice.candidates.push_back(DisplayKind::kWindow);
     if (environment.stdinIsTerminal && environment.stdoutIsTerminal) {
         choice.candidates.push_back(DisplayKind::kTerminal);
@@ -94,6 +95,8 @@ DisplayChoice ChooseDisplay(const std::optional<std::string>& option, const Envi
 
 std::string WindowVideoDrivers(const Environment& environment) {
     if (const auto forced = environment.Get("NOCTIVOR_SDL_VIDEODRIVER")) return *forced;
+    // Only Windows' own: X11 variables that Wine passes on name nothing there.
+    if (environment.windowsDesktop) return "windows";
     const bool x11 = !environment.Get("DISPLAY").value_or("").empty();
     const bool wayland = !environment.Get("WAYLAND_DISPLAY").value_or("").empty();
     // Without a name, Wayland's library looks for its default socket in
@@ -115,7 +118,7 @@ bool DriversReachADesktop(const std::string& drivers) {
         const std::size_t comma = drivers.find(',', start);
         const std::string driver =
             drivers.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        if (driver == "x11" || driver == "wayland") return true;
+        if (driver == "x11" || driver == "wayland" || driver == "windows") return true;
         if (comma == std::string::npos) break;
         start = comma + 1;
     }

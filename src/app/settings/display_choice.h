@@ -36,20 +36,21 @@ struct DisplayChoice {
 
 // `option` (--display, already checked) wins over NOCTIVOR_DISPLAY.
 // headless|window|terminal names one; unset or "auto" tries the window where
-// a display server is named, then the terminal where standard input and
-// output are a terminal.
+// a display server is named or on a Windows desktop, then the terminal where
+// standard input and output are a terminal.
 DisplayChoice ChooseDisplay(const std::optional<std::string>& option, const Environment& environment);
 
 // The SDL video drivers worth trying for the window, "" for none: only those
 // whose display server is named, so that no other prints its own complaints
-// ("XDG_RUNTIME_DIR is invalid ..."). NOCTIVOR_SDL_VIDEODRIVER replaces them.
+// ("XDG_RUNTIME_DIR is invalid ..."); on a Windows desktop, SDL's windows
+// driver alone. NOCTIVOR_SDL_VIDEODRIVER replaces them.
 std::string WindowVideoDrivers(const Environment& environment);
 
-// The window's drivers include a display server's (x11, wayland), so that a
+// The window's drivers include a display server's (x11, wayland, windows), so that a
 // message box or a file chooser has a desktop to open on; SDL's dummy and
 // offscreen drivers (the tests') have none.
 bool WindowIsOnADesktop(const Environment& environment);
-// Whether a comma-separated list of SDL video drivers names x11 or wayland.
+// Whether a comma-separated list of SDL video drivers names x11, wayland or windows.
 bool DriversReachADesktop(const std::string& drivers);
 
 // Why no display of the choice could be had, in words for a person: what

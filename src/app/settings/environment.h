@@ -13,6 +13,9 @@ struct Environment {
     bool stdinIsTerminal = false;
     bool stdoutIsTerminal = false;
     bool stderrIsTerminal = false;
+    // Windows: the run's window station is an interactive desktop (a
+    // service's is not), where the window opens through SDL's own driver.
+    bool windowsDesktop = false;
 
     std::optional<std::string> Get(const std::string& name) const {
         const auto it = variables.find(name);

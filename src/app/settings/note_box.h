@@ -26,7 +26,7 @@ struct NoteBoxCase {
 
 // True for a save, a failure, five wrong keys or a refused option in such a
 // run, when standard error is not a terminal and the window's drivers include
-// a display server's (x11, wayland) for the box to open on.
+// a display server's (x11, wayland, windows) for the box to open on.
 bool ShowsNoteInMessageBox(const NoteBoxCase& run, const NoteSettings& settings);
 
 // How the box presents its note: a save informs, five wrong keys warn, the rest are errors.

@@ -55,8 +55,8 @@ std::optional<std::string> RememberedDriveOf(const std::string& text) {
 std::string RememberedDriveText(const std::string& folder) { return folder + "\n"; }
 
 #ifdef _WIN32
-// Only the window asks for the file and remembers its folder, and the Windows
-// build has no window yet.
+// The Windows window asks with Windows' Open dialog; the folder chosen is
+// not kept there yet.
 std::optional<std::string> ReadRememberedDrive(const std::string&) { return std::nullopt; }
 
 bool RememberDrive(const std::string&, const std::string&) { return false; }

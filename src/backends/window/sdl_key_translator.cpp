@@ -183,7 +183,9 @@ void SdlKeyTranslator::Discard() {
 SdlKeyTranslator::Meaning SdlKeyTranslator::TranslateNew(const SDL_Event& event) {
     Meaning meaning;
     if (event.type == SDL_KEYDOWN) {
-        const SDL_Keysym& keysym = event.key.keysym;
+        SDL_Keysym keysym = event.key.keysym;
+        if (altGrHoldsLeftCtrl_ && (keysym.mod & KMOD_RALT) != 0)
+            keysym.mod = static_cast<Uint16>(keysym.mod & ~KMOD_LCTRL);
         const bool ctrl = (keysym.mod & KMOD_CTRL) != 0;
         const bool alt = (keysym.mod & KMOD_ALT) != 0;
         // The right Alt alone may be AltGr, whose text is the layout's character.

@@ -12,6 +12,11 @@ namespace noctivor::backends::window {
 
 class SdlKeyTranslator {
 public:
+    // `altGrHoldsLeftCtrl`: the system presses the left Ctrl with AltGr, as
+    // Windows does, so the left Ctrl and the right Alt together are AltGr
+    // alone.
+    explicit SdlKeyTranslator(bool altGrHoldsLeftCtrl = false) : altGrHoldsLeftCtrl_(altGrHoldsLeftCtrl) {}
+
     struct Meaning {
         std::vector<ByteString> keys;   // in the order they were typed; often none
         bool toggleFullscreen = false;  // Alt+Enter: the window's own key, never the program's
@@ -37,6 +42,7 @@ public:
 private:
     Meaning TranslateNew(const SDL_Event& event);
 
+    bool altGrHoldsLeftCtrl_ = false;
     bool textBlocked_ = false;
     std::optional<ByteString> heldKey_;  // the key a press gives if no text follows it
     char heldCharacter_ = 0;             // the key's own letter or digit: as text, the Alt key after all

@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 
+#ifndef _WIN32
 #include "backends/window/x11_errors.h"
+#endif
 
 namespace noctivor::backends::window {
 
@@ -19,7 +21,9 @@ bool SdlVideo::Start(const std::string& drivers, std::string& problem) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // A password tool for a screen saver has no business keeping it away.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+#ifndef _WIN32
     KeepXErrorsFromEndingTheRun();
+#endif
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         problem = SDL_GetError();
         SDL_Quit();

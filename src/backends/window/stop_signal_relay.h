@@ -26,7 +26,11 @@ public:
 private:
     void Watch();
 
-    int quit_[2] = {-1, -1};
+#ifdef _WIN32
+    void* quit_ = nullptr;  // an event (a HANDLE) that ends the thread's wait
+#else
+    int quit_[2] = {-1, -1};  // a pipe whose write end ends the thread's wait
+#endif
     std::thread thread_;
 };
 

@@ -31,7 +31,11 @@ private:
     void HandleUntilKey();
 
     WindowPresenter& presenter_;
+#ifdef _WIN32
+    SdlKeyTranslator translator_{true};  // Windows presses the left Ctrl with AltGr
+#else
     SdlKeyTranslator translator_;
+#endif
     std::deque<ByteString> keys_;
     bool woken_ = false;  // a wake-up event came since the wait began
 };

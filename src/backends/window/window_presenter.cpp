@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
+#ifndef _WIN32
 #include "backends/window/x11_window_name.h"
+#endif
 
 namespace noctivor::backends::window {
 
@@ -70,7 +72,9 @@ bool WindowPresenter::Open(std::string& problem) {
         problem = SDL_GetError();
         return false;
     }
-    NameX11Window(window_, title_);
+#ifndef _WIN32
+    NameX11Window(window_, title_);  // Windows takes SDL's UTF-8 title as it is
+#endif
     SDL_SetWindowMinimumSize(window_, 320, 240);
     stale_ = true;
     return true;

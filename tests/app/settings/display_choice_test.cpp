@@ -13,6 +13,13 @@ Environment Make(std::map<std::string, std::string> variables, bool terminal = f
     return environment;
 }
 
+// A run on a Windows desktop; Wine passes on the X11 variables of its own server.
+Environment OnWindowsDesktop(std::map<std::string, std::string> variables, bool terminal = false) {
+    Environment environment = Make(std::move(variables), terminal);
+    environment.windowsDesktop = true;
+    return environment;
+}
+
 TEST(DisplayChoiceTest, TriesOnlyWhatTheSurroundingsOffer) {
     using Kinds = std::vector<DisplayKind>;
     struct Case {
@@ -46,6 +53,12 @@ TEST(DisplayChoiceTest, TriesOnlyWhatTheSurroundingsOffer) {
          Make({{"NOCTIVOR_DISPLAY", "headless"}, {"DISPLAY", ":0"}}),
          {DisplayKind::kWindow},
          false},
+        {"a Windows desktop and a console",
+         {},
+         OnWindowsDesktop({}, true),
+         {DisplayKind::kWindow, DisplayKind::kTerminal},
+         false},
+        {"a Windows desktop alone (started from Explorer)", {}, OnWindowsDesktop({}), {DisplayKind::kWindow}, false},
         {"the option over a variable that would be refused",
          "headless",
          Make({{"NOCTIVOR_DISPLAY", "tv"}}),
@@ -76,6 +89,12 @@ TEST(DisplayChoiceTest, TheWindowTriesOnlyTheDisplayServersNamed) {
         {{{"NOCTIVOR_SDL_VIDEODRIVER", "dummy"}}, "dummy"},
     };
     for (const Case& c : cases) EXPECT_EQ(WindowVideoDrivers(Make(c.variables)), c.drivers);
+    // On a Windows desktop only Windows' own driver, whatever X11 server Wine names.
+    EXPECT_EQ(WindowVideoDrivers(OnWindowsDesktop({})), "windows");
+    EXPECT_EQ(WindowVideoDrivers(OnWindowsDesktop({{"DISPLAY", ":0"}, {"WAYLAND_DISPLAY", "w-0"}})), "windows");
+    EXPECT_EQ(WindowVideoDrivers(OnWindowsDesktop({{"NOCTIVOR_SDL_VIDEODRIVER", "dummy"}})), "dummy");
+    EXPECT_TRUE(WindowIsOnADesktop(OnWindowsDesktop({})));
+    EXPECT_FALSE(WindowIsOnADesktop(OnWindowsDesktop({{"NOCTIVOR_SDL_VIDEODRIVER", "dummy"}})));
 }
 
 TEST(DisplayChoiceTest, SaysWhyNoDisplayCouldBeHad) {
@@ -98,6 +117,8 @@ TEST(DisplayChoiceTest, SaysWhyNoDisplayCouldBeHad) {
         {Make({{"NOCTIVOR_DISPLAY", "terminal"}}), "TERM is unset"},
         {Make({{"NOCTIVOR_DISPLAY", "terminal"}, {"TERM", "xterm"}}),
          "there is no terminal on standard input and output, and no controlling terminal"},
+        {OnWindowsDesktop({{"NOCTIVOR_DISPLAY", "window"}, {"DISPLAY", ":0"}}),
+         "no window could be opened on the Windows desktop"},
     };
     for (const Case& c : cases) EXPECT_EQ(WhyNoDisplay(ChooseDisplay({}, c.environment)), c.why);
     // Named by the option, over a variable that names another.

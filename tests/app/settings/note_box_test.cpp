@@ -17,6 +17,7 @@ struct BoxCase {
     bool stderrIsTerminal;
     std::map<std::string, std::string> variables;
     bool shown;
+    bool windowsDesktop = false;
 };
 void PrintTo(const BoxCase& c, std::ostream* out) { *out << c.what; }
 
@@ -28,6 +29,7 @@ TEST_P(NoteBoxTest, OnlyForAWindowRunWhoseStandardErrorIsNotATerminal) {
     const BoxCase& c = GetParam();
     Environment environment;
     environment.variables = c.variables;
+    environment.windowsDesktop = c.windowsDesktop;
     EXPECT_EQ(ShowsNoteInMessageBox(c.run, {c.stderrIsTerminal, WindowVideoDrivers(environment)}), c.shown);
 }
 
@@ -58,6 +60,13 @@ INSTANTIATE_TEST_SUITE_P(
                 false,
                 {{"DISPLAY", ":0"}, {"NOCTIVOR_SDL_VIDEODRIVER", "dummy"}},
                 false},
+        BoxCase{"on a Windows desktop", {ExitStatus::kSaved, true, false}, false, {}, true, true},
+        BoxCase{"on a Windows desktop, SDL's dummy driver",
+                {ExitStatus::kSaved, true, false},
+                false,
+                {{"NOCTIVOR_SDL_VIDEODRIVER", "dummy"}},
+                false,
+                true},
         BoxCase{"a driver whose name only contains x11",
                 {ExitStatus::kFatal, true, false},
                 false,

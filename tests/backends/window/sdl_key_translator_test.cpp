@@ -222,6 +222,44 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{"AltAloneTypesNothing", {KeyDownEvent(SDLK_LALT, KMOD_LALT), KeyUpEvent(SDLK_LALT)}, {}}),
     [](const ::testing::TestParamInfo<SequenceCase>& param) { return std::string(param.param.name); });
 
+// Windows presses the left Ctrl itself with AltGr: the keys of a German
+// keyboard come with both held, and still type the layout's characters.
+TEST(KeyTextTest, WhereAltGrHoldsTheLeftCtrlThePairIsAltGr) {
+    constexpr Uint16 kAltGr = KMOD_LCTRL | KMOD_RALT;
+    const struct {
+        const char* name;
+        std::vector<SDL_Event> events;
+        Keys onWindows;  // the pair taken as AltGr
+        Keys elsewhere;  // the pair taken as Ctrl and Alt
+    } cases[] = {
+        {"German AltGr+Q",
+         {KeyDownEvent(SDLK_LCTRL, KMOD_LCTRL), KeyDownEvent(SDLK_RALT, kAltGr), KeyDownEvent(SDLK_q, kAltGr),
+          TextEvent("@")},
+         {"@"},
+         {Ext(16)}},
+        {"French AltGr+0", {KeyDownEvent(SDLK_0, kAltGr), TextEvent("@")}, {"@"}, {Ext(129)}},
+        // A US layout's right Alt gives the letter itself: Alt+Q either way.
+        {"US right Alt+Q", {KeyDownEvent(SDLK_q, kAltGr), TextEvent("q")}, {Ext(16)}, {Ext(16)}},
+        // The right Ctrl is no part of AltGr: Ctrl and Alt, which the BIOS reads as Alt.
+        {"right Ctrl and right Alt",
+         {KeyDownEvent(SDLK_q, KMOD_RCTRL | KMOD_RALT), TextEvent("@")},
+         {Ext(16)},
+         {Ext(16)}},
+        // The left Ctrl alone is Ctrl as before.
+        {"Ctrl+A", {KeyDownEvent(SDLK_a, KMOD_LCTRL), TextEvent("a")}, {CharOf(1)}, {CharOf(1)}},
+    };
+    for (const auto& c : cases) {
+        SdlKeyTranslator windows(true);
+        SdlKeyTranslator other;
+        EXPECT_EQ(Typed(windows, c.events), c.onWindows) << c.name;
+        EXPECT_EQ(Typed(other, c.events), c.elsewhere) << c.name;
+    }
+    // AltGr with F9 is no host key there; the left Ctrl with F9 still is.
+    SdlKeyTranslator windows(true);
+    EXPECT_FALSE(windows.Translate(KeyDownEvent(SDLK_F9, kAltGr)).hostKey);
+    EXPECT_TRUE(windows.Translate(KeyDownEvent(SDLK_F9, KMOD_LCTRL)).hostKey);
+}
+
 TEST(KeyTextTest, DiscardForgetsAHeldPressAndAnAltCode) {
     SdlKeyTranslator translator;
     translator.Translate(KeyDownEvent(SDLK_q, KMOD_RALT));

@@ -16,6 +16,12 @@ public:
     // A descriptor that becomes readable when a stop signal has arrived, or
     // when another handler called Wake(), for poll(2).
     static int WakeDescriptor();
+#ifdef _WIN32
+    // Windows has no descriptor to poll: the event (a HANDLE) that is
+    // signalled as the wake descriptor becomes readable, for
+    // WaitForMultipleObjects; nullptr before Install().
+    static void* WakeEvent();
+#endif
     static bool Pending();
     // Ends the run (kInterrupted) when a stop signal has arrived.
     static void EndRunIfPending();

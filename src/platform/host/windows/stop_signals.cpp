@@ -75,6 +75,8 @@ void StopSignals::DrainWake() {
     if (g_event != nullptr && !Pending()) ResetEvent(g_event);
 }
 
+void* StopSignals::WakeEvent() { return g_event; }
+
 }  // namespace noctivor::platform::host::process
 
 // The Windows host's own waits, of either concern, share the event.
