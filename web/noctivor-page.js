@@ -523,11 +523,13 @@
   startAgain.addEventListener('click', () => { if (source) run(); });
   permutationField.addEventListener('change', () => { if (module) checkPermutationText(); });
 
-  // Offline after the first visit, and installable.
+  // Offline after the first visit, and installable. The first visit's
+  // caching of every file waits until the page is idle, so that it does not
+  // race the program's start.
   if ('serviceWorker' in navigator && location.protocol !== 'file:') {
-    window.addEventListener('load', () => {
+    window.addEventListener('load', () => (window.requestIdleCallback || setTimeout)(() => {
       navigator.serviceWorker.register('service-worker.js').catch(() => {});
-    });
+    }));
   }
 
   function startModule() {
