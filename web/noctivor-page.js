@@ -60,13 +60,10 @@
   window.addEventListener('resize', fitScreen);
   fitScreen();
 
-  // The program's WebAssembly (preloaded) is compiled while it arrives, on the
-  // browser's own threads, as the page paints its first frame: the module
-  // below only instantiates it. A server that gives it another type than
-  // application/wasm gets it compiled from the whole file instead.
+  // The program's WebAssembly (preloaded), compiled from the first frame on
+  // (below); the module only instantiates it.
   const kWasm = 'noctivor_web.wasm';
-  const compiled = WebAssembly.compileStreaming(fetch(kWasm, { credentials: 'same-origin' }))
-    .catch(() => fetch(kWasm).then((response) => response.arrayBuffer()).then((bytes) => WebAssembly.compile(bytes)));
+  let compiled = null;
 
   let module = null;
   let running = null;  // the promise of the run going on
@@ -559,10 +556,15 @@
     setStatus('The program could not be loaded (' + error + '). Serve this directory over HTTP.');
   }
 
-  // The program's script (fetched already) is taken at the first frame: added
-  // as that frame begins, it runs once the frame is painted, so that the
-  // screen and the choices show first.
+  // The program's script and its WebAssembly (fetched already) are taken at
+  // the first frame: started as that frame begins, their work on the page's
+  // thread comes once the frame is painted, so that the screen and the
+  // choices show first. The WebAssembly is compiled on the browser's own
+  // threads meanwhile, as the response streams; a server that gives it
+  // another type than application/wasm gets it compiled from the whole file.
   requestAnimationFrame(() => {
+    compiled = WebAssembly.compileStreaming(fetch(kWasm, { credentials: 'same-origin' }))
+      .catch(() => fetch(kWasm).then((response) => response.arrayBuffer()).then((bytes) => WebAssembly.compile(bytes)));
     const script = document.createElement('script');
     script.src = 'noctivor_web.js';
     script.addEventListener('load', startModule);
