@@ -132,6 +132,13 @@ export function tempDir(prefix) {
 // One native headless run on a drive C: holding `file`, under the frozen
 // clock: its status, standard output and error, its drive C:, the file it
 // leaves and its screenshots' paths.
+function faketimeLibrary() {
+  const folders = ['/usr/lib', ...fs.readdirSync('/usr/lib').map((name) => path.join('/usr/lib', name))];
+  const library = folders.map((folder) => path.join(folder, 'faketime', 'libfaketime.so.1')).find(fs.existsSync);
+  if (!library) throw new Error('libfaketime.so.1 not found under /usr/lib');
+  return library;
+}
+
 // With `create`, drive C: starts empty and the run makes the first file (--create).
 export function runNative(file, keys, { permutationText, create = false } = {}) {
   if (!native) throw new Error('NOCTIVOR_NATIVE names no native program');
@@ -151,10 +158,14 @@ export function runNative(file, keys, { permutationText, create = false } = {}) 
     NOCTIVOR_SCREENSHOTS: shots,
   };
   if (permutationText !== undefined) env.NOCTIVOR_PERMUTATION_TEXT = permutationText;
-  // -f hands the time to libfaketime as it stands, which freezes the clock; the
-  // plain form starts a clock that runs on, and a slow run then crosses into the
-  // next second and draws other colours and another key row than the page.
-  const result = spawnSync('faketime', ['-f', kFrozenTime, native, ...(create ? ['--create'] : [])], { env, input: Buffer.from(keys, 'latin1'), timeout: 30000 });
+  // libfaketime preloaded, not through the faketime wrapper, whose named
+  // semaphore per PID, left behind by runs killed elsewhere on the machine,
+  // fails a later run given the same PID. The time as it stands freezes the
+  // clock; a clock that ran on would let a slow run cross into the next
+  // second and draw other colours and another key row than the page.
+  env.LD_PRELOAD = faketimeLibrary();
+  env.FAKETIME = kFrozenTime;
+  const result = spawnSync(native, create ? ['--create'] : [], { env, input: Buffer.from(keys, 'latin1'), timeout: 30000 });
   if (result.error) throw result.error;
   const shotNames = fs.readdirSync(shots).sort();
   return {
