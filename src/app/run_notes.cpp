@@ -148,6 +148,20 @@ std::string RefusalNote(const platform::services::SaveRefusal& refusal) {
     return "nothing was saved";
 }
 
+// What can be done about a disk image found so, after the facts.
+std::string ImageAdvice(platform::services::FailureDetail::ImageFinding finding) {
+    using Finding = platform::services::FailureDetail::ImageFinding;
+    switch (finding) {
+        case Finding::kNone:
+            return {};
+        case Finding::kDamaged:
+            return "; nothing was changed (fsck.fat can check it)";
+        case Finding::kWithoutThePasswordFile:
+            return "; --create makes a first password file";
+    }
+    return {};
+}
+
 std::string FailureNote(const platform::services::FatalError& failure, const std::string& passwordPath,
                         const std::function<FileFacts(const std::string&)>& lookAt) {
     if (failure.place == platform::services::kPlaceScreen) {
@@ -162,7 +176,7 @@ std::string FailureNote(const platform::services::FatalError& failure, const std
         const platform::services::FailureDetail& detail = *failure.detail;
         std::string note = Quoted(detail.hostPath) + ": ";
         if (detail.refusal) return note + RefusalNote(*detail.refusal);
-        if (!detail.reason.empty()) return note + detail.reason;
+        if (!detail.reason.empty()) return note + detail.reason + ImageAdvice(detail.imageFinding);
         note += detail.error != 0 ? std::strerror(detail.error) : "not a regular file";
         const std::string hint = HintFor(detail, IsSaving(failure.place), lookAt);
         if (!hint.empty()) note += "; " + hint;

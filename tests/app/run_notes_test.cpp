@@ -313,6 +313,37 @@ INSTANTIATE_TEST_SUITE_P(
                  "noctivor: /home/me/dos/c/DUSKVEIL.CFG: the old file is kept as C:/dos/DUSKVEIL.CFG.old; nothing was "
                  "saved"}));
 
+// A disk image's findings: the facts as the image drive found them, and what
+// can be done about them from here, never the hint of the errno beside them.
+using ImageFinding = FailureDetail::ImageFinding;
+FatalError ImageFailure(const char* message, std::uint16_t place, int error, const char* reason, ImageFinding finding) {
+    return FatalError{message, place, FailureDetail{kImage, error, reason, std::nullopt, finding}};
+}
+INSTANTIATE_TEST_SUITE_P(
+    DiskImages, RunNotesTest,
+    ::testing::Values(
+        NoteCase{"a damaged volume", ExitStatus::kFatal,
+                 ImageFailure("Device I/O error", kPlaceRead, 0,
+                              "the FAT volume in the image is damaged: its cluster chain loops at cluster 2",
+                              ImageFinding::kDamaged),
+                 true, kWritable,
+                 "noctivor: /home/me/qemu/dos.img: the FAT volume in the image is damaged: its cluster chain loops at "
+                 "cluster 2; nothing was changed (fsck.fat can check it)"},
+        NoteCase{"no password file in the image", ExitStatus::kFatal,
+                 ImageFailure("File not found", kPlaceOpenRead, ENOENT,
+                              "holds no DUSKVEIL.CFG in the root directory of drive C: (a floppy)",
+                              ImageFinding::kWithoutThePasswordFile),
+                 true, kWritable,
+                 "noctivor: /home/me/qemu/dos.img: holds no DUSKVEIL.CFG in the root directory of drive C: (a "
+                 "floppy); --create makes a first password file"},
+        NoteCase{
+            "no disk image at all", ExitStatus::kFatal,
+            ImageFailure("Disk-media error", kPlaceOpenRead, 0,
+                         "not a disk image that DOS could read as drive C: (the image is empty)", ImageFinding::kNone),
+            true, kWritable,
+            "noctivor: /home/me/qemu/dos.img: not a disk image that DOS could read as drive C: (the image is "
+            "empty)"}));
+
 TEST(RunNotesQuotingTest, EveryPathIsQuotedInEveryKindOfNote) {
     // A folder named to set the window title and forge a line of its own.
     const std::string folder = "/home/me/x\x1b]0;t\a\rnoctivor: new password saved in C";

@@ -2,7 +2,8 @@
 # Only the application (src/app/) reads the process's environment and speaks
 # to the user: every other file is given typed settings and returns what
 # happened, so that a setting is checked once and every note goes through the
-# one place that applies --quiet, the message box and the quoting.
+# one place that applies --quiet, the message box and the quoting. The
+# platform's words are facts and DOS messages: what to do is the app's to say.
 # Usage: surroundings_test.sh SRC_DIR
 set -euo pipefail
 src=$(cd "$1" && pwd)
@@ -13,6 +14,9 @@ src=$(cd "$1" && pwd)
 readonly environment_pattern='getenv|settings::Environment|"app/settings/environment\.h"'
 # (a child program's standard error sent elsewhere is no writing to it).
 readonly stderr_pattern='[^_[:alnum:]]stderr[^_[:alnum:]]|std::cerr|std::clog|[^_[:alnum:]]perror[[:space:]]*\(|(write|dprintf)[[:space:]]*\([[:space:]]*(STDERR_FILENO|2[[:space:]]*,)'
+
+# What advice to the user looks like in a string literal.
+readonly advice_pattern='again|remove it|run noctivor|close it|(^|[^[:alnum:]])try([^[:alnum:]]|$)|use -|--create|can check'
 
 faults=0
 while IFS= read -r file; do
@@ -28,10 +32,18 @@ while IFS= read -r file; do
     echo "$rel writes to standard error, where only src/app/ speaks: $found" >&2
     faults=$((faults + 1))
   fi
+  case $rel in
+    platform/*)
+      if found=$(grep -noE '"([^"\\]|\\.)*"' <<<"$code" | grep -iE "$advice_pattern"); then
+        echo "$rel advises the user, which only src/app/ does: $found" >&2
+        faults=$((faults + 1))
+      fi
+      ;;
+  esac
 done < <(find "$src" -name '*.h' -o -name '*.cpp' -o -name '*.cpp.in' | sort)
 
 if [ $faults -ne 0 ]; then
-  echo "$faults file(s) read the environment or write notes outside src/app/" >&2
+  echo "$faults file(s) read the environment, write notes or advise outside src/app/" >&2
   exit 1
 fi
-echo "only src/app/ reads the environment and writes to standard error"
+echo "only src/app/ reads the environment, writes to standard error and advises"

@@ -29,9 +29,11 @@
 namespace noctivor::platform::dos {
 namespace {
 
+using ImageFinding = services::FailureDetail::ImageFinding;
+
 [[noreturn]] void FailOn(const std::string &image, const std::string &message, std::uint16_t place, int error,
-                         std::string reason) {
-    services::Fail(message, place, {image, error, std::move(reason)});
+                         std::string reason, ImageFinding finding = ImageFinding::kNone) {
+    services::Fail(message, place, {image, error, std::move(reason), std::nullopt, finding});
 }
 
 // A save refused for a cause of the image's, which the app words.
@@ -50,9 +52,8 @@ using RefusalKind = services::SaveRefusal::Kind;
             FailOn(image, "Disk-media error", place, 0,
                    "not a disk image that DOS could read as drive C: (" + fault.what + ")");
         case fat::VolumeFault::Kind::kDamaged:
-            FailOn(image, "Device I/O error", place, 0,
-                   "the FAT volume in the image is damaged: " + fault.what +
-                       "; nothing was changed (fsck.fat can check it)");
+            FailOn(image, "Device I/O error", place, 0, "the FAT volume in the image is damaged: " + fault.what,
+                   ImageFinding::kDamaged);
         case fat::VolumeFault::Kind::kHostError:
             FailOn(image, DosMessageForErrno(fault.error, access, true), place, fault.error,
                    fault.what + " (" + std::strerror(fault.error) + ")");
@@ -226,8 +227,8 @@ std::unique_ptr<ByteInput> ImageDrive::OpenForReading(const ByteString &dosName,
         std::optional<fat::RootFile> file = volume->FindInRoot(shortName);
         if (!file)
             FailOn(imagePath_, "File not found", place, ENOENT,
-                   "holds no DUSKVEIL.CFG in the root directory of drive C: (" + volume->location().description +
-                       "); --create makes a first password file");
+                   "holds no DUSKVEIL.CFG in the root directory of drive C: (" + volume->location().description + ")",
+                   ImageFinding::kWithoutThePasswordFile);
         if (file->directory)
             FailOn(imagePath_, "Path/File access error", place, EISDIR, "a directory stands where the file should be");
         loaded.entryOffset = file->entryOffset;

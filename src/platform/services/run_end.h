@@ -55,6 +55,10 @@ struct FailureDetail {
     std::string
         reason;  // in words, where errno would mislead: why no display could be had, what is wrong in a disk image
     std::optional<SaveRefusal> refusal{};  // a save refused for a cause of its own
+    // What a disk image was found to be, beside the facts in `reason`: the
+    // app says what can be done about it.
+    enum class ImageFinding { kNone, kDamaged, kWithoutThePasswordFile };
+    ImageFinding imageFinding = ImageFinding::kNone;
 };
 
 // A failing service: ends the run with the fatal report.
