@@ -307,6 +307,29 @@ TEST_F(SaveLockTest, AStrangersLockFileIsSteppedAroundNamedOrPassedOver) {
     EXPECT_EQ(DirectoryEntries(drive.path()), (std::set<std::string>{"DUSKVEIL.CFG", kLockFile}));
 }
 
+// Root saving another user's file shares the lock with that user's runs:
+// while one of them holds it, the save gives up and says whose process it is.
+TEST_F(SaveLockTest, RootsSaveOfAnotherUsersFileNamesTheRunHoldingItsLock) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to make files of and run as other users";
+    const std::string lockFile = drive.File(kLockFile);
+    chmod(Drive().c_str(), 0755);
+    ASSERT_EQ(chown(Target().c_str(), testing::kNobody, testing::kNobody), 0);
+    WriteFileBytes(lockFile, "");
+    ASSERT_EQ(chown(lockFile.c_str(), testing::kNobody, testing::kNobody), 0);
+    ASSERT_EQ(chmod(lockFile.c_str(), 0600), 0);
+    const LockedBy nobody(testing::kNobody, lockFile);
+    ASSERT_TRUE(nobody.locked());
+    const auto refused = FailureOfSave(Drive());
+    ASSERT_TRUE(refused && refused->detail && refused->detail->refusal);
+    EXPECT_EQ(refused->message, "Permission denied");
+    const services::SaveRefusal& refusal = *refused->detail->refusal;
+    EXPECT_EQ(refusal.kind, services::SaveRefusal::Kind::kHeldByAnotherUser);
+    ASSERT_TRUE(refusal.holder.has_value());
+    EXPECT_EQ(refusal.holder->pid, nobody.pid());
+    EXPECT_EQ(refusal.holder->uid, testing::kNobody);
+    EXPECT_EQ(ReadFileBytes(Target()), kOldBytes);
+}
+
 TEST_F(SaveLockTest, SaysWhoseProgramHoldsTheLock) {
     struct stat lockFile {};
     const HeldLock other(drive.File(kLockFile), O_WRONLY | O_CREAT);
