@@ -36,7 +36,7 @@ cleanup() {
 trap cleanup EXIT
 compile() { x86_64-w64-mingw32-g++-posix -O2 -static -o "$work/$1.exe" "$root/tools/bench/$2" "${@:3}"; }
 compile hello hello.cpp
-compile hello-win32 hello_win32.cpp -luser32 -ladvapi32
+compile hello-win32 hello_win32.cpp -luser32 -lgdi32 -ladvapi32 -lcomdlg32 -limm32 -lole32 -loleaut32 -lshell32 -lversion -lwinmm
 compile hello-window hello_window_win32.cpp -luser32 -lgdi32
 imports() { x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^\s*DLL Name: //p' | tr '[:lower:]' '[:upper:]' | sort | tr '\n' ' '; }
 mkdir -p "$work/c" "$work/shots"
@@ -103,7 +103,7 @@ echo "Wine $(wine --version 2>/dev/null | head -n 1), one server kept running, X
 echo "noctivor.exe imports $(imports "$program")"
 echo "the second hello world imports $(imports "$work/hello-win32.exe")"
 summary "$work/hello" "hello world (MinGW-w64, static)"
-summary "$work/hello-win32" "hello world importing USER32, ADVAPI32"
+summary "$work/hello-win32" "hello world importing the same DLLs"
 summary "$work/first-frame" "noctivor.exe, start to first frame"
 summary "$work/change" "noctivor.exe, a whole headless change"
 summary "$work/hello-window" "bare Win32 window, first picture"
