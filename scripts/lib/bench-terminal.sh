@@ -1,7 +1,8 @@
 # shellcheck shell=bash
 # Sourced by scripts/bench.sh: the benchmark of the terminal backend (not a test):
 #   start to first frame on a pseudo-terminal of 80 x 24, the frame read as a
-#   terminal reads it, against a C++ hello world on the same terminal;
+#   terminal reads it, against a C++ hello world on the same terminal; the
+#   first frame in the kitty graphics protocol at 640 x 384 and 4000 x 2400 px;
 #   in tmux panes of 80 x 24 and 160 x 50, in true colour and in 256 colours:
 #   bytes written for the first full frame, for one star echo and for the
 #   repaint in new colours before the new password (the frame's attributes
@@ -11,8 +12,9 @@
 # The clock is fixed for every run (libfaketime, from the same start), so the
 # colours drawn from it are the same in noctivor's runs and in the picture
 # given to chafa.
-# Goals: first frame <= 2.5 ms, star echo <= 64 bytes, full frame <= chafa's
-# bytes, idle CPU <= 0.5 %.
+# Goals: first frame <= 1.25 x hello world, kitty's at 4000 x 2400 px <= 2 x
+# its 640 x 384 one, star echo <= 64 bytes, full frame <= chafa's bytes, idle
+# CPU <= 0.5 %.
 # Usage: scripts/bench.sh terminal
 # NOCTIVOR_BINARY=path measures that binary instead of building one.
 : "${root:?the sourcing script sets root to the repository}"
@@ -131,6 +133,19 @@ printf 'first frame on an 80 x 24 pseudo-terminal (median of 40): noctivor %.2f 
 printf '  hello world %.2f ms (%sx), hello world loading libpng and libtermkey %.2f ms (%sx)\n' "$hello_ms" \
   "$(awk -v a="$own_ms" -v b="$hello_ms" 'BEGIN { printf "%.2f", a / b }')" "$libraries_ms" \
   "$(awk -v a="$own_ms" -v b="$libraries_ms" 'BEGIN { printf "%.2f", a / b }')"
+
+# The first frame in the kitty graphics protocol on a small text area and on
+# a large one, against each other: the picture's cost as it grows.
+mkdir -p "$work/kitty.drive"
+cp "$root/data/demo/DUSKVEIL.CFG" "$work/kitty.drive/DUSKVEIL.CFG"
+kitty_frame() {  # COLUMNS ROWS PIXEL_WIDTH PIXEL_HEIGHT: the median milliseconds and bytes
+  env -u DISPLAY -u WAYLAND_DISPLAY TERM=xterm-256color NOCTIVOR_DISPLAY=terminal NOCTIVOR_TERMINAL_GRAPHICS=kitty \
+    NOCTIVOR_DRIVE_C="$work/kitty.drive" "$tools/pty_first_frame" 20 "$@" "$binary"
+}
+read -r small_ms small_bytes < <(kitty_frame 80 24 640 384)
+read -r large_ms large_bytes < <(kitty_frame 500 200 4000 2400)
+printf 'first frame in kitty graphics (median of 20): 640 x 384 px %.2f ms (%d bytes), 4000 x 2400 px %.2f ms (%d bytes, %sx)\n' \
+  "$small_ms" "$small_bytes" "$large_ms" "$large_bytes" "$(awk -v a="$large_ms" -v b="$small_ms" 'BEGIN { printf "%.2f", a / b }')"
 
 # The picture: the first screenshot of a headless run on the same fixed clock,
 # the very screen the terminal runs show first.

@@ -1,6 +1,7 @@
 // Times a terminal program's first frame as a terminal receives it: the
-// program starts on a fresh pseudo-terminal of COLUMNS x ROWS (its controlling
-// terminal, on standard input and output), everything it writes is read at
+// program starts on a fresh pseudo-terminal of COLUMNS x ROWS, and of
+// PIXEL_WIDTH x PIXEL_HEIGHT pixels when given (its controlling terminal, on
+// standard input and output), everything it writes is read at
 // once, and its first frame is the output up to the first pause of 200 ms.
 // Then the program is stopped with SIGTERM.
 // The device attributes query is answered as a terminal without graphics
@@ -9,7 +10,7 @@
 // Several programs are run in turn, so that all see the same machine; for
 // each, prints the median milliseconds from start to the first frame's last
 // byte, and the median bytes in that frame.
-// Usage: pty_first_frame RUNS COLUMNS ROWS PROGRAM [ARGS...] [-- PROGRAM [ARGS...]]...
+// Usage: pty_first_frame RUNS COLUMNS ROWS [PIXEL_WIDTH PIXEL_HEIGHT] PROGRAM [ARGS...] [-- PROGRAM [ARGS...]]...
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -44,12 +45,11 @@ double Median(std::vector<double> values) {
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-bool RunOnce(int columns, int rows, char** argv, double& frameMs, double& frameBytes) {
-    winsize size{};
-    size.ws_col = static_cast<unsigned short>(columns);
-    size.ws_row = static_cast<unsigned short>(rows);
+bool IsNumber(const char* text) { return *text != '\0' && std::strspn(text, "0123456789") == std::strlen(text); }
+
+bool RunOnce(const winsize& size, char** argv, double& frameMs, double& frameBytes) {
     int master = -1, slave = -1;
-    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return false;
+    if (openpty(&master, &slave, nullptr, nullptr, const_cast<winsize*>(&size)) != 0) return false;
     const double start = NowMs();
     const pid_t child = bench::StartOnPty(master, slave, argv);
     if (child < 0) return false;
@@ -81,16 +81,27 @@ bool RunOnce(int columns, int rows, char** argv, double& frameMs, double& frameB
 
 int main(int argc, char** argv) {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: pty_first_frame RUNS COLUMNS ROWS PROGRAM [ARGS...] [-- PROGRAM [ARGS...]]...\n");
+        std::fprintf(stderr,
+                     "usage: pty_first_frame RUNS COLUMNS ROWS [PIXEL_WIDTH PIXEL_HEIGHT] PROGRAM [ARGS...] "
+                     "[-- PROGRAM [ARGS...]]...\n");
         return 2;
     }
     const int runs = std::atoi(argv[1]);
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(std::atoi(argv[2]));
+    size.ws_row = static_cast<unsigned short>(std::atoi(argv[3]));
+    int first = 4;
+    if (argc > 6 && IsNumber(argv[4]) && IsNumber(argv[5])) {
+        size.ws_xpixel = static_cast<unsigned short>(std::atoi(argv[4]));
+        size.ws_ypixel = static_cast<unsigned short>(std::atoi(argv[5]));
+        first = 6;
+    }
     struct Program {
         std::vector<char*> argv;
         std::vector<double> times, sizes;
     };
     std::vector<Program> programs(1);
-    for (int i = 4; i < argc; ++i) {
+    for (int i = first; i < argc; ++i) {
         if (std::strcmp(argv[i], "--") == 0) {
             programs.emplace_back();
         } else {
@@ -101,7 +112,7 @@ int main(int argc, char** argv) {
     for (int run = 0; run <= runs; ++run) {
         for (Program& program : programs) {
             double ms = 0, bytes = 0;
-            if (!RunOnce(std::atoi(argv[2]), std::atoi(argv[3]), program.argv.data(), ms, bytes)) {
+            if (!RunOnce(size, program.argv.data(), ms, bytes)) {
                 std::fprintf(stderr, "pty_first_frame: %s showed nothing\n", program.argv[0]);
                 return 1;
             }
