@@ -56,6 +56,7 @@ terminal_bytes sixel-640x384 80 24 640 384 sixel
 terminal_bytes sixel-1600x1000 160 50 1600 1000 sixel
 terminal_bytes kitty-640x384 80 24 640 384 kitty
 terminal_bytes kitty-1600x1000 160 50 1600 1000 kitty
+terminal_bytes kitty-4000x2400 500 200 4000 2400 kitty
 
 # A whole change (DUSK to DUSK) under callgrind, in an environment of its own
 # so that nothing of the caller's counts.

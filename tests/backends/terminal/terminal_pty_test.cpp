@@ -272,7 +272,7 @@ TEST_F(PtyTest, TheQueriesAreAnsweredAndTheKeysTypedMeanwhileKept) {
     EXPECT_EQ(NextKey(keyboard), "d");
     EXPECT_EQ(NextKey(keyboard), "u");
     const std::string painted = Output();
-    EXPECT_NE(painted.find("a=T,f=24,o=z"), std::string::npos) << "the picture in the kitty protocol";
+    EXPECT_NE(painted.find("a=T,f=100"), std::string::npos) << "the picture in the kitty protocol";
     EXPECT_NE(painted.find("s=960,v=720"), std::string::npos) << "at three times, from the pixel size answered";
     screen.RestoreMode();
     EXPECT_NE(Output().find("\x1b_Ga=d,d=A"), std::string::npos) << "the picture cleared at the end";
@@ -311,7 +311,7 @@ TEST_F(PtyTest, TheAnswersAreReadAtTheFirstPictureOrBeforeTheTerminalGoesBack) {
         Type("\x1b_Gi=31;OK\x1b\\\x1b[4;384;640t\x1b[?62;22c");
         EXPECT_EQ(PollWoken(keyboard), "");
         EXPECT_EQ(screen.graphicsMode(), pixels::GraphicsMode::kKitty);
-        EXPECT_NE(Output().find("a=T,f=24,o=z"), std::string::npos) << "the picture in the kitty protocol";
+        EXPECT_NE(Output().find("a=T,f=100"), std::string::npos) << "the picture in the kitty protocol";
         screen.RestoreMode();
         Output();
     }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "backends/terminal/pixels/indexed_png.h"
+
 namespace noctivor::backends::terminal::pixels {
 namespace {
 
@@ -30,13 +32,14 @@ void AppendBase64(const unsigned char* data, std::size_t size, std::string& out)
     }
 }
 
-}  // namespace
+// From this many pixels on, a picture goes as a PNG of its attributes (f=100),
+// made in time that grows with its distinct rows, not its pixels; below it
+// (a star's patch), the palette a PNG carries would outweigh the picture,
+// and its colours go deflated.
+constexpr std::size_t kPngFromPixels = 65536;
 
-void EncodeKitty(const IndexedPicture& picture, int firstRow, int endRow, const PaletteColours& colours,
-                 const KittyPlacement& placement, std::string& out) {
-    firstRow = std::max(firstRow, 0);
-    endRow = std::min(endRow, picture.height);
-    if (picture.width <= 0 || endRow <= firstRow) return;
+// Rows [firstRow, endRow) as 24-bit colours, deflated; empty when zlib fails.
+std::string DeflatedColours(const IndexedPicture& picture, int firstRow, int endRow, const PaletteColours& colours) {
     const int height = endRow - firstRow;
     std::vector<unsigned char> rgb(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(height) * 3);
     unsigned char* to = rgb.data();
@@ -49,15 +52,33 @@ void EncodeKitty(const IndexedPicture& picture, int firstRow, int endRow, const 
         *to++ = static_cast<unsigned char>(colour);
     }
     uLongf packedSize = compressBound(static_cast<uLong>(rgb.size()));
-    std::vector<unsigned char> packed(packedSize);
+    std::string packed(packedSize, '\0');
     // Level 6: the picture's long runs pack about as small as at 9, much sooner.
-    if (compress2(packed.data(), &packedSize, rgb.data(), static_cast<uLong>(rgb.size()), 6) != Z_OK) return;
-    std::string data;
-    data.reserve((packedSize + 2) / 3 * 4);
-    AppendBase64(packed.data(), packedSize, data);
+    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, rgb.data(), static_cast<uLong>(rgb.size()),
+                  6) != Z_OK)
+        return {};
+    packed.resize(packedSize);
+    return packed;
+}
 
-    std::string keys = "a=T,f=24,o=z,q=2,C=1,s=" + std::to_string(picture.width) + ",v=" + std::to_string(height) +
-                       ",i=" + std::to_string(placement.imageId);
+}  // namespace
+
+void EncodeKitty(const IndexedPicture& picture, int firstRow, int endRow, const PaletteColours& colours,
+                 const KittyPlacement& placement, std::string& out) {
+    firstRow = std::max(firstRow, 0);
+    endRow = std::min(endRow, picture.height);
+    if (picture.width <= 0 || endRow <= firstRow) return;
+    const int height = endRow - firstRow;
+    const bool png = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(height) >= kPngFromPixels;
+    const std::string packed =
+        png ? IndexedPng(picture, firstRow, endRow, colours) : DeflatedColours(picture, firstRow, endRow, colours);
+    if (packed.empty()) return;
+    std::string data;
+    data.reserve((packed.size() + 2) / 3 * 4);
+    AppendBase64(reinterpret_cast<const unsigned char*>(packed.data()), packed.size(), data);
+
+    std::string keys = std::string(png ? "a=T,f=100" : "a=T,f=24,o=z") + ",q=2,C=1,s=" + std::to_string(picture.width) +
+                       ",v=" + std::to_string(height) + ",i=" + std::to_string(placement.imageId);
     if (placement.cellOffsetX > 0) keys += ",X=" + std::to_string(placement.cellOffsetX);
     if (placement.cellOffsetY > 0) keys += ",Y=" + std::to_string(placement.cellOffsetY);
     if (placement.layer != 0) keys += ",z=" + std::to_string(placement.layer);

@@ -1,5 +1,6 @@
-// A picture of palette attributes as an image of the kitty graphics protocol:
-// 24-bit colours, deflated (o=z), sent in chunks at the cursor.
+// A picture of palette attributes as an image of the kitty graphics protocol,
+// sent in chunks at the cursor: a large one as an indexed PNG (f=100), a
+// small one as 24-bit colours, deflated (o=z).
 #pragma once
 
 #include <string>

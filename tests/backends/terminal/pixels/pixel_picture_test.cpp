@@ -10,6 +10,7 @@
 #include <regex>
 
 #include "backends/terminal/pixels/indexed_picture.h"
+#include "backends/terminal/pixels/indexed_png.h"
 #include "backends/terminal/pixels/kitty_picture.h"
 #include "backends/terminal/pixels/pixel_layout.h"
 #include "backends/terminal/pixels/pixel_writer.h"
@@ -144,8 +145,65 @@ std::vector<std::uint8_t> FromBase64(const std::string& text) {
 
 struct KittyImage {
     std::map<std::string, std::string> keys;  // of the first command
+    int width = 0, height = 0;
     std::vector<std::uint8_t> rgb;
 };
+
+std::uint32_t BigEndian(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+    return std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 | std::uint32_t{bytes[at + 2]} << 8 |
+           bytes[at + 3];
+}
+
+// An indexed PNG as a terminal reads it, into 24-bit colours: every chunk's
+// CRC checked, the rows unfiltered (None and Up, the only filters written).
+void DecodeIndexedPng(const std::vector<std::uint8_t>& png, KittyImage& image) {
+    ASSERT_GE(png.size(), 8u);
+    ASSERT_EQ(std::string(png.begin(), png.begin() + 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    std::vector<std::uint8_t> palette, packed;
+    bool ended = false;
+    for (std::size_t at = 8; at + 12 <= png.size() && !ended;) {
+        const std::size_t length = BigEndian(png, at);
+        ASSERT_LE(at + 12 + length, png.size());
+        const std::string type(png.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                               png.begin() + static_cast<std::ptrdiff_t>(at + 8));
+        const std::uint8_t* data = png.data() + at + 8;
+        EXPECT_EQ(crc32(0, png.data() + at + 4, static_cast<uInt>(length + 4)), BigEndian(png, at + 8 + length))
+            << type;
+        if (type == "IHDR") {
+            ASSERT_EQ(length, 13u);
+            image.width = static_cast<int>(BigEndian(png, at + 8));
+            image.height = static_cast<int>(BigEndian(png, at + 12));
+            EXPECT_EQ(data[8], 8) << "8 bits";
+            EXPECT_EQ(data[9], 3) << "indexed";
+            EXPECT_EQ(data[12], 0) << "not interlaced";
+        } else if (type == "PLTE") {
+            palette.assign(data, data + length);
+        } else if (type == "IDAT") {
+            packed.insert(packed.end(), data, data + length);
+        } else if (type == "IEND") {
+            ended = true;
+        }
+        at += 12 + length;
+    }
+    EXPECT_TRUE(ended);
+    const auto width = static_cast<std::size_t>(image.width);
+    std::vector<std::uint8_t> rows((width + 1) * static_cast<std::size_t>(image.height));
+    uLongf size = static_cast<uLongf>(rows.size());
+    ASSERT_EQ(uncompress(rows.data(), &size, packed.data(), static_cast<uLong>(packed.size())), Z_OK);
+    ASSERT_EQ(size, rows.size());
+    std::vector<std::uint8_t> above(width, 0), line(width);
+    for (int y = 0; y < image.height; ++y) {
+        const std::uint8_t* row = &rows[static_cast<std::size_t>(y) * (width + 1)];
+        ASSERT_TRUE(row[0] == 0 || row[0] == 2) << "filter " << int{row[0]} << " in row " << y;
+        for (std::size_t x = 0; x < width; ++x)
+            line[x] = static_cast<std::uint8_t>(row[x + 1] + (row[0] == 2 ? above[x] : 0));
+        for (const std::uint8_t index : line) {
+            ASSERT_LT(std::size_t{index} * 3 + 2, palette.size());
+            image.rgb.insert(image.rgb.end(), palette.begin() + index * 3, palette.begin() + index * 3 + 3);
+        }
+        above = line;
+    }
+}
 
 KittyImage DecodeKitty(const std::string& text) {
     KittyImage image;
@@ -169,7 +227,15 @@ KittyImage DecodeKitty(const std::string& text) {
     }
     EXPECT_TRUE(last);
     const std::vector<std::uint8_t> packed = FromBase64(data);
-    uLongf size = static_cast<uLongf>(std::stoi(image.keys["s"]) * std::stoi(image.keys["v"]) * 3);
+    if (image.keys["f"] == "100") {
+        DecodeIndexedPng(packed, image);
+        EXPECT_EQ(std::to_string(image.width), image.keys["s"]);
+        EXPECT_EQ(std::to_string(image.height), image.keys["v"]);
+        return image;
+    }
+    image.width = std::stoi(image.keys["s"]);
+    image.height = std::stoi(image.keys["v"]);
+    uLongf size = static_cast<uLongf>(image.width * image.height * 3);
     image.rgb.resize(size);
     EXPECT_EQ(uncompress(image.rgb.data(), &size, packed.data(), static_cast<uLong>(packed.size())), Z_OK);
     EXPECT_EQ(size, image.rgb.size());
@@ -308,32 +374,86 @@ TEST(SixelPictureTest, DecodesToThePictureInThePalettesColours) {
     }
 }
 
+// A large part goes as an indexed PNG, a small one (a star's patch) as its
+// colours deflated; either way it decodes to the picture's own colours.
 TEST(KittyPictureTest, DecodesToThePictureInThePalettesColours) {
     VgaScreen screen;
     PaintTestScreen(screen);
-    const IndexedPicture picture = ScaleIndexed(screen, 1280, 960);  // big enough for many chunks
     const PaletteColours colours = ColoursOf(screen);
-    std::string out;
-    EncodeKitty(picture, 40, 960, colours, {2, 3, 7, 1}, out);
-    const KittyImage image = DecodeKitty(out);
-    EXPECT_EQ(image.keys.at("a"), "T");
-    EXPECT_EQ(image.keys.at("f"), "24");
-    EXPECT_EQ(image.keys.at("o"), "z");
-    EXPECT_EQ(image.keys.at("q"), "2") << "no answer may come back as keys";
-    EXPECT_EQ(image.keys.at("C"), "1") << "the cursor stays";
-    EXPECT_EQ(image.keys.at("i"), "2");
-    EXPECT_EQ(image.keys.at("X"), "3");
-    EXPECT_EQ(image.keys.at("Y"), "7");
-    EXPECT_EQ(image.keys.at("z"), "1");
-    EXPECT_EQ(image.keys.at("s"), "1280");
-    EXPECT_EQ(image.keys.at("v"), "920");
-    for (int y = 40; y < 960; ++y) {
-        for (int x = 0; x < 1280; ++x) {
-            const std::uint32_t want = colours[picture.At(x, y)];
-            const std::size_t at = static_cast<std::size_t>(((y - 40) * 1280 + x) * 3);
-            const std::uint32_t got =
-                (std::uint32_t{image.rgb[at]} << 16) | (std::uint32_t{image.rgb[at + 1]} << 8) | image.rgb[at + 2];
-            ASSERT_EQ(got, want) << x << "," << y;
+    struct Case {
+        int width, height, firstRow, endRow;
+        const char* format;
+    };
+    for (const Case& c : {Case{1280, 960, 40, 960, "100"},  // big enough for many chunks
+                          Case{2880, 2160, 0, 2160, "100"}, Case{96, 60, 3, 58, "24"}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const IndexedPicture picture = ScaleIndexed(screen, c.width, c.height);
+        std::string out;
+        EncodeKitty(picture, c.firstRow, c.endRow, colours, {2, 3, 7, 1}, out);
+        const KittyImage image = DecodeKitty(out);
+        EXPECT_EQ(image.keys.at("a"), "T");
+        EXPECT_EQ(image.keys.at("f"), c.format);
+        EXPECT_EQ(image.keys.count("o"), std::string(c.format) == "24" ? 1u : 0u) << "o=z only for colours";
+        EXPECT_EQ(image.keys.at("q"), "2") << "no answer may come back as keys";
+        EXPECT_EQ(image.keys.at("C"), "1") << "the cursor stays";
+        EXPECT_EQ(image.keys.at("i"), "2");
+        EXPECT_EQ(image.keys.at("X"), "3");
+        EXPECT_EQ(image.keys.at("Y"), "7");
+        EXPECT_EQ(image.keys.at("z"), "1");
+        ASSERT_EQ(image.width, c.width);
+        ASSERT_EQ(image.height, c.endRow - c.firstRow);
+        ASSERT_EQ(image.rgb.size(), static_cast<std::size_t>(image.width * image.height * 3));
+        for (int y = c.firstRow; y < c.endRow; ++y) {
+            for (int x = 0; x < c.width; ++x) {
+                const std::uint32_t want = colours[picture.At(x, y)];
+                const std::size_t at = static_cast<std::size_t>(((y - c.firstRow) * c.width + x) * 3);
+                const std::uint32_t got =
+                    (std::uint32_t{image.rgb[at]} << 16) | (std::uint32_t{image.rgb[at + 1]} << 8) | image.rgb[at + 2];
+                ASSERT_EQ(got, want) << x << "," << y;
+            }
+        }
+    }
+}
+
+// The PNG's own deflate stream, read back by zlib: runs that end one or two
+// bytes past a longest match, rows like the one above and rows unlike it,
+// random bytes with no runs, and one pixel.
+TEST(IndexedPngTest, EveryPictureComesBackWhole) {
+    PaletteColours colours{};
+    for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = static_cast<std::uint32_t>(i * 0x010307) & 0xFFFFFF;
+    std::uint32_t seed = 7;
+    const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+    for (const int width : {1, 2, 3, 4, 258, 259, 260, 261, 262, 517, 700}) {
+        for (const char* pattern : {"random", "runs", "repeated rows"}) {
+            SCOPED_TRACE(std::to_string(width) + " wide, " + pattern);
+            const int height = 9;
+            IndexedPicture picture{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width * height))};
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    const std::string kind = pattern;
+                    const std::uint8_t value = kind == "random" ? static_cast<std::uint8_t>(next())
+                                               : kind == "runs" ? static_cast<std::uint8_t>(x / (1 + y % 4) % 3)
+                                                                : static_cast<std::uint8_t>(y / 3 * 5 + x / 7);
+                    picture.pixels[static_cast<std::size_t>(y * width + x)] = value;
+                }
+            }
+            KittyImage image;
+            DecodeIndexedPng(
+                [&] {
+                    const std::string png = IndexedPng(picture, 1, height, colours);
+                    return std::vector<std::uint8_t>(png.begin(), png.end());
+                }(),
+                image);
+            ASSERT_EQ(image.width, width);
+            ASSERT_EQ(image.height, height - 1);
+            for (int y = 1; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    const std::size_t at = static_cast<std::size_t>(((y - 1) * width + x) * 3);
+                    const std::uint32_t got = (std::uint32_t{image.rgb[at]} << 16) |
+                                              (std::uint32_t{image.rgb[at + 1]} << 8) | image.rgb[at + 2];
+                    ASSERT_EQ(got, colours[picture.At(x, y)]) << x << "," << y;
+                }
+            }
         }
     }
 }
@@ -457,7 +577,7 @@ struct TextArea {
                 const KittyImage decoded = DecodeKitty(image);
                 x += decoded.keys.count("X") ? std::stoi(decoded.keys.at("X")) : 0;
                 y += decoded.keys.count("Y") ? std::stoi(decoded.keys.at("Y")) : 0;
-                Paint(x, y, std::stoi(decoded.keys.at("s")), std::stoi(decoded.keys.at("v")), [&](int at) {
+                Paint(x, y, decoded.width, decoded.height, [&](int at) {
                     const std::size_t c = static_cast<std::size_t>(at) * 3;
                     return (std::uint32_t{decoded.rgb[c]} << 16) | (std::uint32_t{decoded.rgb[c + 1]} << 8) |
                            decoded.rgb[c + 2];

@@ -1,0 +1,298 @@
+#include "backends/terminal/pixels/indexed_png.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <queue>
+#include <vector>
+
+namespace noctivor::backends::terminal::pixels {
+namespace {
+
+constexpr unsigned char kUpFilter = 2;
+constexpr int kLongestMatch = 258, kShortestMatch = 3;
+constexpr int kEndOfBlock = 256;
+constexpr int kSymbols = 286;           // literals, the end, the lengths
+constexpr int kLengthCodeLengths = 19;  // the alphabet the code lengths are sent in
+constexpr int kLongestCode = 15, kLongestLengthCode = 7;
+
+// One deflate symbol: a literal byte, or a run of the byte before it (a
+// match at distance 1) of `length`.
+struct Token {
+    std::uint16_t symbol;  // 0-255 a literal, 257-285 a length
+    std::uint16_t length;  // of a match; 0 for a literal
+};
+
+// The length code of a match of `length` (3-258), its extra bits and their count.
+struct LengthCode {
+    int symbol, extra, extraBits;
+};
+LengthCode LengthCodeOf(int length) {
+    static constexpr int kBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                      31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+    static constexpr int kExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                       2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+    int code = 28;
+    while (kBase[code] > length) --code;
+    return {257 + code, length - kBase[code], kExtra[code]};
+}
+
+// `length` more of `byte`, after one already there.
+void AddRun(unsigned char byte, int length, std::vector<Token>& tokens) {
+    while (length >= kShortestMatch) {
+        const int taken = std::min(length, kLongestMatch);
+        // Never leave a run of 1 or 2 that could have gone with this one.
+        const int part = length - taken > 0 && length - taken < kShortestMatch ? taken - kShortestMatch : taken;
+        tokens.push_back({static_cast<std::uint16_t>(LengthCodeOf(part).symbol), static_cast<std::uint16_t>(part)});
+        length -= part;
+    }
+    for (; length > 0; --length) tokens.push_back({byte, 0});
+}
+
+// The bytes of one filtered row as literals and runs of the byte before.
+void AddRow(const unsigned char* row, std::size_t size, std::vector<Token>& tokens) {
+    for (std::size_t at = 0; at < size;) {
+        std::size_t end = at + 1;
+        while (end < size && row[end] == row[at]) ++end;
+        tokens.push_back({row[at], 0});
+        AddRun(row[at], static_cast<int>(end - at - 1), tokens);
+        at = end;
+    }
+}
+
+// Code lengths of at most `longest` bits for symbols of these frequencies
+// (0 for a symbol not used): Huffman's, the frequencies halved until the
+// longest code fits.
+std::vector<int> CodeLengths(std::vector<std::uint32_t> frequencies, int longest) {
+    const std::size_t count = frequencies.size();
+    std::vector<int> lengths(count, 0);
+    for (;;) {
+        struct Node {
+            std::uint64_t weight;
+            int index;
+        };
+        const auto heavier = [](const Node& a, const Node& b) { return a.weight > b.weight; };
+        std::priority_queue<Node, std::vector<Node>, decltype(heavier)> queue(heavier);
+        std::vector<int> parent(count, -1);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (frequencies[i] > 0) queue.push({frequencies[i], static_cast<int>(i)});
+        }
+        if (queue.size() == 1) {
+            // One symbol: one code of one bit (a second, unused, completes the code).
+            std::fill(lengths.begin(), lengths.end(), 0);
+            lengths[static_cast<std::size_t>(queue.top().index)] = 1;
+            return lengths;
+        }
+        while (queue.size() > 1) {
+            const Node a = queue.top();
+            queue.pop();
+            const Node b = queue.top();
+            queue.pop();
+            const int joined = static_cast<int>(parent.size());
+            parent.push_back(-1);
+            parent[static_cast<std::size_t>(a.index)] = joined;
+            parent[static_cast<std::size_t>(b.index)] = joined;
+            queue.push({a.weight + b.weight, joined});
+        }
+        int deepest = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            lengths[i] = 0;
+            if (frequencies[i] == 0) continue;
+            for (int node = parent[i]; node >= 0; node = parent[static_cast<std::size_t>(node)]) ++lengths[i];
+            deepest = std::max(deepest, lengths[i]);
+        }
+        if (deepest <= longest) return lengths;
+        for (std::uint32_t& frequency : frequencies) {
+            if (frequency > 0) frequency = std::max<std::uint32_t>(1, frequency / 2);
+        }
+    }
+}
+
+// The canonical codes of these lengths, bit-reversed as deflate sends them.
+std::vector<std::uint16_t> Codes(const std::vector<int>& lengths) {
+    std::array<int, kLongestCode + 2> perLength{};
+    for (int length : lengths) ++perLength[static_cast<std::size_t>(length)];
+    perLength[0] = 0;
+    std::array<int, kLongestCode + 2> next{};
+    int code = 0;
+    for (std::size_t bits = 1; bits <= kLongestCode; ++bits) {
+        code = (code + perLength[bits - 1]) << 1;
+        next[bits] = code;
+    }
+    std::vector<std::uint16_t> codes(lengths.size(), 0);
+    for (std::size_t i = 0; i < lengths.size(); ++i) {
+        const int bits = lengths[i];
+        if (bits == 0) continue;
+        const int value = next[static_cast<std::size_t>(bits)]++;
+        int reversed = 0;
+        for (int b = 0; b < bits; ++b) reversed |= ((value >> b) & 1) << (bits - 1 - b);
+        codes[i] = static_cast<std::uint16_t>(reversed);
+    }
+    return codes;
+}
+
+class BitWriter {
+public:
+    explicit BitWriter(std::string& out) : out_(out) {}
+    void Put(std::uint32_t value, int bits) {
+        buffer_ |= static_cast<std::uint64_t>(value) << filled_;
+        filled_ += bits;
+        while (filled_ >= 8) {
+            out_ += static_cast<char>(buffer_ & 0xFF);
+            buffer_ >>= 8;
+            filled_ -= 8;
+        }
+    }
+    void Flush() {
+        if (filled_ > 0) out_ += static_cast<char>(buffer_ & 0xFF);
+        buffer_ = 0;
+        filled_ = 0;
+    }
+
+private:
+    std::string& out_;
+    std::uint64_t buffer_ = 0;
+    int filled_ = 0;
+};
+
+// The code lengths of both alphabets as the code-length alphabet's symbols:
+// 0-15 a length, 17 and 18 runs of zeros (with their extra bits).
+struct LengthSymbol {
+    int symbol, extra, extraBits;
+};
+std::vector<LengthSymbol> LengthSymbols(const std::vector<int>& lengths) {
+    std::vector<LengthSymbol> symbols;
+    for (std::size_t at = 0; at < lengths.size();) {
+        if (lengths[at] != 0) {
+            symbols.push_back({lengths[at++], 0, 0});
+            continue;
+        }
+        std::size_t end = at;
+        while (end < lengths.size() && lengths[end] == 0 && end - at < 138) ++end;
+        const int zeros = static_cast<int>(end - at);
+        if (zeros >= 11) {
+            symbols.push_back({18, zeros - 11, 7});
+        } else if (zeros >= 3) {
+            symbols.push_back({17, zeros - 3, 3});
+        } else {
+            for (int i = 0; i < zeros; ++i) symbols.push_back({0, 0, 0});
+        }
+        at = end;
+    }
+    return symbols;
+}
+
+// The tokens as one dynamic block of a zlib stream, the last.
+void Deflate(const std::vector<Token>& tokens, std::uint32_t adler, std::string& out) {
+    std::vector<std::uint32_t> frequencies(kSymbols, 0);
+    for (const Token& token : tokens) ++frequencies[token.symbol];
+    ++frequencies[kEndOfBlock];
+    const std::vector<int> lengths = CodeLengths(frequencies, kLongestCode);
+    const std::vector<std::uint16_t> codes = Codes(lengths);
+    // Every match is at distance 1: one distance code, of one bit.
+    std::vector<int> both = lengths;
+    both.push_back(1);
+    const std::vector<LengthSymbol> header = LengthSymbols(both);
+    std::vector<std::uint32_t> headerFrequencies(kLengthCodeLengths, 0);
+    for (const LengthSymbol& s : header) ++headerFrequencies[static_cast<std::size_t>(s.symbol)];
+    // Its code must be complete: with one symbol used, a second is given a code too.
+    if (std::count_if(headerFrequencies.begin(), headerFrequencies.end(), [](std::uint32_t f) { return f > 0; }) < 2)
+        headerFrequencies[headerFrequencies[0] > 0 ? 1 : 0] = 1;
+    const std::vector<int> headerLengths = CodeLengths(headerFrequencies, kLongestLengthCode);
+    const std::vector<std::uint16_t> headerCodes = Codes(headerLengths);
+    static constexpr int kOrder[kLengthCodeLengths] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                                       11, 4,  12, 3, 13, 2, 14, 1, 15};
+    int sent = kLengthCodeLengths;
+    while (sent > 4 && headerLengths[static_cast<std::size_t>(kOrder[sent - 1])] == 0) --sent;
+
+    out += "\x78\x01";  // deflate, a 32 KB window, no dictionary
+    BitWriter bits(out);
+    bits.Put(1, 1);  // the last block
+    bits.Put(2, 2);  // with codes of its own
+    bits.Put(kSymbols - 257, 5);
+    bits.Put(0, 5);  // one distance code
+    bits.Put(static_cast<std::uint32_t>(sent - 4), 4);
+    for (int i = 0; i < sent; ++i)
+        bits.Put(static_cast<std::uint32_t>(headerLengths[static_cast<std::size_t>(kOrder[i])]), 3);
+    for (const LengthSymbol& s : header) {
+        const auto symbol = static_cast<std::size_t>(s.symbol);
+        bits.Put(headerCodes[symbol], headerLengths[symbol]);
+        if (s.extraBits > 0) bits.Put(static_cast<std::uint32_t>(s.extra), s.extraBits);
+    }
+    for (const Token& token : tokens) {
+        bits.Put(codes[token.symbol], lengths[token.symbol]);
+        if (token.length == 0) continue;
+        const LengthCode code = LengthCodeOf(token.length);
+        if (code.extraBits > 0) bits.Put(static_cast<std::uint32_t>(code.extra), code.extraBits);
+        bits.Put(0, 1);  // distance 1
+    }
+    bits.Put(codes[kEndOfBlock], lengths[kEndOfBlock]);
+    bits.Flush();
+    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>(adler >> shift);
+}
+
+void AppendBigEndian(std::uint32_t value, std::string& out) {
+    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>(value >> shift);
+}
+
+void AppendChunk(const char* type, const std::string& data, std::string& png) {
+    AppendBigEndian(static_cast<std::uint32_t>(data.size()), png);
+    const std::size_t start = png.size();
+    png.append(type, 4);
+    png += data;
+    const auto* bytes = reinterpret_cast<const Bytef*>(png.data() + start);
+    AppendBigEndian(static_cast<std::uint32_t>(crc32(0, bytes, static_cast<uInt>(png.size() - start))), png);
+}
+
+}  // namespace
+
+std::string IndexedPng(const IndexedPicture& picture, int firstRow, int endRow, const PaletteColours& colours) {
+    const auto width = static_cast<std::size_t>(picture.width);
+    std::vector<Token> tokens;
+    std::vector<unsigned char> row(width + 1);
+    row[0] = kUpFilter;
+    // A row like the one above: the filter, then zeros.
+    std::vector<unsigned char> repeated(width + 1, 0);
+    repeated[0] = kUpFilter;
+    std::vector<Token> repeatedTokens;
+    AddRow(repeated.data(), repeated.size(), repeatedTokens);
+    const auto repeatedAdler = static_cast<uLong>(adler32(1, repeated.data(), static_cast<uInt>(repeated.size())));
+    uLong adler = adler32(0, nullptr, 0);
+    for (int y = firstRow; y < endRow; ++y) {
+        const std::uint8_t* line = &picture.pixels[static_cast<std::size_t>(y) * width];
+        const std::uint8_t* above = y > firstRow ? line - width : nullptr;
+        if (above != nullptr && std::memcmp(line, above, width) == 0) {
+            tokens.insert(tokens.end(), repeatedTokens.begin(), repeatedTokens.end());
+            adler = adler32_combine(adler, repeatedAdler, static_cast<z_off_t>(repeated.size()));
+            continue;
+        }
+        for (std::size_t x = 0; x < width; ++x)
+            row[x + 1] = static_cast<unsigned char>(line[x] - (above != nullptr ? above[x] : 0));
+        AddRow(row.data(), row.size(), tokens);
+        adler = adler32(adler, row.data(), static_cast<uInt>(row.size()));
+    }
+    std::string packed;
+    Deflate(tokens, static_cast<std::uint32_t>(adler), packed);
+
+    std::string header;
+    AppendBigEndian(static_cast<std::uint32_t>(picture.width), header);
+    AppendBigEndian(static_cast<std::uint32_t>(endRow - firstRow), header);
+    header += std::string("\x08\x03\x00\x00\x00", 5);  // 8 bits, indexed, deflate, no interlace
+    std::string palette;
+    for (const std::uint32_t colour : colours) {
+        palette += static_cast<char>(colour >> 16);
+        palette += static_cast<char>(colour >> 8);
+        palette += static_cast<char>(colour);
+    }
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    AppendChunk("IHDR", header, png);
+    AppendChunk("PLTE", palette, png);
+    AppendChunk("IDAT", packed, png);
+    AppendChunk("IEND", {}, png);
+    return png;
+}
+
+}  // namespace noctivor::backends::terminal::pixels
