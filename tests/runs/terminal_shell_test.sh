@@ -22,7 +22,9 @@ fail() {
 }
 # A sanitizer's own handler answers SIGSEGV in an instrumented build.
 sanitized=
-ldd "$binary" 2>/dev/null | grep -q libasan && sanitized=yes
+# Not `ldd | grep -q`: under pipefail, grep leaving at the first match can
+# fail ldd with SIGPIPE and the pipe with it.
+case $(ldd "$binary" 2>/dev/null) in *libasan*) sanitized=yes ;; esac
 
 tmux_workplace noctivor-shell-test || fail "tmux did not start"
 
