@@ -21,9 +21,10 @@ allowed_for() {
     # use the same system's host.
     platform/host/*) echo "$1 $host platform/services shared" ;;
     platform/save/*) echo "$1 platform/save platform/host/${1##*/} $host platform/services shared" ;;
-    platform/dos/*) echo "$1 platform/dos platform/save platform/host/${1##*/} $host platform/services shared" ;;
+    platform/dos/*) echo "$1 platform/dos platform/save platform/fat/${1##*/} platform/fat platform/host/${1##*/} $host platform/services shared" ;;
     platform/save) echo "platform/save $host platform/services shared" ;;
     platform/fat) echo "platform/fat platform/services shared" ;;
+    platform/fat/*) echo "$1 platform/fat platform/host/${1##*/} $host platform/services shared" ;;
     platform/dos) echo "platform/dos platform/save platform/fat $host platform/services shared" ;;
     store | display) echo "$1 platform/services shared" ;;
     dialogue) echo "dialogue store display platform/services shared" ;;
@@ -82,7 +83,7 @@ namespace_for() {
       done
       echo "noctivor::platform::host"
       ;;
-    platform/save/* | platform/dos/*) echo "noctivor::${folder%/*}" | sed 's|/|::|g' ;;
+    platform/save/* | platform/fat/* | platform/dos/*) echo "noctivor::${folder%/*}" | sed 's|/|::|g' ;;
     backends/*)
       case $name in
         "${folder#backends/}"_backend.*) echo "noctivor::backends" ;;

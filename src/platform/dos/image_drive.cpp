@@ -1,29 +1,20 @@
 #include "platform/dos/image_drive.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <optional>
-#include <thread>
 
 #include "platform/dos/dos_errors.h"
+#include "platform/dos/image_file.h"
 #include "platform/fat/fat_volume.h"
 #include "platform/fat/short_name.h"
 #include "platform/fat/volume_fault.h"
-#ifndef __EMSCRIPTEN__
-#include "platform/host/files/open_file_users.h"
-#endif
-#include "platform/host/files/unique_descriptor.h"
 #include "platform/host/process/stop_signals.h"
 #include "platform/services/failure_places.h"
 #include "platform/services/run_end.h"
+#include "shared/quoted_text.h"
 #include "shared/wiped_bytes.h"
 
 namespace noctivor::platform::dos {
@@ -35,14 +26,6 @@ using ImageFinding = services::FailureDetail::ImageFinding;
                          std::string reason, ImageFinding finding = ImageFinding::kNone) {
     services::Fail(message, place, {image, error, std::move(reason), std::nullopt, finding});
 }
-
-// A save refused for a cause of the image's, which the app words.
-[[noreturn]] void Refuse(const std::string &image, std::uint16_t place, int error, services::SaveRefusal refusal) {
-    refusal.inDiskImage = true;
-    services::Fail("Permission denied", place, {image, error, {}, std::move(refusal)});
-}
-
-using RefusalKind = services::SaveRefusal::Kind;
 
 // The run-time's message for what the FAT layer found.
 [[noreturn]] void FailFor(const std::string &image, const fat::VolumeFault &fault, std::uint16_t place,
@@ -81,32 +64,40 @@ std::string ShortNameIn(const std::string &image, const ByteString &dosName, std
     return *shortName;
 }
 
+// The image opened, or the run-time's message for why it cannot be.
+std::unique_ptr<ImageFile> Opened(const std::string &image, bool forWriting, std::uint16_t place) {
+    int error = 0;
+    std::unique_ptr<ImageFile> file = ImageFile::Open(image, forWriting, error);
+    if (file) return file;
+    if (error == ImageFile::kInUse)
+        FailOn(image, "Permission denied", place, EBUSY, InUseReason("another program", true));
+    const FileAccess access = forWriting ? FileAccess::kSaving : FileAccess::kLoading;
+    FailOn(image, DosMessageForErrno(error, access, forWriting), place, error, {});
+}
+
 // An image whose bytes are read on demand, as the reading rules ask for them.
 class ImageInput : public ByteInput {
 public:
-    ImageInput(int fd, std::string image, save::ContentDigest &digest)
-        : fd_(fd), image_(std::move(image)), bytes_(fd), digest_(digest) {}
-    ~ImageInput() override {
-        close(fd_);
-        WipeBytes(buffer_, highWater_);
-    }
+    ImageInput(std::unique_ptr<ImageFile> file, std::string image, save::ContentDigest &digest)
+        : file_(std::move(file)), image_(std::move(image)), digest_(digest) {}
+    ~ImageInput() override { WipeBytes(buffer_, highWater_); }
     ImageInput(const ImageInput &) = delete;
     ImageInput &operator=(const ImageInput &) = delete;
 
-    fat::ImageBytes &bytes() { return bytes_; }
+    fat::ImageBytes &bytes() { return file_->bytes(); }
     void Open(std::unique_ptr<fat::FatVolume> volume, fat::RootFile file) {
         volume_ = std::move(volume);
-        file_ = std::move(file);
+        root_ = std::move(file);
     }
 
     int Next() override {
         if (position_ == length_) {
-            if (offset_ >= file_.size) return -1;
+            if (offset_ >= root_.size) return -1;
             host::process::StopSignals::EndRunIfPending();
             const std::size_t wanted =
-                static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer_, file_.size - offset_));
+                static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer_, root_.size - offset_));
             try {
-                volume_->Read(file_, offset_, buffer_, wanted);
+                volume_->Read(root_, offset_, buffer_, wanted);
             } catch (const fat::VolumeFault &fault) {
                 FailFor(image_, fault, services::kPlaceRead, FileAccess::kLoading);
             }
@@ -120,12 +111,11 @@ public:
     }
 
 private:
-    int fd_;
+    std::unique_ptr<ImageFile> file_;
     std::string image_;
-    fat::DescriptorImage bytes_;
     save::ContentDigest &digest_;
     std::unique_ptr<fat::FatVolume> volume_;
-    fat::RootFile file_;
+    fat::RootFile root_;
     char buffer_[65536];
     std::uint64_t offset_ = 0;
     std::size_t position_ = 0;
@@ -148,80 +138,24 @@ save::ContentDigest DigestOf(const fat::FatVolume &volume, const fat::RootFile &
     return digest;
 }
 
-// The image's lock against other runs' saves: a flock on a descriptor open
-// for writing, which only those who may write the image can take.
-void LockAgainstOtherRuns(int fd, const std::string &image) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ImageDrive::kWaitMilliseconds);
-    for (;;) {
-        host::process::StopSignals::EndRunIfPending();
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0) return;
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            FailOn(image, DosMessageForErrno(errno, FileAccess::kSaving, true), services::kPlaceClose, errno, {});
-        if (std::chrono::steady_clock::now() >= deadline)
-            Refuse(image, services::kPlaceClose, EBUSY, {RefusalKind::kHeldByAnotherRun});
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}
-
-// The web page's image lives in its own memory, where no other program can
-// have it open: the search for one (/proc, open-file-description locks) stays
-// out of its build.
-#ifdef __EMSCRIPTEN__
-void RefuseIfUsedBy(int, const std::string &, std::uint16_t) {}
-void LockWhileWriting(int, const std::string &, std::uint16_t) {}
-#else
-void RefuseIfUsedBy(int fd, const std::string &image, std::uint16_t place) {
-    struct stat info {};
-    if (fstat(fd, &info) != 0) FailOn(image, "Device I/O error", place, errno, {});
-    bool ourOwnLock = false;
-    for (const host::files::FileUser &user : host::files::OtherUsersOf(info.st_dev, info.st_ino)) {
-        // Other runs of noctivor keep to the lock; their descriptors are no
-        // emulator's.
-        if (user.thisProgram) {
-            ourOwnLock = ourOwnLock || user.locking;
-            continue;
-        }
-        if (user.writing || user.locking) {
-            services::SaveRefusal inUse{RefusalKind::kImageInUse};
-            inUse.holder = services::SaveRefusal::Process{static_cast<int>(user.pid), 0, user.command};
-            inUse.writing = user.writing;
-            Refuse(image, place, EBUSY, std::move(inUse));
-        }
-    }
-    if (!ourOwnLock && host::files::LockedAgainstWriting(fd)) Refuse(image, place, EBUSY, {RefusalKind::kImageInUse});
-}
-
-// Held while writing, so that a QEMU started meanwhile refuses the image.
-void LockWhileWriting(int fd, const std::string &image, std::uint16_t place) {
-    struct flock writing {};
-    writing.l_type = F_WRLCK;
-    writing.l_whence = SEEK_SET;
-    // A system without such locks has no QEMU to keep out either.
-    if (fcntl(fd, F_OFD_SETLK, &writing) != 0 && errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-        Refuse(image, place, EBUSY, {RefusalKind::kImageInUse});
-}
-#endif
-
 }  // namespace
 
+std::string InUseReason(const std::string &holder, bool writing) {
+    return "in use: " + holder + " has it open for " + (writing ? "writing" : "use under a lock") +
+           ", and would write its own copy of the disk over a change; close it first (nothing was changed)";
+}
+
 void ImageDrive::RefuseIfInUse(std::uint16_t place) const {
-    const host::files::UniqueDescriptor fd(open(imagePath_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.get() < 0) return;  // opening the file itself says what is wrong
-    RefuseIfUsedBy(fd.get(), imagePath_, place);
+    int error = 0;
+    const std::unique_ptr<ImageFile> file = ImageFile::Open(imagePath_, false, error);
+    if (!file) return;  // opening the file itself says what is wrong
+    file->RefuseIfUsedByOthers(place);
 }
 
 std::unique_ptr<ByteInput> ImageDrive::OpenForReading(const ByteString &dosName, LoadedImageFile &loaded) const {
     const std::uint16_t place = services::kPlaceOpenRead;
     const std::string shortName = ShortNameIn(imagePath_, dosName, place);
-    const int fd = open(imagePath_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) FailOn(imagePath_, DosMessageForErrno(errno, FileAccess::kLoading, false), place, errno, {});
-    std::unique_ptr<ImageInput> input;
-    try {
-        input = std::make_unique<ImageInput>(fd, imagePath_, loaded.read);
-    } catch (const fat::VolumeFault &fault) {
-        close(fd);
-        FailFor(imagePath_, fault, place, FileAccess::kLoading);
-    }
+    auto input = std::make_unique<ImageInput>(Opened(imagePath_, false, place), imagePath_, loaded.read);
     try {
         auto volume = std::make_unique<fat::FatVolume>(input->bytes());
         std::optional<fat::RootFile> file = volume->FindInRoot(shortName);
@@ -243,13 +177,12 @@ std::unique_ptr<ByteInput> ImageDrive::OpenForReading(const ByteString &dosName,
 void ImageDrive::CheckSaveMayBegin(const ByteString &dosName, bool mustBeAbsent) const {
     const std::uint16_t place = services::kPlaceOpenWrite;
     const std::string shortName = ShortNameIn(imagePath_, dosName, place);
-    const host::files::UniqueDescriptor fd(open(imagePath_.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK));
-    if (fd.get() < 0) FailOn(imagePath_, DosMessageForErrno(errno, FileAccess::kSaving, true), place, errno, {});
+    const std::unique_ptr<ImageFile> file = Opened(imagePath_, true, place);
     if (!mustBeAbsent) return;
     try {
-        fat::DescriptorImage bytes(fd.get());
-        const fat::FatVolume volume(bytes);
-        if (volume.FindInRoot(shortName)) Refuse(imagePath_, place, EEXIST, {RefusalKind::kAppearedMeanwhile});
+        const fat::FatVolume volume(file->bytes());
+        if (volume.FindInRoot(shortName))
+            FailOn(imagePath_, "Permission denied", place, EEXIST, "a password file was made in the image meanwhile");
     } catch (const fat::VolumeFault &fault) {
         FailFor(imagePath_, fault, place, FileAccess::kSaving);
     }
@@ -259,23 +192,24 @@ void ImageDrive::Save(const ByteString &dosName, const ByteString &bytes, const 
                       bool mustBeAbsent, std::vector<services::FileWarning> &warnings) const {
     const std::uint16_t place = services::kPlaceClose;
     const std::string shortName = ShortNameIn(imagePath_, dosName, place);
-    const host::files::UniqueDescriptor fd(open(imagePath_.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK));
-    if (fd.get() < 0) FailOn(imagePath_, DosMessageForErrno(errno, FileAccess::kSaving, true), place, errno, {});
-    LockAgainstOtherRuns(fd.get(), imagePath_);
+    const std::unique_ptr<ImageFile> image = Opened(imagePath_, true, place);
+    image->LockAgainstOtherRuns(place);
     // Just before the first write: an emulator started meanwhile would write
     // its own copy over this save.
-    RefuseIfUsedBy(fd.get(), imagePath_, place);
-    LockWhileWriting(fd.get(), imagePath_, place);
+    image->RefuseIfUsedByOthers(place);
+    image->LockWhileWriting(place);
     host::process::StopSignals::EndRunIfPending();
     try {
-        fat::DescriptorImage image(fd.get());
-        fat::FatVolume volume(image);
+        fat::FatVolume volume(image->bytes());
         const std::optional<fat::RootFile> file = volume.FindInRoot(shortName);
         const fat::DosStamp stamp = fat::DosStampOf(static_cast<std::int64_t>(std::time(nullptr)));
-        if (mustBeAbsent && file) Refuse(imagePath_, place, EEXIST, {RefusalKind::kAppearedMeanwhile});
+        if (mustBeAbsent && file)
+            FailOn(imagePath_, "Permission denied", place, EEXIST, "a password file was made in the image meanwhile");
         if (loaded && (!file || file->entryOffset != loaded->entryOffset || file->entry != loaded->entry ||
                        DigestOf(volume, *file, loaded->read.length()) != loaded->read)) {
-            Refuse(imagePath_, place, EBUSY, {RefusalKind::kChangedMeanwhile});
+            FailOn(imagePath_, "Permission denied", place, EBUSY,
+                   "its DUSKVEIL.CFG was changed by someone else since this run read it; "
+                   "nothing was saved, run noctivor again");
         }
         if (file && file->directory)
             FailOn(imagePath_, "Path/File access error", place, EISDIR, "a directory stands where the file should be");
@@ -296,11 +230,11 @@ void ImageDrive::Save(const ByteString &dosName, const ByteString &bytes, const 
 }
 
 std::optional<std::string> NotADiskImage(const std::string &path) {
-    const host::files::UniqueDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!fd.valid()) return std::string(std::strerror(errno));
+    int error = 0;
+    const std::unique_ptr<ImageFile> file = ImageFile::Open(path, false, error);
+    if (!file) return std::string(std::strerror(error));
     try {
-        const fat::DescriptorImage bytes(fd.get());
-        fat::LocateVolume(bytes);
+        fat::LocateVolume(file->bytes());
     } catch (const fat::VolumeFault &fault) {
         return fault.what;
     }
@@ -310,11 +244,11 @@ std::optional<std::string> NotADiskImage(const std::string &path) {
 std::optional<services::FatalError> ImageSaveWouldFail(const std::string &image, const ByteString &dosName,
                                                        bool firstFile) {
     if (firstFile) return std::nullopt;  // a file already there is refused as such before
-    const host::files::UniqueDescriptor fd(open(image.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!fd.valid()) return std::nullopt;
+    int error = 0;
+    const std::unique_ptr<ImageFile> opened = ImageFile::Open(image, false, error);
+    if (!opened) return std::nullopt;
     try {
-        fat::DescriptorImage bytes(fd.get());
-        const fat::FatVolume volume(bytes);
+        const fat::FatVolume volume(opened->bytes());
         const auto file = volume.FindInRoot(ShortNameIn(image, dosName, services::kPlaceOpenWrite));
         if (file && (file->readOnly || file->directory)) {
             return services::FatalError{
@@ -330,11 +264,11 @@ std::optional<services::FatalError> ImageSaveWouldFail(const std::string &image,
 }
 
 bool ImageHoldsFile(const std::string &image, const ByteString &dosName) {
-    const host::files::UniqueDescriptor fd(open(image.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!fd.valid()) return false;
+    int error = 0;
+    const std::unique_ptr<ImageFile> opened = ImageFile::Open(image, false, error);
+    if (!opened) return false;
     try {
-        fat::DescriptorImage bytes(fd.get());
-        const fat::FatVolume volume(bytes);
+        const fat::FatVolume volume(opened->bytes());
         return volume.FindInRoot(ShortNameIn(image, dosName, services::kPlaceOpenWrite)).has_value();
     } catch (const fat::VolumeFault &) {
         return false;

@@ -29,9 +29,6 @@ struct LoadedImageFile {
 
 class ImageDrive {
 public:
-    // How long a save waits for another run's save of the same image.
-    static constexpr int kWaitMilliseconds = 1500;
-
     explicit ImageDrive(std::string imagePath) : imagePath_(std::move(imagePath)) {}
     const std::string &imagePath() const { return imagePath_; }
 

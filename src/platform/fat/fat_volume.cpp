@@ -48,7 +48,11 @@ void AfterTheEntry(Step step) {
 DosStamp DosStampOf(std::int64_t seconds) {
     const std::time_t when = static_cast<std::time_t>(seconds);
     std::tm local{};
+#ifdef _WIN32
+    if (localtime_s(&local, &when) != 0) return {};
+#else
     if (localtime_r(&when, &local) == nullptr) return {};
+#endif
     const int year = local.tm_year + 1900;
     if (year < 1980) return {};
     if (year > 2107)

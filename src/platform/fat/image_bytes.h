@@ -1,7 +1,7 @@
-// The bytes of a disk image, read and written at offsets: a host file (with
-// pread, pwrite and fsync, so that every write is one system call and each
-// step of a save can be made durable before the next), or memory (the tests,
-// the fuzz target and the web page).
+// The bytes of a disk image, read and written at offsets: a host file, each
+// host system its own way (linux/descriptor_image.h, windows/handle_image.h:
+// every write one call at its offset, and each step of a save made durable
+// before the next), or memory (the tests, the fuzz target and the web page).
 #pragma once
 
 #include <cstddef>
@@ -21,19 +21,8 @@ public:
     virtual void Sync() = 0;
 };
 
-// An open host file, not owned: the caller closes it.
-class DescriptorImage : public ImageBytes {
-public:
-    explicit DescriptorImage(int fd);
-    std::uint64_t Size() const override { return size_; }
-    void Read(std::uint64_t offset, void *into, std::size_t size) const override;
-    void Write(std::uint64_t offset, const void *from, std::size_t size) override;
-    void Sync() override;
-
-private:
-    int fd_;
-    std::uint64_t size_ = 0;
-};
+// Fails (VolumeFault) unless `size` bytes at `offset` lie within `imageSize`.
+void RequireWithin(std::uint64_t offset, std::size_t size, std::uint64_t imageSize);
 
 class MemoryImage : public ImageBytes {
 public:
