@@ -4,10 +4,11 @@
 # tests through ctest, then whole headless runs of noctivor.exe against the
 # Linux program (the demo preset) for the same keys on the same clock: the
 # same password file bytes, screenshots, fatal report and exit status; the
-# Windows ways to name drive C:; Ctrl+C; then the terminal display in Wine's
-# console in tmux panes (tests/runs/windows/console_tmux_test.sh) and the
-# window on a virtual X server (tests/runs/windows/window_wine_xvfb_test.sh).
-# Installs what is missing first. Exits 0 when everything passed.
+# Windows ways to name drive C:; disk images as drive C:; Ctrl+C, Ctrl+Break
+# and the console closed; then the terminal display in Wine's console in
+# tmux panes (tests/runs/windows/console_tmux_test.sh) and the window on a
+# virtual X server (tests/runs/windows/window_wine_xvfb_test.sh). Installs
+# what is missing first. Exits 0 when everything passed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" windows
@@ -21,6 +22,7 @@ build_preset windows-tests
 build_preset demo --target noctivor noctivor_terminal_module >/dev/null
 linux="$root/build/demo/src/noctivor"
 windows="$root/build/windows-tests/src/noctivor.exe"
+helper="$root/build/windows-tests/tests/noctivor_test_helper.exe"
 
 work=$(mktemp -d)
 # shellcheck source=scripts/lib/wine.sh
@@ -254,6 +256,156 @@ done
 [ -z "$leftovers" ] || fail "after the killed runs and one more change, left beside the file:$leftovers"
 [ "$kills" -gt 0 ] || fail "no run was killed in time"
 pass
+
+# Disk images as drive C:, made as the Linux tests make them: for the same
+# keys and clock both programs leave the same image bytes, by every way of
+# naming the image, mtools reads the new file and fsck.fat finds the volume
+# clean; an image another program has open for writing is refused, unchanged.
+export MTOOLS_SKIP_CHECK=1
+# make_image KIND FILE: an empty FAT volume; the volume's offset is printed.
+make_image() {
+  case $1 in
+    floppy) mkfs.fat -C "$2" 1440 >/dev/null && echo 0 ;;
+    partitioned16)
+      truncate -s 33546240 "$2" && echo 'start=63, type=6' | sfdisk -q "$2" &&
+        mkfs.fat -F 16 --offset=63 "$2" 32728 >/dev/null && echo $((63 * 512))
+      ;;
+    partitioned32)
+      truncate -s 50331648 "$2" && echo 'start=2048, size=96256, type=c' | sfdisk -q "$2" &&
+        mkfs.fat -F 32 --offset=2048 "$2" 48128 >/dev/null && echo $((2048 * 512))
+      ;;
+  esac
+}
+# volume_clean IMAGE OFFSET: fsck.fat -n finds nothing on the volume.
+volume_clean() {
+  dd if="$1" of="$1.volume" bs=512 skip=$(($2 / 512)) status=none
+  local status=0
+  fsck.fat -n "$1.volume" >"$1.fsck" 2>&1 || status=$?
+  rm -f "$1.volume"
+  return "$status"
+}
+windows_path() { local path="Z:$1"; echo "${path//\//\\}"; }
+# compare_images NAME OFFSET: the statuses and standard outputs alike, the
+# images byte for byte alike, DUSKVEIL.CFG read by mtools, the volume clean.
+compare_images() {
+  local name=$1 offset=$2 l="$work/$1/linux" w="$work/$1/windows" problems=()
+  cmp -s "$l/status" "$w/status" || problems+=("status $(cat "$l/status") on Linux, $(cat "$w/status") under Wine")
+  [ "$(cat "$l/status")" = 0 ] || problems+=("the Linux run ended with $(cat "$l/status")")
+  cmp -s "$l/out" "$w/out" || problems+=("standard output differs")
+  cmp -s "$l/disk.img" "$w/disk.img" || problems+=("the images differ")
+  mtype -i "$w/disk.img@@$offset" ::DUSKVEIL.CFG >"$w/read" 2>&1 || problems+=("mtype cannot read it: $(cat "$w/read")")
+  mtype -i "$l/disk.img@@$offset" ::DUSKVEIL.CFG >"$l/read" 2>&1
+  cmp -s "$l/read" "$w/read" || problems+=("mtype reads other bytes")
+  cmp -s "$work/$name/before" "$w/read" && problems+=("the file was not changed")
+  volume_clean "$w/disk.img" "$offset" || problems+=("fsck.fat: $(cat "$w/disk.img.fsck")")
+  if [ ${#problems[@]} -eq 0 ]; then
+    pass
+  else
+    fail "$name: ${problems[*]} (Wine's note: $(head -c 300 "$w/err"))"
+  fi
+}
+# image_drive NAME KIND [PASSWORD]: the same image on both sides, holding a
+# DUSKVEIL.CFG of PASSWORD made by the Linux program, or none; prints the offset.
+image_drive() {
+  local name=$1 kind=$2 password=${3:-} offset
+  mkdir -p "$work/$name/linux" "$work/$name/windows" "$work/$name/made"
+  offset=$(make_image "$kind" "$work/$name/linux/disk.img")
+  if [ -n "$password" ]; then
+    printf '%s\r' "$password" | "$linux" --display=headless --create "$work/$name/made" 2>/dev/null
+    mcopy -i "$work/$name/linux/disk.img@@$offset" "$work/$name/made/DUSKVEIL.CFG" ::DUSKVEIL.CFG
+    cp "$work/$name/made/DUSKVEIL.CFG" "$work/$name/before"
+  else
+    : >"$work/$name/before"
+  fi
+  cp "$work/$name/linux/disk.img" "$work/$name/windows/disk.img"
+  echo "$offset"
+}
+for kind in floppy partitioned16 partitioned32; do
+  for way in option path variable create; do
+    name="image-$kind-$way"
+    password=DUSK keys='DUSKnew1\r'
+    [ "$way" = create ] && password='' keys='NEW\r'
+    offset=$(image_drive "$name" "$kind" "$password")
+    image_l="$work/$name/linux/disk.img"
+    image_w=$(windows_path "$work/$name/windows/disk.img")
+    DRIVE_VARIABLE=""
+    case $way in
+      option)
+        run_linux "$name" "$keys" -C "$image_l"
+        run_windows "$name" "$keys" -C "$image_w"
+        ;;
+      path)
+        run_linux "$name" "$keys" "$image_l"
+        run_windows "$name" "$keys" "$image_w"
+        ;;
+      variable)
+        NOCTIVOR_DRIVE_C="$image_l" run_linux "$name" "$keys"
+        DRIVE_VARIABLE="$image_w" run_windows "$name" "$keys"
+        ;;
+      create)
+        run_linux "$name" "$keys" --create -C "$image_l"
+        run_windows "$name" "$keys" --create -C "$image_w"
+        ;;
+    esac
+    compare_images "$name" "$offset"
+  done
+done
+DRIVE_VARIABLE=""
+
+# An emulator's handle open for writing (the helper's, with the share mode
+# an emulator opens with) keeps a change out: status 1 with the image named,
+# no key read, the image as it was.
+name=image-in-use
+offset=$(image_drive "$name" floppy DUSK)
+cp "$work/$name/windows/disk.img" "$work/$name/untouched.img"
+mkfifo "$work/$name/hold"
+wine "$helper" hold-for-writing "$(windows_path "$work/$name/windows/disk.img")" \
+  "$(windows_path "$work/$name/held")" <"$work/$name/hold" >"$work/$name/helper.log" 2>&1 &
+run_pid=$!
+exec 7>"$work/$name/hold"
+for _ in $(seq 200); do
+  [ -e "$work/$name/held" ] && break
+  sleep 0.05
+done
+run_windows "$name" 'DUSKnew1\r' -C "$(windows_path "$work/$name/windows/disk.img")"
+exec 7>&-
+wait "$run_pid" || true
+run_pid=""
+if [ "$(cat "$work/$name/windows/status")" = 1 ] && cmp -s "$work/$name/untouched.img" "$work/$name/windows/disk.img" &&
+  grep -q "in use" "$work/$name/windows/err" && grep -q 'disk.img' "$work/$name/windows/err"; then
+  pass
+else
+  fail "$name: status $(cat "$work/$name/windows/status"), the image $(cmp -s "$work/$name/untouched.img" "$work/$name/windows/disk.img" && echo kept || echo changed), the note: $(head -c 300 "$work/$name/windows/err")"
+fi
+
+# Ctrl+Break, Ctrl+C and the console window closed, given as Windows gives
+# them (the helper starts a thread of the run's own at the system's control
+# routine) while the run waits for its third key: status 4, the file
+# untouched, nothing left beside it.
+for event in break c close; do
+  name="control-$event"
+  drive "$name" DUSK
+  dir="$work/$name/windows"
+  mkdir -p "$dir/shots"
+  mkfifo "$work/$name/keys"
+  NOCTIVOR_SCREENSHOTS="Z:$dir/shots" wine "$helper" control-event "$event" "$(windows_path "$dir/shots/0003.png")" \
+    "$windows" --display=headless -C "$(windows_path "$dir/c")" <"$work/$name/keys" >"$dir/out" 2>"$dir/err" &
+  run_pid=$!
+  exec 7>"$work/$name/keys"
+  printf 'DU' >&7
+  set +e
+  wait "$run_pid"
+  status=$?
+  set -e
+  exec 7>&-
+  run_pid=""
+  if [ "$status" = 4 ] && cmp -s "$work/$name/before" "$dir/c/DUSKVEIL.CFG" && [ "$(ls -A "$dir/c")" = DUSKVEIL.CFG ]; then
+    pass
+  else
+    fail "$name: status $status, the file $(cmp -s "$work/$name/before" "$dir/c/DUSKVEIL.CFG" && echo kept || echo changed), drive holds $(ls -A "$dir/c") ($(head -c 300 "$dir/err"))"
+  fi
+done
+
 
 echo "test-windows: the terminal display, noctivor.exe in Wine's console in tmux panes against the Linux program"
 if bash "$root/tests/runs/windows/console_tmux_test.sh" "$windows" "$linux" >"$work/console.log" 2>&1; then

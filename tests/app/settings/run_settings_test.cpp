@@ -98,12 +98,8 @@ TEST(RunSettingsTest, TheDefaultFolderWhenNothingNamesDriveC) {
     }
 }
 
-// Why an empty file is no disk image; the Windows build reads none yet.
-#ifdef _WIN32
-const std::string kWhyNotAnImage = "this Windows build of noctivor reads no disk images yet";
-#else
+// Why an empty file is no disk image.
 const std::string kWhyNotAnImage = "the image is empty";
-#endif
 
 TEST(RunSettingsTest, APathIsTheFolderOrThePasswordFileInIt) {
     testing::TempDir drive;
