@@ -137,6 +137,10 @@ std::string RefusalNote(const platform::services::SaveRefusal& refusal) {
             return note + "; nothing was saved, remove it if no save is under way";
         }
         case Kind::kImageInUse:
+            // Windows tells that another program writes the image, not which.
+            if (!refusal.holder && refusal.writing)
+                return "in use: another program has it open for writing, and would write its own copy of the disk "
+                       "over a change; close it first (nothing was changed)";
             if (!refusal.holder)
                 return "in use: another program holds a lock on it; close it first (nothing was changed)";
             return "in use: process " + pid + " (" + QuotedAlways(refusal.holder->command) + ") has it open for " +

@@ -307,6 +307,11 @@ INSTANTIATE_TEST_SUITE_P(
                  SaveRefused(EBUSY, {.kind = RefusalKind::kImageInUse, .inDiskImage = true}, kImage), false, kWritable,
                  "noctivor: /home/me/qemu/dos.img: in use: another program holds a lock on it; close it first "
                  "(nothing was changed)"},
+        NoteCase{"a disk image another program writes, which Windows does not name", ExitStatus::kFatal,
+                 SaveRefused(EBUSY, {.kind = RefusalKind::kImageInUse, .inDiskImage = true, .writing = true}, kImage),
+                 false, kWritable,
+                 "noctivor: /home/me/qemu/dos.img: in use: another program has it open for writing, and would write "
+                 "its own copy of the disk over a change; close it first (nothing was changed)"},
         NoteCase{"a replacement that left the old file under another name", ExitStatus::kFatal,
                  SaveRefused(EACCES, {.kind = RefusalKind::kOldFileSetAside, .setAside = "C:/dos/DUSKVEIL.CFG.old"}),
                  false, kWritable,

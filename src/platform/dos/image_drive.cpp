@@ -69,8 +69,11 @@ std::unique_ptr<ImageFile> Opened(const std::string &image, bool forWriting, std
     int error = 0;
     std::unique_ptr<ImageFile> file = ImageFile::Open(image, forWriting, error);
     if (file) return file;
-    if (error == ImageFile::kInUse)
-        FailOn(image, "Permission denied", place, EBUSY, InUseReason("another program", true));
+    if (error == ImageFile::kInUse) {
+        services::SaveRefusal inUse{services::SaveRefusal::Kind::kImageInUse};
+        inUse.writing = true;
+        RefuseImage(image, place, EBUSY, std::move(inUse));
+    }
     const FileAccess access = forWriting ? FileAccess::kSaving : FileAccess::kLoading;
     FailOn(image, DosMessageForErrno(error, access, forWriting), place, error, {});
 }
@@ -140,9 +143,9 @@ save::ContentDigest DigestOf(const fat::FatVolume &volume, const fat::RootFile &
 
 }  // namespace
 
-std::string InUseReason(const std::string &holder, bool writing) {
-    return "in use: " + holder + " has it open for " + (writing ? "writing" : "use under a lock") +
-           ", and would write its own copy of the disk over a change; close it first (nothing was changed)";
+void RefuseImage(const std::string &image, std::uint16_t place, int error, services::SaveRefusal refusal) {
+    refusal.inDiskImage = true;
+    services::Fail("Permission denied", place, {image, error, {}, std::move(refusal)});
 }
 
 void ImageDrive::RefuseIfInUse(std::uint16_t place) const {
@@ -182,7 +185,7 @@ void ImageDrive::CheckSaveMayBegin(const ByteString &dosName, bool mustBeAbsent)
     try {
         const fat::FatVolume volume(file->bytes());
         if (volume.FindInRoot(shortName))
-            FailOn(imagePath_, "Permission denied", place, EEXIST, "a password file was made in the image meanwhile");
+            RefuseImage(imagePath_, place, EEXIST, {services::SaveRefusal::Kind::kAppearedMeanwhile});
     } catch (const fat::VolumeFault &fault) {
         FailFor(imagePath_, fault, place, FileAccess::kSaving);
     }
@@ -204,12 +207,10 @@ void ImageDrive::Save(const ByteString &dosName, const ByteString &bytes, const 
         const std::optional<fat::RootFile> file = volume.FindInRoot(shortName);
         const fat::DosStamp stamp = fat::DosStampOf(static_cast<std::int64_t>(std::time(nullptr)));
         if (mustBeAbsent && file)
-            FailOn(imagePath_, "Permission denied", place, EEXIST, "a password file was made in the image meanwhile");
+            RefuseImage(imagePath_, place, EEXIST, {services::SaveRefusal::Kind::kAppearedMeanwhile});
         if (loaded && (!file || file->entryOffset != loaded->entryOffset || file->entry != loaded->entry ||
                        DigestOf(volume, *file, loaded->read.length()) != loaded->read)) {
-            FailOn(imagePath_, "Permission denied", place, EBUSY,
-                   "its DUSKVEIL.CFG was changed by someone else since this run read it; "
-                   "nothing was saved, run noctivor again");
+            RefuseImage(imagePath_, place, EBUSY, {services::SaveRefusal::Kind::kChangedMeanwhile});
         }
         if (file && file->directory)
             FailOn(imagePath_, "Path/File access error", place, EISDIR, "a directory stands where the file should be");

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/fat/image_bytes.h"
+#include "platform/services/save_refusal.h"
 
 namespace noctivor::platform::dos {
 
@@ -48,7 +49,7 @@ private:
     std::unique_ptr<fat::ImageBytes> bytes_;
 };
 
-// The note's words for an image that another program keeps open for writing.
-std::string InUseReason(const std::string& holder, bool writing);
+// Ends the run with a save refused for a cause of the image's, which the app words.
+[[noreturn]] void RefuseImage(const std::string& image, std::uint16_t place, int error, services::SaveRefusal refusal);
 
 }  // namespace noctivor::platform::dos

@@ -17,7 +17,6 @@
 #endif
 #include "platform/host/process/stop_signals.h"
 #include "platform/services/run_end.h"
-#include "shared/quoted_text.h"
 
 namespace noctivor::platform::dos {
 namespace {
@@ -58,10 +57,7 @@ void ImageFile::LockAgainstOtherRuns(std::uint16_t place) {
         if (errno != EWOULDBLOCK && errno != EINTR)
             services::Fail(DosMessageForErrno(errno, FileAccess::kSaving, true), place, {path_, errno, {}});
         if (std::chrono::steady_clock::now() >= deadline)
-            services::Fail("Permission denied", place,
-                           {path_, EBUSY,
-                            "another noctivor run kept saving on this image; nothing was "
-                            "saved, run noctivor again"});
+            RefuseImage(path_, place, EBUSY, {services::SaveRefusal::Kind::kHeldByAnotherRun});
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }
@@ -86,14 +82,14 @@ void ImageFile::RefuseIfUsedByOthers(std::uint16_t place) {
             continue;
         }
         if (user.writing || user.locking) {
-            const std::string holder = "process " + std::to_string(user.pid) + " (" + QuotedAlways(user.command) + ")";
-            services::Fail("Permission denied", place, {path_, EBUSY, InUseReason(holder, user.writing)});
+            services::SaveRefusal inUse{services::SaveRefusal::Kind::kImageInUse};
+            inUse.holder = services::SaveRefusal::Process{static_cast<int>(user.pid), 0, user.command};
+            inUse.writing = user.writing;
+            RefuseImage(path_, place, EBUSY, std::move(inUse));
         }
     }
     if (!ourOwnLock && host::files::LockedAgainstWriting(fd))
-        services::Fail(
-            "Permission denied", place,
-            {path_, EBUSY, "in use: another program holds a lock on it; close it first (nothing was changed)"});
+        RefuseImage(path_, place, EBUSY, {services::SaveRefusal::Kind::kImageInUse});
 }
 
 // Held while writing, so that a QEMU started meanwhile refuses the image.
@@ -104,9 +100,7 @@ void ImageFile::LockWhileWriting(std::uint16_t place) {
     // A system without such locks has no QEMU to keep out either.
     if (fcntl(Descriptor(native_), F_OFD_SETLK, &writing) != 0 && errno != EINVAL && errno != ENOSYS &&
         errno != ENOTSUP)
-        services::Fail(
-            "Permission denied", place,
-            {path_, EBUSY, "in use: another program took a lock on it; close it first (nothing was changed)"});
+        RefuseImage(path_, place, EBUSY, {services::SaveRefusal::Kind::kImageInUse});
 }
 #endif
 

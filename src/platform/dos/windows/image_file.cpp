@@ -61,11 +61,11 @@ bool LockedByAnother(HANDLE file, DWORD& error) {
     return true;
 }
 
+// Windows does not say whose handle or lock it is.
 [[noreturn]] void FailInUse(const std::string& image, std::uint16_t place, bool writing) {
-    services::Fail("Permission denied", place,
-                   {image, EBUSY,
-                    writing ? InUseReason("another program", true)
-                            : "in use: another program holds a lock on it; close it first (nothing was changed)"});
+    services::SaveRefusal inUse{services::SaveRefusal::Kind::kImageInUse};
+    inUse.writing = writing;
+    RefuseImage(image, place, EBUSY, std::move(inUse));
 }
 
 }  // namespace

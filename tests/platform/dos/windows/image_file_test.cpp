@@ -82,15 +82,15 @@ TEST_F(WindowsImageTest, AnotherProgramsWritingOrLockIsRefusedAndAReaderIsNot) {
         DWORD share;
         bool locks;
         const char* message;
-        const char* reason;
+        bool writing;  // refused as an image open for writing, not as one locked
     };
     const Case cases[] = {
         {"an emulator's writing handle", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, false,
-         "Permission denied", "open for writing"},
+         "Permission denied", true},
         {"a handle that locks a range", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, true, "Permission denied",
-         "lock"},
+         false},
         {"a reader that lets others write", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, false,
-         kReturned, ""},
+         kReturned, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -106,8 +106,10 @@ TEST_F(WindowsImageTest, AnotherProgramsWritingOrLockIsRefusedAndAReaderIsNot) {
             const auto refusal = testing::FailureOf([&] { ImageDrive(image).RefuseIfInUse(services::kPlaceOpenRead); });
             EXPECT_EQ(refusal ? refusal->message : std::string(kReturned), c.message);
             if (refusal) {
-                ASSERT_TRUE(refusal->detail);
-                EXPECT_NE(refusal->detail->reason.find(c.reason), std::string::npos) << refusal->detail->reason;
+                ASSERT_TRUE(refusal->detail && refusal->detail->refusal);
+                EXPECT_EQ(refusal->detail->refusal->kind, services::SaveRefusal::Kind::kImageInUse);
+                EXPECT_EQ(refusal->detail->refusal->writing, c.writing);
+                EXPECT_TRUE(refusal->detail->refusal->inDiskImage);
                 EXPECT_EQ(refusal->detail->hostPath, image);
             }
             EXPECT_EQ(LoadAndSave(), c.message);
