@@ -86,6 +86,9 @@ public:
         stop_ = true;
         if (thread_.joinable()) thread_.join();
         if (connection_ != nullptr) {
+            // Given back with a reply awaited: the bus drops a closed connection's
+            // name only when it notices, and the next portal asks for it at once.
+            if (owned_) dbus_bus_release_name(connection_, "org.freedesktop.portal.Desktop", nullptr);
             dbus_connection_close(connection_);
             dbus_connection_unref(connection_);
         }
