@@ -13,7 +13,7 @@
 #   result and its tests, and faketime to run it and the Linux program (to
 #   compare with; its packages are build's) on one clock, tmux for the panes
 #   that hold Wine's console, dosfstools, fdisk (sfdisk) and mtools for the
-#   disk images it changes; Xvfb, xdotool, ImageMagick, setxkbmap and
+#   disk images it changes, strace to hold a run in its save; Xvfb, xdotool, ImageMagick, setxkbmap and
 #   xwininfo for its window (Wine's prefix is booted with a display).
 #   windows-package: NSIS, for the installer,
 #   icoutils for its icon, and Xvfb to check it on (Wine tells Explorer of
@@ -46,7 +46,7 @@ package_packages=(build-essential debhelper dpkg-dev fakeroot lintian man-db des
 web_packages=(cmake make emscripten terser chromium faketime)
 windows_package_packages=(nsis icoutils xvfb)
 windows_packages=(cmake make pkg-config dpkg-dev g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 faketime
-  libgtest-dev tmux dosfstools fdisk mtools xvfb xdotool imagemagick x11-xkb-utils x11-utils)
+  libgtest-dev tmux dosfstools fdisk mtools strace xvfb xdotool imagemagick x11-xkb-utils x11-utils)
 
 case ${1:-build} in
   build) wanted=("${build_packages[@]}") ;;

@@ -5,10 +5,11 @@
 # Linux program (the demo preset) for the same keys on the same clock: the
 # same password file bytes, screenshots, fatal report and exit status; the
 # Windows ways to name drive C:; disk images as drive C:; Ctrl+C, Ctrl+Break
-# and the console closed; then the terminal display in Wine's console in
-# tmux panes (tests/runs/windows/console_tmux_test.sh) and the window on a
-# virtual X server (tests/runs/windows/window_wine_xvfb_test.sh). Installs
-# what is missing first. Exits 0 when everything passed.
+# and the console closed; one lock for a Linux run and a Wine run; then the
+# terminal display in Wine's console in tmux panes
+# (tests/runs/windows/console_tmux_test.sh) and the window on a virtual X
+# server (tests/runs/windows/window_wine_xvfb_test.sh). Installs what is
+# missing first. Exits 0 when everything passed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" windows
@@ -28,9 +29,13 @@ work=$(mktemp -d)
 # shellcheck source=scripts/lib/wine.sh
 source "$root/scripts/lib/wine.sh"
 run_pid=""
+server_pid=""
+waiter_pid=""
 cleanup() {
   [ -n "$run_pid" ] && kill "$run_pid" 2>/dev/null
   stop_wine
+  [ -n "$waiter_pid" ] && kill "$waiter_pid" 2>/dev/null
+  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -406,6 +411,125 @@ for event in break c close; do
   fi
 done
 
+# Locks across hosts: a Linux run and a Windows run under Wine saving in one
+# folder keep to one lock. The run that holds it is held there by strace,
+# which delays the rename of its save: the Linux run's own, or the Wine
+# server's, which makes Wine's renames. The other run meanwhile gives up
+# with status 1 and the file as the holder leaves it.
+# in_rename PID: the process is stopped in a rename, a renameat or a renameat2.
+in_rename() {
+  local call
+  read -r call _ 2>/dev/null <"/proc/$1/syscall" || return 1
+  case $call in 82 | 264 | 316) return 0 ;; *) return 1 ;; esac
+}
+# traced PID NAME: the child of strace PID that runs the program NAME (strace
+# starts another child of its own first).
+traced() {
+  local child
+  for child in $(cat "/proc/$1/task/$1/children" 2>/dev/null); do
+    case $(readlink "/proc/$child/exe" 2>/dev/null) in */"$2") echo "$child" && return 0 ;; esac
+  done
+  return 1
+}
+# posix_lock_on FILE: a POSIX lock (Wine's LockFileEx) is held on FILE.
+posix_lock_on() {
+  local inode
+  inode=$(stat -c %i "$1" 2>/dev/null) || return 1
+  grep -qE "POSIX +ADVISORY +WRITE +[0-9]+ +[0-9a-f]+:[0-9a-f]+:$inode " /proc/locks
+}
+delayed_renames=(strace -f -qq -o /dev/null -e 'trace=rename,renameat,renameat2'
+  -e 'inject=rename,renameat,renameat2:delay_enter=4000000')
+# held_outcome NAME HOLDER_STATUS WAITER_STATUS: the holder saved HOLD, the
+# waiter was refused and said why, and the file decodes to HOLD (a run
+# typing HOLD and one more key goes on to the new password; WAIT's file
+# would take five wrong keys).
+held_outcome() {
+  local name=$1 holder=$2 waiter=$3 check
+  set +e
+  printf 'HOLDX' | "$linux" --display=headless -C "$work/$name/c" >/dev/null 2>&1
+  check=$?
+  set -e
+  if [ "$holder" = 0 ] && [ "$waiter" = 1 ] && grep -q "another run is saving" "$work/$name/waiter.err" &&
+    [ "$check" = 3 ]; then
+    pass
+  else
+    fail "$name: the holder ended with $holder ($(head -c 300 "$work/$name/holder.err")), the waiter with $waiter ($(head -c 300 "$work/$name/waiter.err")), the file $([ "$check" = 3 ] && echo holds HOLD || echo "does not hold HOLD")"
+  fi
+}
+
+name=lock-held-by-linux
+mkdir -p "$work/$name/c"
+printf 'DUSK\r' | "$linux" --display=headless --create "$work/$name/c" 2>/dev/null
+printf 'DUSKhold\r' | "${delayed_renames[@]}" "$linux" --display=headless -C "$work/$name/c" \
+  >"$work/$name/holder.out" 2>"$work/$name/holder.err" &
+run_pid=$!
+for _ in $(seq 400); do
+  holder_pid=$(traced "$run_pid" noctivor) && in_rename "$holder_pid" && break
+  sleep 0.01
+done
+set +e
+printf 'DUSKwait\r' | wine "$windows" --display=headless -C "$(windows_path "$work/$name/c")" \
+  >"$work/$name/waiter.out" 2>"$work/$name/waiter.err"
+waiter=$?
+wait "$run_pid"
+holder=$?
+set -e
+run_pid=""
+held_outcome "$name" "$holder" "$waiter"
+
+# The Wine server under strace for the reverse, then the usual one again;
+# the old one is waited for, or the new one would find it still there.
+stop_wine
+wineserver -w
+name=lock-held-by-wine
+mkdir -p "$work/$name/c"
+printf 'DUSK\r' | "$linux" --display=headless --create "$work/$name/c" 2>/dev/null
+# Only the renames of the password file, which the server names either
+# directly or through the prefix's drive Z:; it renames its registry files too.
+"${delayed_renames[@]}" -P "$work/$name/c/DUSKVEIL.CFG" -P "$WINEPREFIX/dosdevices/z:$work/$name/c/DUSKVEIL.CFG" \
+  wineserver -f -p >"$work/$name/wineserver.log" 2>&1 &
+server_pid=$!
+for _ in $(seq 200); do
+  wineserver_pid=$(traced "$server_pid" wineserver64) && break
+  sleep 0.01
+done
+# Wine's services started first, as start_wine does.
+wine cmd /c exit >"$work/$name/warm-up.log" 2>&1
+kill -0 "$wineserver_pid" 2>/dev/null || fail "$name: the Wine server under strace did not stay ($(cat "$work/$name/wineserver.log"))"
+# The waiter has read the file and the old password before the holder
+# saves: Wine's ReplaceFileW leaves no file at the name between its renames.
+mkfifo "$work/$name/keys"
+mkdir -p "$work/$name/shots"
+NOCTIVOR_SCREENSHOTS="$work/$name/shots" "$linux" --display=headless -C "$work/$name/c" <"$work/$name/keys" \
+  >"$work/$name/waiter.out" 2>"$work/$name/waiter.err" &
+waiter_pid=$!
+exec 8>"$work/$name/keys"
+printf 'DUSK' >&8
+for _ in $(seq 200); do
+  [ -e "$work/$name/shots/0005.png" ] && break
+  sleep 0.05
+done
+printf 'DUSKhold\r' | wine "$windows" --display=headless -C "$(windows_path "$work/$name/c")" \
+  >"$work/$name/holder.out" 2>"$work/$name/holder.err" &
+run_pid=$!
+for _ in $(seq 3000); do
+  in_rename "$wineserver_pid" && posix_lock_on "$work/$name/c/.DUSKVEIL.CFG.noctivor.lock" && break
+  sleep 0.01
+done
+printf 'wait\r' >&8
+exec 8>&-
+set +e
+wait "$waiter_pid"
+waiter=$?
+wait "$run_pid"
+holder=$?
+set -e
+run_pid=""
+waiter_pid=""
+held_outcome "$name" "$holder" "$waiter"
+stop_wine
+wait "$server_pid" 2>/dev/null || true
+start_wine
 
 echo "test-windows: the terminal display, noctivor.exe in Wine's console in tmux panes against the Linux program"
 if bash "$root/tests/runs/windows/console_tmux_test.sh" "$windows" "$linux" >"$work/console.log" 2>&1; then

@@ -214,6 +214,20 @@ SaveLock::Attempt SaveLock::TryName(const std::string& lockName, int& error) {
         holder_ = FlockHolderOf(opened);
         return Attempt::kBusy;
     }
+    // The Windows program under Wine locks with LockFileEx, which Wine makes
+    // a POSIX lock that no flock meets: an open-file-description lock does.
+    // It goes with the descriptor, so Unlock needs nothing more.
+    struct flock posix {};
+    posix.l_type = F_WRLCK;
+    posix.l_whence = SEEK_SET;
+    if (fcntl(file.get(), F_OFD_SETLK, &posix) != 0) {
+        if (errno == EAGAIN || errno == EACCES || errno == EINTR) return Attempt::kBusy;
+        // A file system without such locks has no Wine run's either.
+        if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != ENOLCK) {
+            error = errno;
+            return Attempt::kFailed;
+        }
+    }
     locked_ = std::move(file);
     lockedName_ = lockName;
     if (StillNamed()) return Attempt::kLocked;

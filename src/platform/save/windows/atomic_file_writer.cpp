@@ -49,6 +49,24 @@ std::string OldCopyNameFor(const std::string& name) {
 }
 std::string LockNameFor(const std::string& name) { return "." + name + ".noctivor.lock"; }
 
+// Whether the open lock file is the one at its name. The Linux program
+// removes its lock file as it lets go, so a run that waited on that file
+// would hold a lock no later run meets. A name whose file waits for its last
+// handle to go (delete pending) still stands for it.
+bool StillNamed(HANDLE lockFile, const std::wstring& lockPath) {
+    BY_HANDLE_FILE_INFORMATION held{};
+    if (!GetFileInformationByHandle(lockFile, &held)) return true;
+    HANDLE named =
+        CreateFileW(lockPath.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (named == INVALID_HANDLE_VALUE) return GetLastError() != ERROR_FILE_NOT_FOUND;
+    BY_HANDLE_FILE_INFORMATION there{};
+    const bool known = GetFileInformationByHandle(named, &there) != 0;
+    CloseHandle(named);
+    return !known || (host::IdentityOf(held).volume == host::IdentityOf(there).volume &&
+                      host::IdentityOf(held).index == host::IdentityOf(there).index);
+}
+
 bool IsTemporaryName(const std::string& candidate, const std::string& prefix) {
     if (candidate.size() <= prefix.size() || candidate.compare(0, prefix.size(), prefix) != 0) return false;
     bool dash = false;
@@ -129,21 +147,28 @@ void AtomicFileWriter::Create() {
 }
 
 void AtomicFileWriter::Lock(std::uint16_t place) {
-    if (lockFile_ == nullptr) {
-        // Gone with the last run that has it open.
-        HANDLE handle = CreateFileW(Wide(Beside(directory_, LockNameFor(name_))).c_str(), GENERIC_READ | GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                                    FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-        if (handle == INVALID_HANDLE_VALUE) FailWith(LastErrno(), targetExisted_, place);
-        lockFile_ = handle;
-    }
+    const std::wstring lockPath = Wide(Beside(directory_, LockNameFor(name_)));
     const auto deadline = std::chrono::steady_clock::now() + kLockWait;
     for (;;) {
         host::process::StopSignals::EndRunIfPending();
+        if (lockFile_ == nullptr) {
+            // Gone with the last run that has it open.
+            HANDLE handle = CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                        FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+            if (handle == INVALID_HANDLE_VALUE) FailWith(LastErrno(), targetExisted_, place);
+            lockFile_ = handle;
+        }
         OVERLAPPED whole{};
         if (LockFileEx(lockFile_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole)) {
             locked_ = true;
-            return;
+            if (StillNamed(lockFile_, lockPath)) return;
+            // Let go of and removed by the run that held it while this one
+            // waited: the lock counts only on the file at the name.
+            Unlock();
+            CloseHandle(lockFile_);
+            lockFile_ = nullptr;
+            continue;
         }
         const DWORD error = GetLastError();
         if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) {
