@@ -34,8 +34,9 @@ waiter_pid=""
 cleanup() {
   [ -n "$run_pid" ] && kill "$run_pid" 2>/dev/null
   stop_wine
-  [ -n "$waiter_pid" ] && kill "$waiter_pid" 2>/dev/null
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null
+  # Those still there; one that is gone is nothing to fail on.
+  [ -z "$waiter_pid" ] || kill "$waiter_pid" 2>/dev/null || true
+  [ -z "$server_pid" ] || kill "$server_pid" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -529,6 +530,7 @@ waiter_pid=""
 held_outcome "$name" "$holder" "$waiter"
 stop_wine
 wait "$server_pid" 2>/dev/null || true
+server_pid=""
 start_wine
 
 echo "test-windows: the terminal display, noctivor.exe in Wine's console in tmux panes against the Linux program"

@@ -55,12 +55,23 @@ const std::string kPrefix = TemporaryPrefixFor("DUSKVEIL.CFG");
 const std::string kLockFile = SaveLock::LockFileNameFor("DUSKVEIL.CFG");
 constexpr uid_t kStranger = 4242;  // a user no test runs as
 
-// Another open of a path holding flock(2) on it, as another run would.
+// Another open of a path holding a lock on it, as another run would: flock(2)
+// as this program's runs take it, or a lock of its first byte, which Wine
+// makes of the LockFileEx of the Windows program's runs (a POSIX lock of the
+// Wine server's; here one of the open file description, which meets the
+// save's alike, since this process's own POSIX lock would go with the first
+// descriptor of the file the save closes).
 class HeldLock {
 public:
-    explicit HeldLock(const std::string& path, int flags = O_RDONLY)
+    enum class Kind { kFlock, kPosixFirstByte };
+    explicit HeldLock(const std::string& path, int flags = O_RDONLY, Kind kind = Kind::kFlock)
         : fd_(open(path.c_str(), flags | O_CLOEXEC, 0600)) {
-        locked_ = fd_ >= 0 && flock(fd_, LOCK_EX | LOCK_NB) == 0;
+        struct flock firstByte {};
+        firstByte.l_type = F_WRLCK;
+        firstByte.l_whence = SEEK_SET;
+        firstByte.l_len = 1;
+        locked_ = fd_ >= 0 && (kind == Kind::kFlock ? flock(fd_, LOCK_EX | LOCK_NB) == 0
+                                                    : fcntl(fd_, F_OFD_SETLK, &firstByte) == 0);
     }
     ~HeldLock() {
         if (fd_ >= 0) close(fd_);
@@ -83,26 +94,30 @@ protected:
 };
 
 TEST_F(SaveLockTest, GivesUpAfterAShortWaitWhileAnotherRunHoldsTheLock) {
-    {
-        const HeldLock other(drive.File(kLockFile), O_WRONLY | O_CREAT);
-        ASSERT_TRUE(other.locked());
-        const auto start = std::chrono::steady_clock::now();
-        const auto refused = FailureOfSave(Drive());
-        const auto waited = std::chrono::steady_clock::now() - start;
-        ASSERT_TRUE(refused && refused->detail && refused->detail->refusal);
-        EXPECT_EQ(refused->message, "Permission denied");
-        // This user's own hold is another run's, whatever the kernel says of its process.
-        EXPECT_EQ(refused->detail->refusal->kind, services::SaveRefusal::Kind::kHeldByAnotherRun);
-        EXPECT_EQ(refused->detail->hostPath, Target());
-        EXPECT_GE(waited, std::chrono::milliseconds(SaveLock::kWaitMilliseconds));
-        EXPECT_EQ(ReadFileBytes(Target()), kOldBytes);
-        EXPECT_EQ(DirectoryEntries(drive.path()), (std::set<std::string>{"DUSKVEIL.CFG", kLockFile}));
+    for (const HeldLock::Kind kind : {HeldLock::Kind::kFlock, HeldLock::Kind::kPosixFirstByte}) {
+        SCOPED_TRACE(kind == HeldLock::Kind::kFlock ? "a Linux run's flock" : "a Windows run's lock under Wine");
+        WriteFileBytes(Target(), kOldBytes);
+        {
+            const HeldLock other(drive.File(kLockFile), O_WRONLY | O_CREAT, kind);
+            ASSERT_TRUE(other.locked());
+            const auto start = std::chrono::steady_clock::now();
+            const auto refused = FailureOfSave(Drive());
+            const auto waited = std::chrono::steady_clock::now() - start;
+            ASSERT_TRUE(refused && refused->detail && refused->detail->refusal);
+            EXPECT_EQ(refused->message, "Permission denied");
+            // This user's own hold is another run's, whatever the kernel says of its process.
+            EXPECT_EQ(refused->detail->refusal->kind, services::SaveRefusal::Kind::kHeldByAnotherRun);
+            EXPECT_EQ(refused->detail->hostPath, Target());
+            EXPECT_GE(waited, std::chrono::milliseconds(SaveLock::kWaitMilliseconds));
+            EXPECT_EQ(ReadFileBytes(Target()), kOldBytes);
+            EXPECT_EQ(DirectoryEntries(drive.path()), (std::set<std::string>{"DUSKVEIL.CFG", kLockFile}));
+        }
+        // Once the other run is gone, the lock goes with it, and so does the
+        // lock file it left.
+        EXPECT_EQ(Save(Drive()), kReturned);
+        EXPECT_EQ(ReadFileBytes(Target()), kNewBytes);
+        EXPECT_EQ(DirectoryEntries(drive.path()), std::set<std::string>{"DUSKVEIL.CFG"});
     }
-    // Once the other run is gone, the lock goes with it, and so does the
-    // lock file it left.
-    EXPECT_EQ(Save(Drive()), kReturned);
-    EXPECT_EQ(ReadFileBytes(Target()), kNewBytes);
-    EXPECT_EQ(DirectoryEntries(drive.path()), std::set<std::string>{"DUSKVEIL.CFG"});
 }
 
 // Holds flock(2) on each path, opened for reading as the user "nobody", for as
