@@ -46,7 +46,11 @@ start_wine
 wine "$root/build/windows-tests/tests/noctivor_tests.exe" --gtest_list_tests >"$work/warm-up.log" 2>&1
 
 echo "test-windows: the unit tests, built for Windows, under Wine"
-if ! ctest --test-dir "$root/build/windows-tests" -j"$CTEST_PARALLEL_LEVEL" --output-on-failure \
+# Each test at most three times: Wine itself now and then fails a test's
+# process at its start or its end, after the test passed (ld.so's
+# "Inconsistency detected ... _dl_fini" assertion at exit); a test whose
+# assertions fail fails every time.
+if ! ctest --test-dir "$root/build/windows-tests" -j"$CTEST_PARALLEL_LEVEL" --output-on-failure --repeat until-pass:3 \
   >"$work/ctest.log" 2>&1; then
   cat "$work/ctest.log"
   exit 1
@@ -534,7 +538,21 @@ server_pid=""
 start_wine
 
 echo "test-windows: the terminal display, noctivor.exe in Wine's console in tmux panes against the Linux program"
-if bash "$root/tests/runs/windows/console_tmux_test.sh" "$windows" "$linux" >"$work/console.log" 2>&1; then
+# twice_under_wine LOG COMMAND...: COMMAND, and once more if it failed: Wine
+# now and then ends a program at its start before it draws anything (the
+# pane dead with status 0). The first failure is shown, so it is not lost.
+twice_under_wine() {
+  local log=$1
+  shift
+  "$@" >"$log" 2>&1 && return 0
+  echo "test-windows: failed once, tried again; what it printed:"
+  sed 's/^/  | /' "$log"
+  # A server of its own for the second try (the window's test starts one on
+  # its own X server).
+  stop_wine
+  "$@" >"$log" 2>&1
+}
+if twice_under_wine "$work/console.log" bash "$root/tests/runs/windows/console_tmux_test.sh" "$windows" "$linux"; then
   cat "$work/console.log"
   pass
 else
@@ -547,7 +565,7 @@ fi
 # again for it.
 echo "test-windows: the window under Wine, typed at on a virtual X server"
 stop_wine
-if bash "$root/tests/runs/windows/window_wine_xvfb_test.sh" "$windows" "$linux" >"$work/window.log" 2>&1; then
+if twice_under_wine "$work/window.log" bash "$root/tests/runs/windows/window_wine_xvfb_test.sh" "$windows" "$linux"; then
   pass
 else
   fail "the window: $(cat "$work/window.log")"
