@@ -28,29 +28,13 @@ case $(ldd "$binary" 2>/dev/null) in *libasan*) sanitized=yes ;; esac
 
 tmux_workplace noctivor-shell-test || fail "tmux did not start"
 
-screen_text() { tmx capture-pane -p -t "$pane"; }
 pane_flag() { tmx display-message -p -t "$pane" "#{$1}"; }
-wait_until() {  # $1: a description, then a command that must succeed within 5 s
-  local what=$1
-  shift
-  for _ in $(seq 100); do
-    "$@" && return 0
-    sleep 0.05
-  done
-  fail "$what"
-}
-shows() { screen_text | grep -qF -- "$1"; }
-wait_for_text() { wait_until "\"$1\" did not appear" shows "$1"; }
-stars() { screen_text | tr -cd '*' | wc -c; }
-has_stars() { [ "$(stars)" -eq "$1" ]; }
-wait_for_stars() { wait_until "expected $1 stars, the pane shows $(stars)" has_stars "$1"; }
-type_keys() { tmx send-keys -t "$pane" -l -- "$1"; }
 # A command typed at the shell's prompt, and its end awaited by a marker file.
 shell_command() {
   local marker="$work/$pane.done.$RANDOM"
   type_keys "$1; : >$marker"
   tmx send-keys -t "$pane" Enter
-  wait_until "the shell did not run: $1" test -e "$marker"
+  wait_until 5 "the shell did not run: $1" test -e "$marker"
 }
 program_pid() { ps -o pid= --ppid "$(pane_flag pane_pid)" | tr -d ' ' | head -n 1; }
 state_of() { awk '{print $3}' "/proc/$1/stat" 2>/dev/null; }
@@ -69,7 +53,7 @@ start_shell() {
   shift
   tmx new-session -d -s "$pane" -x 80 -y 24 -c "$work" \
     "env PS1='$ ' HISTFILE='$work/$pane.history' HOME='$work' $*" || fail "no pane for $pane"
-  wait_for_text '$'
+  wait_for_text 5 '$'
   shell_command "ulimit -c 0"
   shell_command "stty -a >$pane.before"
 }
@@ -79,7 +63,7 @@ run_program() {
   [ -e "$work/$1/DUSKVEIL.CFG" ] || cp "$root/data/demo/DUSKVEIL.CFG" "$work/$1/DUSKVEIL.CFG"
   tmx send-keys -t "$pane" -l -- "NOCTIVOR_DISPLAY=terminal NOCTIVOR_DRIVE_C='$work/$1' '$binary'"
   tmx send-keys -t "$pane" Enter
-  wait_for_text "ENTER CURRENT PASSWORD"
+  wait_for_text 5 "ENTER CURRENT PASSWORD"
   pid=$(program_pid)
   [ -n "$pid" ] || fail "no program under the shell"
 }
@@ -96,25 +80,25 @@ for shell in dash bash; do
 
   # --- SIGTSTP gives the terminal back and stops; fg takes it again.
   run_program "$shell-stop"
-  type_keys "du"; wait_for_stars 2
+  type_keys "du"; wait_for_stars 5 2
   kill -TSTP "$pid"
-  wait_until "SIGTSTP did not stop the program" is_stopped "$pid"
-  wait_until "the shell did not get its normal screen back" normal_screen
-  wait_for_text "Stopped"
+  wait_until 5 "SIGTSTP did not stop the program" is_stopped "$pid"
+  wait_until 5 "the shell did not get its normal screen back" normal_screen
+  wait_for_text 5 "Stopped"
   shell_command "stty -a >$pane.during"
   same_settings "$work/$pane.before" "$work/$pane.during"
   shell_command "jobs >$pane.jobs"
   grep -qi stopped "$work/$pane.jobs" || fail "the shell does not list the run as stopped"
   type_keys "fg"; tmx send-keys -t "$pane" Enter
-  wait_until "fg did not bring the alternate screen back" alternate_screen
-  wait_for_text "ENTER CURRENT PASSWORD"
-  wait_for_stars 2  # painted afresh, the stars kept
+  wait_until 5 "fg did not bring the alternate screen back" alternate_screen
+  wait_for_text 5 "ENTER CURRENT PASSWORD"
+  wait_for_stars 5 2  # painted afresh, the stars kept
   type_keys "sk"
-  wait_for_text "ENTER NEW PASSWORD"
-  type_keys "FG1"; wait_for_stars 3
+  wait_for_text 5 "ENTER NEW PASSWORD"
+  type_keys "FG1"; wait_for_stars 5 3
   tmx send-keys -t "$pane" Enter
-  wait_until "the run did not end after fg" has_ended "$pid"
-  wait_until "no normal screen after the run" normal_screen
+  wait_until 5 "the run did not end after fg" has_ended "$pid"
+  wait_until 5 "no normal screen after the run" normal_screen
   shell_command "echo \$? >$pane.status; stty -a >$pane.after"
   [ "$(cat "$work/$pane.status")" = 0 ] || fail "status $(cat "$work/$pane.status") after fg, not 0"
   same_settings "$work/$pane.before" "$work/$pane.after"
@@ -125,11 +109,11 @@ for shell in dash bash; do
   while IFS=: read -r signal status name; do
     [ -n "$signal" ] || continue
     run_program "$shell-fatal"
-    type_keys "d"; wait_for_stars 1
+    type_keys "d"; wait_for_stars 5 1
     kill -"$signal" "$pid"
-    wait_until "SIG$signal did not end the run" has_ended "$pid"
-    wait_until "SIG$signal left the alternate screen or a hidden cursor" normal_screen
-    wait_for_text "$name"
+    wait_until 5 "SIG$signal did not end the run" has_ended "$pid"
+    wait_until 5 "SIG$signal left the alternate screen or a hidden cursor" normal_screen
+    wait_for_text 5 "$name"
     shell_command "echo \$? >$pane.status; stty -a >$pane.after"
     [ "$(cat "$work/$pane.status")" = "$status" ] ||
       fail "SIG$signal: status $(cat "$work/$pane.status"), not $status"
@@ -145,21 +129,21 @@ for shell in dash bash; do
   # --- Typing on past the eighth character: the rest goes nowhere.
   run_program "$shell-typing"
   type_keys "dusk"
-  wait_for_text "ENTER NEW PASSWORD"
+  wait_for_text 5 "ENTER NEW PASSWORD"
   # The pauses are what is tested: shorter than the typing pause, they hold the terminal.
   type_keys "ABCDEFGHssword"
   sleep 0.2
   type_keys "word; touch leaked-$shell"
   sleep 0.2
   tmx send-keys -t "$pane" Enter
-  wait_until "the run did not end at the eighth character" has_ended "$pid"
-  wait_until "no normal screen after the run" normal_screen
-  wait_until "the shell did not take the terminal back" shell_in_front
+  wait_until 5 "the run did not end at the eighth character" has_ended "$pid"
+  wait_until 5 "no normal screen after the run" normal_screen
+  wait_until 5 "the shell did not take the terminal back" shell_in_front
   shell_command "echo \$? >$pane.status; stty -a >$pane.after"
   [ -e "$work/leaked-$shell" ] && fail "keys typed on reached the shell and ran"
   # The program's own note after the run ("new password saved ...") holds the word too.
-  screen_text | grep -v '^noctivor: ' | grep -qF "ssword" && fail "keys typed on reached the shell's line"
-  shows "leaked-$shell" && fail "keys typed on reached the shell's line"
+  pane_text | grep -v '^noctivor: ' | grep -qF "ssword" && fail "keys typed on reached the shell's line"
+  pane_shows "leaked-$shell" && fail "keys typed on reached the shell's line"
   [ "$(cat "$work/$pane.status")" = 0 ] || fail "status $(cat "$work/$pane.status") after eight characters, not 0"
   same_settings "$work/$pane.before" "$work/$pane.after"
   if [ "$shell" = bash ]; then
