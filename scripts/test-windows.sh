@@ -538,9 +538,11 @@ server_pid=""
 start_wine
 
 echo "test-windows: the terminal display, noctivor.exe in Wine's console in tmux panes against the Linux program"
-# twice_under_wine LOG COMMAND...: COMMAND, and once more if it failed: Wine
-# now and then ends a program at its start before it draws anything (the
-# pane dead with status 0). The first failure is shown, so it is not lost.
+# twice_under_wine LOG COMMAND...: COMMAND, and once more if it failed, for
+# the window's run. The first failure is shown, so it is not lost. The
+# console's test runs once: its panes that died before drawing anything were
+# the faketime wrapper's, which ended at once on a named semaphore left by an
+# earlier wrapper of the same PID; the test now preloads libfaketime.
 twice_under_wine() {
   local log=$1
   shift
@@ -552,7 +554,7 @@ twice_under_wine() {
   stop_wine
   "$@" >"$log" 2>&1
 }
-if twice_under_wine "$work/console.log" bash "$root/tests/runs/windows/console_tmux_test.sh" "$windows" "$linux"; then
+if bash "$root/tests/runs/windows/console_tmux_test.sh" "$windows" "$linux" >"$work/console.log" 2>&1; then
   cat "$work/console.log"
   pass
 else

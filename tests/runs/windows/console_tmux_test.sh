@@ -18,7 +18,13 @@ command -v tmux >/dev/null || { echo "skipped: tmux is not installed (scripts/se
 source "$root/scripts/lib/tmux.sh"
 fail() {
   echo "console-tmux: FAIL: $*"
-  [ -n "${run:-}" ] && { echo "--- pane $run:"; tmx capture-pane -p -t "$run" 2>/dev/null; }
+  if [ -n "${pane:-}" ]; then
+    echo "--- pane $pane:"
+    tmx capture-pane -p -t "$pane" 2>/dev/null
+    # The pane's own status is its shell's: the run's is in its file.
+    [ -s "$work/$pane.status" ] && echo "--- $pane ended with status $(cat "$work/$pane.status")"
+    [ -s "$work/$pane.err" ] && { echo "--- its standard error:"; head -c 2000 "$work/$pane.err"; }
+  fi
   exit 1
 }
 tmux_workplace noctivor-console-test || fail "tmux did not start"
@@ -36,60 +42,45 @@ PANE
 
 # One clock that stands still: each painting's ramps are drawn from the second
 # it starts in. (Wine's console, unlike its desktop, runs on such a clock.)
-clock=(env TZ=UTC NO_FAKE_STAT=1 DONT_FAKE_MONOTONIC=1 faketime -f '2026-05-01 12:00:00')
+# libfaketime preloaded, not through the faketime wrapper: the wrapper takes a
+# named semaphore per PID, which a wrapper that was killed leaves behind, and
+# a later wrapper given that PID ends at once with status 1 ("sem_open: File
+# exists") before the program starts: a pane dead before it drew anything.
+faketime_library=$(find /usr/lib -name libfaketime.so.1 | head -1)
+[ -n "$faketime_library" ] || { echo "skipped: libfaketime is not installed (scripts/setup.sh windows)"; exit 77; }
+clock=(env TZ=UTC NO_FAKE_STAT=1 DONT_FAKE_MONOTONIC=1 LD_PRELOAD="$faketime_library" FAKETIME='2026-05-01 12:00:00')
 
 # start_run NAME SIDE COLUMNS ROWS: SIDE (linux or windows) in a pane on a
 # fresh drive C: whose password is DUSK, or an empty one when $empty_drive is
-# set; on the fixed clock unless $own_clock is set (faketime's own process
-# would die of the SIGINT that the pane's Ctrl+C sends).
+# set; on the fixed clock unless $own_clock is set (the runs that only leave
+# draw nothing that is compared).
 start_run() {
-  run=$1
+  pane=$1
   local side=$2 columns=$3 rows=$4 command=()
   [ -n "${own_clock:-}" ] || command=("${clock[@]}")
-  mkdir -p "$work/$run.drive"
-  [ -n "${empty_drive:-}" ] || cp "$root/data/demo/DUSKVEIL.CFG" "$work/$run.drive/DUSKVEIL.CFG"
+  mkdir -p "$work/$pane.drive"
+  [ -n "${empty_drive:-}" ] || cp "$root/data/demo/DUSKVEIL.CFG" "$work/$pane.drive/DUSKVEIL.CFG"
   if [ "$side" = windows ]; then
-    command+=(wine "$windows" --display=terminal -C "Z:$work/$run.drive")
+    command+=(wine "$windows" --display=terminal -C "Z:$work/$pane.drive")
   else
-    command+=("$linux" --display=terminal -C "$work/$run.drive")
+    command+=("$linux" --display=terminal -C "$work/$pane.drive")
   fi
-  tmx new-session -d -s "$run" -x "$columns" -y "$rows" \
-    "$(printf '%q ' bash "$work/pane.sh" "$work/$run" "${command[@]}")" || fail "no tmux session for $run"
+  tmx new-session -d -s "$pane" -x "$columns" -y "$rows" \
+    "$(printf '%q ' bash "$work/pane.sh" "$work/$pane" "${command[@]}")" || fail "no tmux session for $pane"
 }
-screen_text() { tmx capture-pane -p -t "$run"; }
-wait_for_text() {  # $1: text that must appear in the pane within 20 s (Wine starts slowly)
-  for _ in $(seq 400); do
-    screen_text | grep -qF -- "$1" && return 0
-    sleep 0.05
-  done
-  fail "\"$1\" did not appear"
-}
-stars() { screen_text | tr -cd '*' | wc -c; }
-wait_for_stars() {
-  for _ in $(seq 200); do
-    [ "$(stars)" -eq "$1" ] && return 0
-    sleep 0.05
-  done
-  fail "expected $1 stars, the pane shows $(stars)"
-}
-type_keys() { tmx send-keys -t "$run" -l -- "$1"; }
 wait_for_end() {  # $1: the exit status the run must end with
-  for _ in $(seq 200); do
-    [ -s "$work/$run.after" ] && break
-    sleep 0.05
-  done
-  [ -s "$work/$run.after" ] || fail "$run did not end"
+  wait_until 10 "$pane did not end" test -s "$work/$pane.after"
   local status
-  status=$(cat "$work/$run.status")
-  [ "$status" = "$1" ] || fail "$run ended with status $status, not $1 ($(head -c 300 "$work/$run.err"))"
-  diff "$work/$run.before" "$work/$run.after" >"$work/$run.stty-diff" ||
-    fail "$run left the terminal changed: $(cat "$work/$run.stty-diff")"
-  tmx capture-pane -p -t "$run" | grep -q $'\u2580\|\u2584\|\u2588' && fail "$run left its picture on the screen"
+  status=$(cat "$work/$pane.status")
+  [ "$status" = "$1" ] || fail "$pane ended with status $status, not $1 ($(head -c 300 "$work/$pane.err"))"
+  diff "$work/$pane.before" "$work/$pane.after" >"$work/$pane.stty-diff" ||
+    fail "$pane left the terminal changed: $(cat "$work/$pane.stty-diff")"
+  tmx capture-pane -p -t "$pane" | grep -q $'\u2580\|\u2584\|\u2588' && fail "$pane left its picture on the screen"
   return 0
 }
 file_untouched() {
-  cmp -s "$work/$run.drive/DUSKVEIL.CFG" "$root/data/demo/DUSKVEIL.CFG" || fail "$run changed the password file"
-  [ "$(ls -A "$work/$run.drive")" = DUSKVEIL.CFG ] || fail "$run left $(ls -A "$work/$run.drive") in drive C:"
+  cmp -s "$work/$pane.drive/DUSKVEIL.CFG" "$root/data/demo/DUSKVEIL.CFG" || fail "$pane changed the password file"
+  [ "$(ls -A "$work/$pane.drive")" = DUSKVEIL.CFG ] || fail "$pane left $(ls -A "$work/$pane.drive") in drive C:"
 }
 
 # The pane's cells, one a line: row, column, character, foreground (none for a
@@ -143,24 +134,24 @@ for size in 80x24 40x12; do
   # --- The same picture, the same keys, the same file.
   for side in linux windows; do
     start_run "$side$size" "$side" "$columns" "$rows"
-    wait_for_text "ENTER CURRENT PASSWORD"
-    wait_for_text "_  _  _  _  _  _  _  _"
+    wait_for_text 20 "ENTER CURRENT PASSWORD"
+    wait_for_text 20 "_  _  _  _  _  _  _  _"
   done
   same_cells "the first prompt"
   for side in linux windows; do
-    run=$side$size
-    type_keys D; wait_for_stars 1
-    type_keys x; sleep 0.2; wait_for_stars 1  # a wrong key shows nothing
-    type_keys us; wait_for_stars 3
+    pane=$side$size
+    type_keys D; wait_for_stars 10 1
+    type_keys x; sleep 0.2; wait_for_stars 10 1  # a wrong key shows nothing
+    type_keys us; wait_for_stars 10 3
     type_keys K
-    wait_for_text "ENTER NEW PASSWORD"
-    type_keys new; wait_for_stars 3
+    wait_for_text 20 "ENTER NEW PASSWORD"
+    type_keys new; wait_for_stars 10 3
   done
   same_cells "the new painting with three stars"
   for side in linux windows; do
-    run=$side$size
+    pane=$side$size
     type_keys 1
-    tmx send-keys -t "$run" Enter
+    tmx send-keys -t "$pane" Enter
     wait_for_end 0
   done
   cmp -s "$work/linux$size.drive/DUSKVEIL.CFG" "$work/windows$size.drive/DUSKVEIL.CFG" ||
@@ -173,20 +164,20 @@ done
 # report again on the normal screen, as on Linux.
 for side in linux windows; do
   empty_drive=yes start_run "fatal-$side" "$side" 80 24
-  wait_for_text "Hit any key to return to system"
+  wait_for_text 20 "Hit any key to return to system"
   for _ in $(seq 100); do
-    screen_text >"$work/fatal-$side.over"
+    pane_text >"$work/fatal-$side.over"
     [ "$side" = linux ] || cmp -s "$work/fatal-linux.over" "$work/fatal-$side.over" && break
     sleep 0.05
   done
   # Keys typed in the report's reading pause are dropped: one more until it ends.
   for _ in $(seq 100); do
-    [ -s "$work/$run.after" ] && break
+    [ -s "$work/$pane.after" ] && break
     type_keys q
     sleep 0.1
   done
   wait_for_end 1
-  screen_text >"$work/fatal-$side.after"
+  pane_text >"$work/fatal-$side.after"
 done
 diff "$work/fatal-linux.over" "$work/fatal-windows.over" >/dev/null || fail "the report over the screen differs"
 grep -qF "File not found in module NOCTIVOR at address 1F3A:0120" "$work/fatal-windows.after" ||
@@ -196,9 +187,9 @@ echo "console-tmux: the fatal report over the screen as on Linux, and on the nor
 # --- Ctrl-F9 and Ctrl+C (the console's stop event) leave, the file untouched.
 for key in C-F9 C-c; do
   own_clock=yes start_run "leave-$key" windows 80 24
-  wait_for_text "ENTER CURRENT PASSWORD"
-  type_keys DU; wait_for_stars 2
-  tmx send-keys -t "$run" "$key"
+  wait_for_text 20 "ENTER CURRENT PASSWORD"
+  type_keys DU; wait_for_stars 10 2
+  tmx send-keys -t "$pane" "$key"
   wait_for_end 4
   file_untouched
 done
