@@ -7,7 +7,7 @@
 #   terminal         first frame on a pseudo-terminal, bytes and idle CPU in tmux
 #   window [RUNS]    first frame and repaints at the X server (default 15 starts)
 #   web              the page's bytes, first frame and idle CPU in Chromium
-#   windows [RUNS]   noctivor.exe under Wine: start to first frame, a whole change, the window (default 40 runs)
+#   windows [RUNS]   noctivor.exe under Wine: start to first frame, a whole change, the window, the console (default 40 runs)
 #   all              headless, terminal, window and web in turn, with their default runs
 # NOCTIVOR_BINARY=path measures that binary instead of build/bench's (not web).
 set -euo pipefail

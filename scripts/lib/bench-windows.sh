@@ -12,8 +12,15 @@
 #     (tools/bench/hello_win32.cpp);
 #   the window, when this build has one: start to its first picture at the X
 #     server (tools/bench/x_first_pixels), against a bare Win32 window showing
-#     a picture scaled with StretchDIBits (tools/bench/hello_window_win32.cpp).
-# Medians and spreads, in milliseconds.
+#     a picture scaled with StretchDIBits (tools/bench/hello_window_win32.cpp);
+#   the console: noctivor.exe --display=terminal on an 80 x 24
+#     pseudo-terminal, where Wine's console draws, from start to its first
+#     frame as the terminal receives it (tools/bench/pty_first_frame: the
+#     output up to its first pause of 200 ms), against a console hello world
+#     importing the same DLLs that writes one screen of coloured half blocks
+#     (tools/bench/hello_console_win32.cpp); both on one fixed clock, so the
+#     picture's colours and bytes are the same from run to run.
+# Medians and spreads, in milliseconds (the console's: medians).
 # Usage: scripts/bench.sh windows [RUNS]   (default 40 runs of each)
 : "${root:?the sourcing script sets root to the repository}"
 runs=${1:-40}
@@ -38,6 +45,7 @@ compile() { x86_64-w64-mingw32-g++-posix -O2 -static -o "$work/$1.exe" "$root/to
 compile hello hello.cpp
 compile hello-win32 hello_win32.cpp -luser32 -lgdi32 -ladvapi32 -lcomdlg32 -limm32 -lole32 -loleaut32 -lshell32 -lversion -lwinmm
 compile hello-window hello_window_win32.cpp -luser32 -lgdi32
+compile hello-console hello_console_win32.cpp -luser32 -lgdi32 -ladvapi32 -lcomdlg32 -limm32 -lole32 -loleaut32 -lshell32 -lversion -lwinmm
 imports() { x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^\s*DLL Name: //p' | tr '[:lower:]' '[:upper:]' | sort | tr '\n' ' '; }
 mkdir -p "$work/c" "$work/shots"
 # Wine's desktop process takes the display of the first program of its server.
@@ -94,6 +102,17 @@ for _ in $(seq "$runs"); do
   fi
 done
 [ -s "$work/shots/0001.png" ] || { echo "bench windows: the run drew no first frame" >&2; exit 1; }
+
+# The console, the two programs in turn on fresh pseudo-terminals; each run
+# is ended by SIGTERM at its prompt, the file untouched. The clock stands
+# still, as Wine's console allows (its desktop does not: it started before).
+faketime_library=$(find /usr/lib -name libfaketime.so.1 | head -1)
+[ -n "$faketime_library" ] || { echo "bench windows: libfaketime not found" >&2; exit 1; }
+clock=(env TZ=UTC NO_FAKE_STAT=1 DONT_FAKE_MONOTONIC=1 LD_PRELOAD="$faketime_library" FAKETIME='2026-05-01 12:00:00')
+read -r hello_console_ms hello_console_bytes console_ms console_bytes < <(
+  TERM=xterm-256color "$tools/pty_first_frame" "$runs" 80 24 "${clock[@]}" wine "$work/hello-console.exe" -- \
+    "${clock[@]}" wine "$program" --display=terminal -C "Z:$work/c" | tr '\n' ' '; echo)
+[ -n "$console_bytes" ] || { echo "bench windows: the console showed no frame" >&2; exit 1; }
 summary() {
   sort -n "$1" | awk -v name="$2" '{ v[NR] = $1 } END {
     printf "%-40s median %6.1f ms   (10%% %6.1f, 90%% %6.1f, %d runs)\n", name, v[int((NR + 1) / 2)] / 1000,
@@ -112,3 +131,8 @@ if [ "$window" = 1 ]; then
 else
   echo "noctivor.exe's window: not in this build"
 fi
+printf '%-40s median %6.1f ms   (%d bytes, %d runs)\n' "console hello world, one screen" "$hello_console_ms" \
+  "$hello_console_bytes" "$runs"
+printf '%-40s median %6.1f ms   (%d bytes, %sx)\n' "noctivor.exe's console, first frame" "$console_ms" "$console_bytes" \
+  "$(awk -v a="$console_ms" -v b="$hello_console_ms" 'BEGIN { printf "%.2f", a / b }')"
+echo "The console on an 80 x 24 pseudo-terminal; bytes as the terminal receives them from Wine's console."
