@@ -60,11 +60,6 @@
   window.addEventListener('resize', fitScreen);
   fitScreen();
 
-  // The program's WebAssembly (preloaded), compiled from the first frame on
-  // (below); the module only instantiates it.
-  const kWasm = 'noctivor_web.wasm';
-  let compiled = null;
-
   let module = null;
   let running = null;  // the promise of the run going on
   // { bytes, handle, firstFile, image }: what the run starts from, and where to
@@ -529,11 +524,13 @@
     }));
   }
 
+  // The page's first script compiles the WebAssembly as it arrives; the
+  // module only instantiates it.
   function startModule() {
     createNoctivor({
       noctivorPage,
       instantiateWasm(imports, receive) {
-        compiled.then((wasm) => WebAssembly.instantiate(wasm, imports).then((instance) => receive(instance, wasm)))
+        noctivorWasm.then((wasm) => WebAssembly.instantiate(wasm, imports).then((instance) => receive(instance, wasm)))
           .catch(failedToStart);
         return {};
       },
@@ -556,19 +553,7 @@
     setStatus('The program could not be loaded (' + error + '). Serve this directory over HTTP.');
   }
 
-  // The program's script and its WebAssembly (fetched already) are taken at
-  // the first frame: started as that frame begins, their work on the page's
-  // thread comes once the frame is painted, so that the screen and the
-  // choices show first. The WebAssembly is compiled on the browser's own
-  // threads meanwhile, as the response streams; a server that gives it
-  // another type than application/wasm gets it compiled from the whole file.
-  requestAnimationFrame(() => {
-    compiled = WebAssembly.compileStreaming(fetch(kWasm, { credentials: 'same-origin' }))
-      .catch(() => fetch(kWasm).then((response) => response.arrayBuffer()).then((bytes) => WebAssembly.compile(bytes)));
-    const script = document.createElement('script');
-    script.src = 'noctivor_web.js';
-    script.addEventListener('load', startModule);
-    script.addEventListener('error', () => failedToStart('noctivor_web.js did not load'));
-    document.body.append(script);
-  });
+  // The program's script ran just before this one: the program starts at once.
+  if (typeof createNoctivor === 'function') startModule();
+  else failedToStart('noctivor_web.js did not load');
 })();

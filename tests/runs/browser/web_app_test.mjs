@@ -366,7 +366,7 @@ describe('offline and installable', () => {
 });
 
 describe('the start', () => {
-  test('the WebAssembly is compiled as it arrives, and each preloaded file is fetched once', async () => {
+  test('the WebAssembly is compiled as it arrives, and each of the program\'s files is fetched once', async () => {
     const context = await browser.newContext();
     // Records how the program's module is compiled: from the response as it streams, or from a whole buffer.
     await context.addInitScript(() => {
