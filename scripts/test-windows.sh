@@ -30,12 +30,12 @@ work=$(mktemp -d)
 source "$root/scripts/lib/wine.sh"
 run_pid=""
 server_pid=""
-waiter_pid=""
+held_pid=""  # a run or a Wine server stopped by strace, let go before the end
 cleanup() {
+  [ -z "$held_pid" ] || kill -CONT "$held_pid" 2>/dev/null || true
   [ -n "$run_pid" ] && kill "$run_pid" 2>/dev/null
   stop_wine
   # Those still there; one that is gone is nothing to fail on.
-  [ -z "$waiter_pid" ] || kill "$waiter_pid" 2>/dev/null || true
   [ -z "$server_pid" ] || kill "$server_pid" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -417,16 +417,13 @@ for event in break c close; do
 done
 
 # Locks across hosts: a Linux run and a Windows run under Wine saving in one
-# folder keep to one lock. The run that holds it is held there by strace,
-# which delays the rename of its save: the Linux run's own, or the Wine
-# server's, which makes Wine's renames. The other run meanwhile gives up
-# with status 1 and the file as the holder leaves it.
-# in_rename PID: the process is stopped in a rename, a renameat or a renameat2.
-in_rename() {
-  local call
-  read -r call _ 2>/dev/null <"/proc/$1/syscall" || return 1
-  case $call in 82 | 264 | 316) return 0 ;; *) return 1 ;; esac
-}
+# folder keep to one lock. The run that takes it first is stopped by strace
+# the moment it has it: a SIGSTOP as the first fcntl on the lock file
+# returns, the Linux run's own (its open-file-description lock) or the Wine
+# server's, which sets the POSIX lock of Wine's LockFileEx. strace's filter
+# is the lock file, so nothing else of the server's waits (its registry
+# saves go on). Meanwhile the other run tries to save and gives up with
+# status 1; then the holder goes on, and the file is as the holder leaves it.
 # traced PID NAME: the child of strace PID that runs the program NAME (strace
 # starts another child of its own first).
 traced() {
@@ -436,14 +433,20 @@ traced() {
   done
   return 1
 }
-# posix_lock_on FILE: a POSIX lock (Wine's LockFileEx) is held on FILE.
-posix_lock_on() {
+# stopped PID: the process is stopped (T), or stopped under strace (t).
+stopped() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  stat=${stat##*) }
+  case ${stat%% *} in T | t) return 0 ;; *) return 1 ;; esac
+}
+# write_lock_on FILE: a write lock is held on FILE, a POSIX one (Wine's) or
+# an open-file-description one (the Linux run's).
+write_lock_on() {
   local inode
   inode=$(stat -c %i "$1" 2>/dev/null) || return 1
-  grep -qE "POSIX +ADVISORY +WRITE +[0-9]+ +[0-9a-f]+:[0-9a-f]+:$inode " /proc/locks
+  grep -qE "(POSIX|OFDLCK) +ADVISORY +WRITE +[-0-9]+ +[0-9a-f]+:[0-9a-f]+:$inode " /proc/locks
 }
-delayed_renames=(strace -f -qq -o /dev/null -e 'trace=rename,renameat,renameat2'
-  -e 'inject=rename,renameat,renameat2:delay_enter=4000000')
 # held_outcome NAME HOLDER_STATUS WAITER_STATUS: the holder saved HOLD, the
 # waiter was refused and said why, and the file decodes to HOLD (a run
 # typing HOLD and one more key goes on to the new password; WAIT's file
@@ -461,81 +464,73 @@ held_outcome() {
     fail "$name: the holder ended with $holder ($(head -c 300 "$work/$name/holder.err")), the waiter with $waiter ($(head -c 300 "$work/$name/waiter.err")), the file $([ "$check" = 3 ] && echo holds HOLD || echo "does not hold HOLD")"
   fi
 }
-
-name=lock-held-by-linux
-mkdir -p "$work/$name/c"
-printf 'DUSK\r' | "$linux" --display=headless --create "$work/$name/c" 2>/dev/null
-printf 'DUSKhold\r' | "${delayed_renames[@]}" "$linux" --display=headless -C "$work/$name/c" \
-  >"$work/$name/holder.out" 2>"$work/$name/holder.err" &
-run_pid=$!
-for _ in $(seq 400); do
-  holder_pid=$(traced "$run_pid" noctivor) && in_rename "$holder_pid" && break
-  sleep 0.01
-done
-set +e
-printf 'DUSKwait\r' | wine "$windows" --display=headless -C "$(windows_path "$work/$name/c")" \
-  >"$work/$name/waiter.out" 2>"$work/$name/waiter.err"
-waiter=$?
-wait "$run_pid"
-holder=$?
-set -e
-run_pid=""
-held_outcome "$name" "$holder" "$waiter"
-
-# The Wine server under strace for the reverse, then the usual one again;
-# the old one is waited for, or the new one would find it still there.
-stop_wine
-wineserver -w
-name=lock-held-by-wine
-mkdir -p "$work/$name/c"
-printf 'DUSK\r' | "$linux" --display=headless --create "$work/$name/c" 2>/dev/null
-# Only the renames of the password file, which the server names either
-# directly or through the prefix's drive Z:; it renames its registry files too.
-"${delayed_renames[@]}" -P "$work/$name/c/DUSKVEIL.CFG" -P "$WINEPREFIX/dosdevices/z:$work/$name/c/DUSKVEIL.CFG" \
-  wineserver -f -p >"$work/$name/wineserver.log" 2>&1 &
-server_pid=$!
-for _ in $(seq 200); do
-  wineserver_pid=$(traced "$server_pid" wineserver64) && break
-  sleep 0.01
-done
-# Wine's services started first, as start_wine does.
-wine cmd /c exit >"$work/$name/warm-up.log" 2>&1
-kill -0 "$wineserver_pid" 2>/dev/null || fail "$name: the Wine server under strace did not stay ($(cat "$work/$name/wineserver.log"))"
-# The waiter has read the file and the old password before the holder
-# saves: Wine's ReplaceFileW leaves no file at the name between its renames.
-mkfifo "$work/$name/keys"
-mkdir -p "$work/$name/shots"
-NOCTIVOR_SCREENSHOTS="$work/$name/shots" "$linux" --display=headless -C "$work/$name/c" <"$work/$name/keys" \
-  >"$work/$name/waiter.out" 2>"$work/$name/waiter.err" &
-waiter_pid=$!
-exec 8>"$work/$name/keys"
-printf 'DUSK' >&8
-for _ in $(seq 200); do
-  [ -e "$work/$name/shots/0005.png" ] && break
-  sleep 0.05
-done
-printf 'DUSKhold\r' | wine "$windows" --display=headless -C "$(windows_path "$work/$name/c")" \
-  >"$work/$name/holder.out" 2>"$work/$name/holder.err" &
-run_pid=$!
-for _ in $(seq 3000); do
-  in_rename "$wineserver_pid" && posix_lock_on "$work/$name/c/.DUSKVEIL.CFG.noctivor.lock" && break
-  sleep 0.01
-done
-printf 'wait\r' >&8
-exec 8>&-
-set +e
-wait "$waiter_pid"
-waiter=$?
-wait "$run_pid"
-holder=$?
-set -e
-run_pid=""
-waiter_pid=""
-held_outcome "$name" "$holder" "$waiter"
-stop_wine
-wait "$server_pid" 2>/dev/null || true
-server_pid=""
-start_wine
+# lock_held_by HOST: HOST's run (linux or wine) takes the lock and is held
+# there while the other host's run saves in the same folder.
+lock_held_by() {
+  local name="lock-held-by-$1" dir c lock holder waiter hold waiter_run
+  dir="$work/$name"
+  mkdir -p "$dir/c"
+  c=$(realpath "$dir/c")
+  printf 'DUSK\r' | "$linux" --display=headless --create "$c" 2>/dev/null
+  lock="$c/.DUSKVEIL.CFG.noctivor.lock"
+  hold=(strace -f -qq -o /dev/null -e trace=fcntl -e inject=fcntl:signal=SIGSTOP:when=1 -P "$lock")
+  if [ "$1" = wine ]; then
+    # The Wine server under strace, then the usual one again; the old one is
+    # waited for, or the new one would find it still there.
+    stop_wine
+    wineserver -w
+    "${hold[@]}" wineserver -f -p >"$dir/wineserver.log" 2>&1 &
+    server_pid=$!
+    for _ in $(seq 200); do
+      held_pid=$(traced "$server_pid" wineserver64) && break
+      sleep 0.01
+    done
+    # Wine's services started first, as start_wine does.
+    wine cmd /c exit >"$dir/warm-up.log" 2>&1
+    printf 'DUSKhold\r' | wine "$windows" --display=headless -C "$(windows_path "$c")" \
+      >"$dir/holder.out" 2>"$dir/holder.err" &
+    run_pid=$!
+    waiter_run=("$linux" --display=headless -C "$c")
+  else
+    printf 'DUSKhold\r' | "${hold[@]}" "$linux" --display=headless -C "$c" >"$dir/holder.out" 2>"$dir/holder.err" &
+    run_pid=$!
+    waiter_run=(wine "$windows" --display=headless -C "$(windows_path "$c")")
+  fi
+  local held=0
+  for _ in $(seq 3000); do
+    [ "$1" = wine ] || held_pid=$(traced "$run_pid" noctivor) || held_pid=""
+    if [ -n "$held_pid" ] && stopped "$held_pid" && write_lock_on "$lock"; then
+      held=1
+      break
+    fi
+    sleep 0.01
+  done
+  set +e
+  waiter=""
+  [ "$held" = 0 ] || {
+    printf 'DUSKwait\r' | "${waiter_run[@]}" >"$dir/waiter.out" 2>"$dir/waiter.err"
+    waiter=$?
+  }
+  [ -z "$held_pid" ] || kill -CONT "$held_pid" 2>/dev/null
+  held_pid=""
+  wait "$run_pid"
+  holder=$?
+  set -e
+  run_pid=""
+  if [ "$held" = 1 ]; then
+    held_outcome "$name" "$holder" "$waiter"
+  else
+    fail "$name: the holder was never seen stopped with the lock taken (it ended with $holder: $(head -c 300 "$dir/holder.err"))"
+  fi
+  if [ "$1" = wine ]; then
+    stop_wine
+    wait "$server_pid" 2>/dev/null || true
+    server_pid=""
+    start_wine
+  fi
+}
+lock_held_by linux
+lock_held_by wine
 
 echo "test-windows: the terminal display, noctivor.exe in Wine's console in tmux panes against the Linux program"
 # twice_under_wine LOG COMMAND...: COMMAND, and once more if it failed, for

@@ -146,8 +146,6 @@ std::string RefusalNote(const platform::services::SaveRefusal& refusal) {
             return "in use: process " + pid + " (" + QuotedAlways(refusal.holder->command) + ") has it open for " +
                    (refusal.writing ? "writing" : "use under a lock") +
                    ", and would write its own copy of the disk over a change; close it first (nothing was changed)";
-        case Kind::kOldFileSetAside:
-            return "the old file is kept as " + Quoted(refusal.setAside) + "; nothing was saved";
     }
     return "nothing was saved";
 }

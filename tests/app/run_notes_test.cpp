@@ -311,12 +311,7 @@ INSTANTIATE_TEST_SUITE_P(
                  SaveRefused(EBUSY, {.kind = RefusalKind::kImageInUse, .inDiskImage = true, .writing = true}, kImage),
                  false, kWritable,
                  "noctivor: /home/me/qemu/dos.img: in use: another program has it open for writing, and would write "
-                 "its own copy of the disk over a change; close it first (nothing was changed)"},
-        NoteCase{"a replacement that left the old file under another name", ExitStatus::kFatal,
-                 SaveRefused(EACCES, {.kind = RefusalKind::kOldFileSetAside, .setAside = "C:/dos/DUSKVEIL.CFG.old"}),
-                 false, kWritable,
-                 "noctivor: /home/me/dos/c/DUSKVEIL.CFG: the old file is kept as C:/dos/DUSKVEIL.CFG.old; nothing was "
-                 "saved"}));
+                 "its own copy of the disk over a change; close it first (nothing was changed)"}));
 
 // A disk image's findings: the facts as the image drive found them, and what
 // can be done about them from here, never the hint of the errno beside them.

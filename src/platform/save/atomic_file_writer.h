@@ -58,8 +58,8 @@ private:
 #ifdef _WIN32
     // The Windows save (windows/atomic_file_writer.cpp): the lock is
     // LockFileEx on the lock file, the temporary is held open without
-    // sharing its deletion, and ReplaceFileW keeps the old file's attributes
-    // and security descriptor.
+    // sharing its deletion, and it takes the old file's place in one rename,
+    // given the old file's attributes and access list first.
     [[noreturn]] void FailWith(int error, bool fileExists, std::uint16_t place,
                                std::optional<services::SaveRefusal> refusal = std::nullopt);
     void Create();
@@ -69,6 +69,8 @@ private:
     bool StillTheLoadedFile() const;
     bool AnyFileAtTheName() const;
     void ReplaceOrCreate();
+    void KeepTheOldFilesAttributes(const std::wstring& target, const std::wstring& fresh);
+    void KeepTheOldFilesAccessList(const std::wstring& target, const std::wstring& fresh);
     void Warn(services::FileWarning::Kind kind, int error);
 
     std::string path_;

@@ -17,7 +17,6 @@ struct SaveRefusal {
         kHeldByAnotherUser,  // another user's program holds the lock (holder)
         kStrangersLockFile,  // the lock file beside it is not this user's own (lockFile ...)
         kImageInUse,         // another program has the disk image open (holder, writing) or locked
-        kOldFileSetAside,    // the replacement failed half-way and the old file stands at setAside
     };
     // A process that stands in the way.
     struct Process {
@@ -32,7 +31,6 @@ struct SaveRefusal {
     bool writing = false;                          // kImageInUse: the holder has it open for writing, not only locked
     std::string lockFile{};                        // kStrangersLockFile: its name beside the file
     std::optional<std::uint32_t> lockFileOwner{};  // its owner; nothing when it is not a plain file
-    std::string setAside{};                        // kOldFileSetAside: the host path the old file stands at
 };
 
 }  // namespace noctivor::platform::services

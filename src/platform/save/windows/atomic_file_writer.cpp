@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "platform/host/files/host_paths.h"
 #include "platform/host/process/stop_signals.h"
@@ -40,13 +41,8 @@ bool DirectoryExists(const std::string& folder) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-// The temporary files of saves of `name`: ".NAME.noctivor-PID-N". The copy
-// of the old file that ReplaceFileW keeps while it works has another prefix,
-// so that no run ever clears it: after a crash it may be the only copy.
+// The temporary files of saves of `name`: ".NAME.noctivor-PID-N".
 std::string TemporaryPrefixFor(const std::string& name) { return "." + name + ".noctivor-"; }
-std::string OldCopyNameFor(const std::string& name) {
-    return "." + name + ".noctivor.old-" + std::to_string(GetCurrentProcessId());
-}
 std::string LockNameFor(const std::string& name) { return "." + name + ".noctivor.lock"; }
 
 // Whether the open lock file is the one at its name. The Linux program
@@ -65,6 +61,25 @@ bool StillNamed(HANDLE lockFile, const std::wstring& lockPath) {
     CloseHandle(named);
     return !known || (host::IdentityOf(held).volume == host::IdentityOf(there).volume &&
                       host::IdentityOf(held).index == host::IdentityOf(there).index);
+}
+
+// A file's access list, as the self-relative security descriptor that
+// GetFileSecurityW gives; empty, with `error` set, when it cannot be read.
+std::vector<unsigned char> AccessListOf(const std::wstring& path, DWORD& error) {
+    error = 0;
+    std::vector<unsigned char> descriptor(256);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        DWORD needed = 0;
+        if (GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(),
+                             static_cast<DWORD>(descriptor.size()), &needed)) {
+            descriptor.resize(GetSecurityDescriptorLength(descriptor.data()));
+            return descriptor;
+        }
+        error = GetLastError();
+        if (error != ERROR_INSUFFICIENT_BUFFER) return {};
+        descriptor.resize(needed);
+    }
+    return {};
 }
 
 bool IsTemporaryName(const std::string& candidate, const std::string& prefix) {
@@ -291,47 +306,41 @@ void AtomicFileWriter::ReplaceOrCreate() {
             FailWith(LastErrno(), false, services::kPlaceClose);
         return;
     }
-    // ReplaceFileW gives the new file the old one's attributes, security
-    // descriptor and streams. It keeps the old file under a name of its own
-    // while it works, so that it can be put back if the last step fails.
-    // The attributes DOS knew go over by hand as well, for the systems
-    // whose ReplaceFileW keeps fewer of them (Wine).
-    const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
-    const DWORD oldAttributes = GetFileAttributesW(target.c_str());
-    if (oldAttributes != INVALID_FILE_ATTRIBUTES && (oldAttributes & kept) != 0 &&
-        !SetFileAttributesW(fresh.c_str(), oldAttributes & kept)) {
+    // One rename, so that at every moment a whole file stands at the name:
+    // ReplaceFileW moves the old file away before the new one comes (Wine
+    // makes it two renames), and a run killed between them leaves none.
+    // What ReplaceFileW would have kept goes over by hand first.
+    KeepTheOldFilesAttributes(target, fresh);
+    KeepTheOldFilesAccessList(target, fresh);
+    if (!MoveFileExW(fresh.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        FailWith(LastErrno(), true, services::kPlaceClose);
+}
+
+// The attributes DOS knew; the archive bit set, as DOS sets it on a file
+// written, so that a backup program sees the change.
+void AtomicFileWriter::KeepTheOldFilesAttributes(const std::wstring& target, const std::wstring& fresh) {
+    const DWORD old = GetFileAttributesW(target.c_str());
+    if (old == INVALID_FILE_ATTRIBUTES) return;
+    const DWORD kept = old & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    if (kept != 0 && !SetFileAttributesW(fresh.c_str(), kept | FILE_ATTRIBUTE_ARCHIVE)) {
         Warn(services::FileWarning::Kind::kAttributesNotKept, LastErrno());
     }
-    const std::string oldCopy = Beside(directory_, OldCopyNameFor(name_));
-    const std::wstring old = Wide(oldCopy);
-    if (ReplaceFileW(target.c_str(), fresh.c_str(), old.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
-        if (!DeleteFileW(old.c_str())) Warn(services::FileWarning::Kind::kNotDurable, LastErrno());
+}
+
+// The old file's access list (DACL), where it differs from the one the
+// temporary inherited from the folder. One that the new file cannot take
+// refuses the save: the new file would be open to more than the old one.
+void AtomicFileWriter::KeepTheOldFilesAccessList(const std::wstring& target, const std::wstring& fresh) {
+    DWORD error = 0;
+    std::vector<unsigned char> old = AccessListOf(target, error);
+    if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) return;  // a volume without them
+    if (error != 0) {
+        Warn(services::FileWarning::Kind::kAttributesNotKept, host::ErrnoForWindowsError(error));
         return;
     }
-    const DWORD error = GetLastError();
-    switch (error) {
-        case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2:
-            // The old file went to its copy's name and the new one did not
-            // come: the old one goes back.
-            if (!MoveFileExW(old.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
-                services::SaveRefusal setAside{services::SaveRefusal::Kind::kOldFileSetAside};
-                setAside.setAside = oldCopy;
-                FailWith(host::ErrnoForWindowsError(error), true, services::kPlaceClose, std::move(setAside));
-            }
-            FailWith(host::ErrnoForWindowsError(error), true, services::kPlaceClose);
-        case ERROR_INVALID_FUNCTION:
-        case ERROR_NOT_SUPPORTED:
-        case ERROR_INVALID_PARAMETER:
-            // A file system that cannot replace (some network shares): a
-            // plain rename over the old file, without its attributes.
-            if (!MoveFileExW(fresh.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-                FailWith(LastErrno(), true, services::kPlaceClose);
-            Warn(services::FileWarning::Kind::kAttributesNotKept, host::ErrnoForWindowsError(error));
-            return;
-        default:
-            // Nothing was moved (ERROR_UNABLE_TO_MOVE_REPLACEMENT and the rest).
-            FailWith(host::ErrnoForWindowsError(error), true, services::kPlaceClose);
-    }
+    if (AccessListOf(fresh, error) == old && error == 0) return;
+    if (!SetFileSecurityW(fresh.c_str(), DACL_SECURITY_INFORMATION, old.data()))
+        FailWith(LastErrno(), true, services::kPlaceClose);
 }
 
 void AtomicFileWriter::Warn(services::FileWarning::Kind kind, int error) { warnings_.push_back({kind, path_, error}); }

@@ -1,14 +1,18 @@
-// The save on Windows: the old file is replaced whole (its attributes kept)
-// or kept whole on every failure, the lock keeps two saves apart, leftovers
-// of runs that are gone are cleared and a live run's never are, and a file
-// changed since it was read is left as the other party left it.
+// The save on Windows: the old file is replaced whole in one rename (its
+// attributes and access list kept), so that a whole file stands at the name
+// at every moment, or kept whole on every failure; the lock keeps two saves
+// apart, leftovers of runs that are gone are cleared and a live run's never
+// are, and a file changed since it was read is left as the other party left it.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/dos/dos_files.h"
 #include "platform/dos/save_fixture.h"
@@ -26,6 +30,40 @@ const std::string kOtherBytes = "57\r\nOTHER\r\n";
 const std::string kLockName = ".DUSKVEIL.CFG.noctivor.lock";
 
 std::wstring Wide(const std::string& path) { return std::filesystem::path(path).wstring(); }
+
+// A file's access list as GetFileSecurityW gives it; empty if it cannot be read.
+std::vector<unsigned char> AccessListOf(const std::string& path) {
+    DWORD needed = 0;
+    GetFileSecurityW(Wide(path).c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
+    std::vector<unsigned char> descriptor(needed);
+    if (needed == 0 ||
+        !GetFileSecurityW(Wide(path).c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), needed, &needed))
+        return {};
+    descriptor.resize(GetSecurityDescriptorLength(descriptor.data()));
+    return descriptor;
+}
+
+// Gives the file an access list of one entry: this user may do anything,
+// no one else anything.
+bool GiveToThisUserAlone(const std::string& path) {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<unsigned char> user(size);
+    const bool known = size > 0 && GetTokenInformation(token, TokenUser, user.data(), size, &size);
+    CloseHandle(token);
+    if (!known) return false;
+    PSID sid = reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
+    std::vector<unsigned char> list(sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + GetLengthSid(sid));
+    auto* acl = reinterpret_cast<ACL*>(list.data());
+    SECURITY_DESCRIPTOR descriptor{};
+    return InitializeAcl(acl, static_cast<DWORD>(list.size()), ACL_REVISION) &&
+           AddAccessAllowedAce(acl, ACL_REVISION, FILE_ALL_ACCESS, sid) &&
+           InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) &&
+           SetSecurityDescriptorDacl(&descriptor, TRUE, acl, FALSE) &&
+           SetFileSecurityW(Wide(path).c_str(), DACL_SECURITY_INFORMATION, &descriptor);
+}
 
 // A handle the test holds as another run would.
 class Held {
@@ -71,11 +109,53 @@ protected:
 
 TEST_F(WindowsSaveTest, ReplacesTheFileKeepingItsAttributesAndLeavesNothingBeside) {
     WriteFileBytes(Target(), kOldBytes);
-    ASSERT_TRUE(SetFileAttributesW(Wide(Target()).c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+    ASSERT_TRUE(SetFileAttributesW(Wide(Target()).c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
     EXPECT_EQ(Save(Drive()), kReturned);
     EXPECT_EQ(ReadFileBytes(Target()), kNewBytes);
     const DWORD attributes = GetFileAttributesW(Wide(Target()).c_str());
     EXPECT_NE(attributes & FILE_ATTRIBUTE_HIDDEN, 0u) << "the old file's attributes go to the new one";
+    EXPECT_NE(attributes & FILE_ATTRIBUTE_SYSTEM, 0u);
+    EXPECT_NE(attributes & FILE_ATTRIBUTE_ARCHIVE, 0u) << "a file written is marked for the next backup";
+    EXPECT_EQ(DirectoryEntries(drive.path()), std::set<std::string>{"DUSKVEIL.CFG"});
+}
+
+TEST_F(WindowsSaveTest, KeepsTheOldFilesAccessList) {
+    WriteFileBytes(Target(), kOldBytes);
+    ASSERT_TRUE(GiveToThisUserAlone(Target()));
+    const std::vector<unsigned char> old = AccessListOf(Target());
+    ASSERT_FALSE(old.empty());
+    WriteFileBytes(drive.File("new in the folder"), kOldBytes);
+    ASSERT_NE(AccessListOf(drive.File("new in the folder")), old) << "the folder would give the same one anyway";
+    std::filesystem::remove(drive.File("new in the folder"));
+
+    EXPECT_EQ(Save(Drive()), kReturned);
+    EXPECT_EQ(ReadFileBytes(Target()), kNewBytes);
+    EXPECT_EQ(AccessListOf(Target()), old);
+    EXPECT_EQ(DirectoryEntries(drive.path()), std::set<std::string>{"DUSKVEIL.CFG"});
+}
+
+// What a run killed at any moment of its save leaves behind: the old file
+// or the new one, never none. A watcher looks at the name throughout saves.
+TEST_F(WindowsSaveTest, AFileStandsAtTheNameAtEveryMomentOfASave) {
+    constexpr int kSaves = 100;
+    WriteFileBytes(Target(), kOldBytes);
+    std::atomic<bool> saving{true};
+    std::atomic<long> looks{0};
+    std::atomic<long> missing{0};
+    std::thread watcher([&] {
+        const std::wstring name = Wide(Target());
+        while (saving) {
+            if (GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES) ++missing;
+            ++looks;
+        }
+    });
+    int saved = 0;
+    while (saved < kSaves && Save(Drive()) == kReturned) ++saved;
+    saving = false;
+    watcher.join();
+    EXPECT_EQ(saved, kSaves);
+    EXPECT_EQ(missing, 0) << "times no file stood at the name, of " << looks << " looks";
+    EXPECT_EQ(ReadFileBytes(Target()), kNewBytes);
     EXPECT_EQ(DirectoryEntries(drive.path()), std::set<std::string>{"DUSKVEIL.CFG"});
 }
 
@@ -143,7 +223,8 @@ TEST_F(WindowsSaveTest, WaitsForAnotherSaveAndGivesUpWithTheFileKept) {
 TEST_F(WindowsSaveTest, ClearsTheTemporariesOfRunsThatAreGoneOnly) {
     WriteFileBytes(Target(), kOldBytes);
     WriteFileBytes(drive.File(".DUSKVEIL.CFG.noctivor-999-0"), "left by a killed run");
-    WriteFileBytes(drive.File(".DUSKVEIL.CFG.noctivor.old-7"), kOldBytes);  // the only copy, after a crash
+    WriteFileBytes(drive.File(".DUSKVEIL.CFG.noctivor.old-7"),
+                   kOldBytes);  // an earlier version's copy of the old file
     WriteFileBytes(drive.File(".DUSKVEIL.CFG.noctivor-notes"), "not a temporary's name");
     const Held live(drive.File(".DUSKVEIL.CFG.noctivor-998-0"), FILE_SHARE_READ, CREATE_NEW);
     ASSERT_TRUE(live.valid());
