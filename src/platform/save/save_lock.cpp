@@ -1,12 +1,15 @@
 #include "platform/save/save_lock.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <string_view>
 #include <thread>
 
 #include "platform/host/process/stop_signals.h"
@@ -48,6 +51,44 @@ int SaveLock::Lock() {
 
 std::string SaveLock::NameAt(int index) const {
     return index == 0 ? lockName_ : lockName_ + "." + std::to_string(index);
+}
+
+namespace {
+
+bool SameLetters(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+}  // namespace
+
+// Names are matched regardless of case, so that a folder that does not tell
+// cases apart (vfat, ntfs-3g) shows every name a lookup would find; a name
+// with bytes beyond ASCII, which such a folder may fold its own way, is not
+// listed but looked up.
+std::optional<std::bitset<SaveLock::kLockNames>> SaveLock::RowNamesListed() const {
+    if (std::any_of(lockName_.begin(), lockName_.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+        return std::nullopt;
+    }
+    const int copy = dup(directory_.get());
+    if (copy < 0) return std::nullopt;
+    DIR* listing = fdopendir(copy);
+    if (listing == nullptr) {
+        close(copy);
+        return std::nullopt;
+    }
+    rewinddir(listing);
+    std::bitset<kLockNames> listed;
+    while (const dirent* entry = readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() < lockName_.size() || !SameLetters(name.substr(0, lockName_.size()), lockName_)) continue;
+        for (int index = 0; index < kLockNames; ++index) {
+            if (SameLetters(name, NameAt(index))) listed.set(static_cast<std::size_t>(index));
+        }
+    }
+    closedir(listing);
+    return listed;
 }
 
 // What this file system shows as the owner of a file this user makes: the
@@ -150,10 +191,16 @@ SaveLock::Attempt SaveLock::CheckTheRow(int index) {
             return Attempt::kBusy;
         }
     }
+    // One listing says which names stand: on tmpfs each lookup of a missing
+    // name costs about as much as listing a small folder. A listed name is
+    // looked up all the same, and one gone meanwhile counts as missing.
+    const std::optional<std::bitset<kLockNames>> listed = RowNamesListed();
     for (int other = 0; other < kLockNames; ++other) {
         if (other == index) continue;
         struct stat named {};
-        if (fstatat(directory_.get(), NameAt(other).c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+        const bool missing = (listed && !listed->test(static_cast<std::size_t>(other))) ||
+                             fstatat(directory_.get(), NameAt(other).c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0;
+        if (missing) {
             if (other < index) return Attempt::kAgain;  // gone: the row is walked afresh
             continue;
         }

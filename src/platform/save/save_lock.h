@@ -18,6 +18,7 @@
 // run walks alike and checks again once it holds its own.
 #pragma once
 
+#include <bitset>
 #include <optional>
 #include <string>
 
@@ -78,6 +79,8 @@ private:
     bool StepAround(const std::string& lockName, const struct stat& found);
     bool StillNamed() const;
     std::string NameAt(int index) const;
+    // The names of the row that the folder lists now; none when it cannot be listed.
+    std::optional<std::bitset<kLockNames>> RowNamesListed() const;
 
     std::string lockName_;
     std::string lockedName_;

@@ -212,8 +212,9 @@ TEST_F(SaveLockTest, RefusesALockFileThatIsNotAPlainFile) {
     }
 }
 
-// Holds flock(2) on `path` as user `uid` (the file opened for reading) for as
-// long as it lives, as that user's run would.
+// Holds flock(2) on `path` as user `uid` (the file opened for reading; this
+// process's own user needs no change) for as long as it lives, as that user's
+// run would.
 class LockedBy {
 public:
     LockedBy(uid_t uid, const std::string& path) {
@@ -223,8 +224,9 @@ public:
         if (child_ == 0) {
             close(ready[0]);
             close(done[1]);
-            const int fd =
-                setgroups(0, nullptr) == 0 && setgid(uid) == 0 && setuid(uid) == 0 ? open(path.c_str(), O_RDONLY) : -1;
+            const bool asUser =
+                uid == geteuid() || (setgroups(0, nullptr) == 0 && setgid(uid) == 0 && setuid(uid) == 0);
+            const int fd = asUser ? open(path.c_str(), O_RDONLY) : -1;
             const char held = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? '1' : '0';
             if (write(ready[1], &held, 1) != 1) _exit(1);
             char end;
@@ -253,6 +255,31 @@ private:
     int done_ = -1;
     bool locked_ = false;
 };
+
+// A run that took a later name of the row, while a stranger's file stood
+// before it, still holds the lock once that file is gone: the row is read in
+// one listing, and the name found there is the one waited for.
+TEST_F(SaveLockTest, ARunHoldingALaterNameOfTheRowIsWaitedFor) {
+    const std::string later = kLockFile + ".2";
+    {
+        WriteFileBytes(drive.File(later), "");
+        chmod(drive.File(later).c_str(), 0600);
+        const LockedBy other(geteuid(), drive.File(later));
+        ASSERT_TRUE(other.locked());
+        const auto start = std::chrono::steady_clock::now();
+        const auto refused = FailureOfSave(Drive());
+        const auto waited = std::chrono::steady_clock::now() - start;
+        ASSERT_TRUE(refused && refused->detail && refused->detail->refusal);
+        EXPECT_EQ(refused->detail->refusal->kind, services::SaveRefusal::Kind::kHeldByAnotherRun);
+        EXPECT_GE(waited, std::chrono::milliseconds(SaveLock::kWaitMilliseconds));
+        EXPECT_EQ(ReadFileBytes(Target()), kOldBytes);
+        EXPECT_EQ(DirectoryEntries(drive.path()).count(later), 1u);
+    }
+    // Unheld, it is no one's lock: the save goes past it and leaves it.
+    EXPECT_EQ(Save(Drive()), kReturned);
+    EXPECT_EQ(ReadFileBytes(Target()), kNewBytes);
+    EXPECT_EQ(DirectoryEntries(drive.path()), (std::set<std::string>{"DUSKVEIL.CFG", later}));
+}
 
 // Another user's lock file: stale, it is stepped around; held, by a user who
 // could replace the file too, it is a holder who is named (and removal never
