@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cstring>
+
 #include "platform/host/files/standard_descriptors.h"
 
 #ifdef _WIN32
@@ -34,13 +36,23 @@ bool ConsoleIsTheRunsOwn() {
 }  // namespace
 #endif
 
+std::optional<std::string> Environment::Get(const std::string& name) const {
+    const auto it = variables.find(name);
+    if (it != variables.end()) return it->second;
+    // The last of a name given twice, as a map filled in order would hold.
+    const char* found = nullptr;
+    for (const char* const* entry = processVariables; entry != nullptr && *entry != nullptr; ++entry) {
+        if (std::strncmp(*entry, name.c_str(), name.size()) == 0 && (*entry)[name.size()] == '=') {
+            found = *entry + name.size() + 1;
+        }
+    }
+    if (found == nullptr) return std::nullopt;
+    return std::string(found);
+}
+
 Environment ReadProcessEnvironment() {
     Environment environment;
-    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-        const std::string text = *entry;
-        const auto equals = text.find('=');
-        if (equals != std::string::npos) environment.variables[text.substr(0, equals)] = text.substr(equals + 1);
-    }
+    environment.processVariables = environ;
     environment.stdinIsTerminal = platform::host::files::IsTerminal(STDIN_FILENO);
     environment.stdoutIsTerminal = platform::host::files::IsTerminal(STDOUT_FILENO);
     environment.stderrIsTerminal = platform::host::files::IsTerminal(STDERR_FILENO);

@@ -16,12 +16,12 @@ struct Environment {
     // Windows: the run's window station is an interactive desktop (a
     // service's is not), where the window opens through SDL's own driver.
     bool windowsDesktop = false;
+    // The process's own variables (NAME=VALUE, as `environ`), looked up by
+    // name after `variables`: copying every one of them into the map took a
+    // third of the time the settings took.
+    const char* const* processVariables = nullptr;
 
-    std::optional<std::string> Get(const std::string& name) const {
-        const auto it = variables.find(name);
-        if (it == variables.end()) return std::nullopt;
-        return it->second;
-    }
+    std::optional<std::string> Get(const std::string& name) const;
 };
 
 // Reads the process's environment and standard streams.
