@@ -53,6 +53,7 @@ std::string SaveLock::NameAt(int index) const {
     return index == 0 ? lockName_ : lockName_ + "." + std::to_string(index);
 }
 
+#ifndef __EMSCRIPTEN__
 namespace {
 
 bool SameLetters(std::string_view a, std::string_view b) {
@@ -62,12 +63,18 @@ bool SameLetters(std::string_view a, std::string_view b) {
 }
 
 }  // namespace
+#endif
 
 // Names are matched regardless of case, so that a folder that does not tell
 // cases apart (vfat, ntfs-3g) shows every name a lookup would find; a name
 // with bytes beyond ASCII, which such a folder may fold its own way, is not
 // listed but looked up.
 std::optional<std::bitset<SaveLock::kLockNames>> SaveLock::RowNamesListed() const {
+#ifdef __EMSCRIPTEN__
+    // The web page's folder lives in its own memory, where no other run
+    // makes lock files: its row is looked up, and the page is spared the code.
+    return std::nullopt;
+#else
     if (std::any_of(lockName_.begin(), lockName_.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
         return std::nullopt;
     }
@@ -89,6 +96,7 @@ std::optional<std::bitset<SaveLock::kLockNames>> SaveLock::RowNamesListed() cons
     }
     closedir(listing);
     return listed;
+#endif
 }
 
 // What this file system shows as the owner of a file this user makes: the
