@@ -537,7 +537,9 @@ echo "test-windows: the terminal display, noctivor.exe in Wine's console in tmux
 # the window's run. The first failure is shown, so it is not lost. The
 # console's test runs once: its panes that died before drawing anything were
 # the faketime wrapper's, which ended at once on a named semaphore left by an
-# earlier wrapper of the same PID; the test now preloads libfaketime.
+# earlier wrapper of the same PID (and its runs that did not end, the
+# wrapper's waiting for Wine's processes that outlived the program); the
+# test now preloads libfaketime.
 twice_under_wine() {
   local log=$1
   shift

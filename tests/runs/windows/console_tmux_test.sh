@@ -42,10 +42,13 @@ PANE
 
 # One clock that stands still: each painting's ramps are drawn from the second
 # it starts in. (Wine's console, unlike its desktop, runs on such a clock.)
-# libfaketime preloaded, not through the faketime wrapper: the wrapper takes a
-# named semaphore per PID, which a wrapper that was killed leaves behind, and
-# a later wrapper given that PID ends at once with status 1 ("sem_open: File
-# exists") before the program starts: a pane dead before it drew anything.
+# libfaketime preloaded, not through the faketime wrapper, which failed runs
+# two ways: it takes a named semaphore per PID, which a wrapper that was
+# killed leaves behind, and a later wrapper given that PID ends at once with
+# status 1 ("sem_open: File exists") before the program starts (a pane dead
+# before it drew anything); and it ends only once every process it started
+# has, through a pipe they all inherit, so a Wine process that the run
+# started and that outlived the program kept the run from ending.
 faketime_library=$(find /usr/lib -name libfaketime.so.1 | head -1)
 [ -n "$faketime_library" ] || { echo "skipped: libfaketime is not installed (scripts/setup.sh windows)"; exit 77; }
 clock=(env TZ=UTC NO_FAKE_STAT=1 DONT_FAKE_MONOTONIC=1 LD_PRELOAD="$faketime_library" FAKETIME='2026-05-01 12:00:00')
