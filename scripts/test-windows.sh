@@ -238,7 +238,11 @@ expect_status read-only 1
 drive killed DUSK
 dir="$work/killed/windows"
 kills=0
-for delay in $(seq 0 8 240); do
+changed=0
+# killed_after DELAY: a change killed DELAY ms after its start; `changed`
+# says whether the new file stood after it.
+killed_after() {
+  local delay=$1 status
   cp "$work/killed/before" "$dir/c/DUSKVEIL.CFG"
   printf 'DUSKnew1\r' >"$work/killed/keys"
   wine "$windows" --display=headless -C "Z:$dir/c" <"$work/killed/keys" >"$dir/out" 2>"$dir/err" &
@@ -247,7 +251,9 @@ for delay in $(seq 0 8 240); do
   kill -KILL "$run_pid" 2>/dev/null && kills=$((kills + 1))
   wait "$run_pid" 2>/dev/null || true
   run_pid=""
+  changed=0
   if ! cmp -s "$dir/c/DUSKVEIL.CFG" "$work/killed/before"; then
+    changed=1
     # Not the old file: then the new one, readable as NEW1.
     set +e
     printf 'NEW1X' | "$linux" --display=headless -C "$dir/c" >/dev/null 2>&1
@@ -255,7 +261,17 @@ for delay in $(seq 0 8 240); do
     set -e
     [ "$status" = 3 ] || fail "killed after ${delay} ms: the file is neither the old one nor the new one"
   fi
+}
+first_new=""
+for delay in $(seq 0 8 240); do
+  killed_after "$delay"
+  [ -n "$first_new" ] || [ "$changed" = 0 ] || first_new=$delay
 done
+# Then every millisecond about the moment the new file first came, where
+# the save's temporary, lock and rename are.
+if [ -n "$first_new" ]; then
+  for delay in $(seq $((first_new > 24 ? first_new - 24 : 0)) $((first_new + 8))); do killed_after "$delay"; done
+fi
 cp "$work/killed/before" "$dir/c/DUSKVEIL.CFG"
 printf 'DUSKnew1\r' | wine "$windows" --display=headless -C "Z:$dir/c" >"$dir/out" 2>"$dir/err" ||
   fail "after the killed runs, a change failed: $(cat "$dir/err")"
