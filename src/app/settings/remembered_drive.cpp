@@ -1,5 +1,6 @@
 #include "app/settings/remembered_drive.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,11 +8,27 @@
 #include <cerrno>
 
 #include "platform/host/files/host_paths.h"
+#endif
 
 namespace noctivor::app::settings {
 namespace {
 
+#ifndef _WIN32
 constexpr std::size_t kMostBytesRead = 4096;
+#endif
+
+// A path that names the same place from any working folder: on Windows a
+// drive's root ("C:\", "c:/") or a UNC share ("\\server\share").
+bool IsAbsolute(const std::string& path) {
+#ifdef _WIN32
+    const auto slash = [](char c) { return c == '\\' || c == '/'; };
+    const bool letter = path.size() >= 3 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+    if (letter && path[1] == ':' && slash(path[2])) return true;
+    return path.size() >= 2 && slash(path[0]) && slash(path[1]);
+#else
+    return !path.empty() && path[0] == '/';
+#endif
+}
 
 bool HasControlBytes(const std::string& text) {
     for (char c : text) {
@@ -39,28 +56,36 @@ bool MakeFolders(const std::string& folder) {
 }  // namespace
 
 std::optional<std::string> RememberedDriveFile(const Environment& environment) {
+#ifdef _WIN32
+    // Where Windows programs keep a user's state on this machine.
+    const std::string localAppData = environment.Get("LOCALAPPDATA").value_or("");
+    if (IsAbsolute(localAppData)) return localAppData + "\\noctivor\\drive-c";
+    return std::nullopt;
+#else
     const std::string configHome = environment.Get("XDG_CONFIG_HOME").value_or("");
     if (!configHome.empty() && configHome[0] == '/') return configHome + "/noctivor/drive-c";
     const std::string home = environment.Get("HOME").value_or("");
     if (!home.empty() && home[0] == '/') return home + "/.config/noctivor/drive-c";
     return std::nullopt;
+#endif
 }
 
 std::optional<std::string> RememberedDriveOf(const std::string& text) {
-    const std::string line = text.substr(0, text.find('\n'));
-    if (line.empty() || line[0] != '/' || HasControlBytes(line)) return std::nullopt;
+    std::string line = text.substr(0, text.find('\n'));
+#ifdef _WIN32
+    // A line end as Windows' editors write it.
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+#endif
+    if (!IsAbsolute(line) || HasControlBytes(line)) return std::nullopt;
     return line;
 }
 
+#ifdef _WIN32
+std::string RememberedDriveText(const std::string& folder) { return folder + "\r\n"; }
+#else
 std::string RememberedDriveText(const std::string& folder) { return folder + "\n"; }
 
-#ifdef _WIN32
-// The Windows window asks with Windows' Open dialog; the folder chosen is
-// not kept there yet.
-std::optional<std::string> ReadRememberedDrive(const std::string&) { return std::nullopt; }
-
-bool RememberDrive(const std::string&, const std::string&) { return false; }
-#else
+// Windows reads and writes it in remembered_drive_windows.cpp.
 std::optional<std::string> ReadRememberedDrive(const std::string& file) {
     const int descriptor = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (descriptor < 0) return std::nullopt;
