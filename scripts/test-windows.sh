@@ -562,8 +562,7 @@ twice_under_wine() {
   "$@" >"$log" 2>&1 && return 0
   echo "test-windows: failed once, tried again; what it printed:"
   sed 's/^/  | /' "$log"
-  # A server of its own for the second try (the window's test starts one on
-  # its own X server).
+  # A server of its own for the second try.
   stop_wine
   "$@" >"$log" 2>&1
 }
@@ -580,7 +579,7 @@ fi
 # again for it.
 echo "test-windows: the window under Wine, typed at on a virtual X server"
 stop_wine
-if twice_under_wine "$work/window.log" bash "$root/tests/runs/windows/window_wine_xvfb_test.sh" "$windows" "$linux"; then
+if bash "$root/tests/runs/windows/window_wine_xvfb_test.sh" "$windows" "$linux" >"$work/window.log" 2>&1; then
   pass
 else
   fail "the window: $(cat "$work/window.log")"

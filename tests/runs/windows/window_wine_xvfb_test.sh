@@ -2,11 +2,12 @@
 # noctivor.exe's window under Wine on a virtual X server, started as from
 # Explorer (no display named, no console) and typed at with xdotool: its
 # pictures equal the Linux program's headless screenshots on the same clock
-# scaled 5 x 6, pixel for pixel; a whole change saves the bytes the Linux
-# program saves for the same keys and clock, and says so in a message box;
-# Ctrl+F9 ends the run with status 4 and the file untouched; started with no
-# file to be found, Windows' Open dialog asks for it; on a German keyboard
-# AltGr+Q types '@'.
+# scaled 5 x 6, pixel for pixel, also in full screen (Alt+Enter, centred);
+# a whole change saves the bytes the Linux program saves for the same keys
+# and clock, and says so in a message box; Ctrl+F9 ends the run with status 4 and the file untouched; started with no
+# file to be found, Windows' Open dialog asks for it, and the folder of the
+# file changed is remembered in %LOCALAPPDATA%\noctivor for the next start;
+# on a German keyboard AltGr+Q types '@'.
 # Usage: window_wine_xvfb_test.sh NOCTIVOR.EXE LINUX_NOCTIVOR   (exit 77: skipped)
 set -uo pipefail
 windows=$1
@@ -32,10 +33,12 @@ fail() { echo "FAIL: $*"; exit 1; }
 # The window is made 1600 x 1200, the picture at five times 320 x 240: every
 # VGA pixel becomes a block of exactly 5 x 6 screen pixels, with nothing
 # filtered. Wine keeps a window's frame, which it draws itself, on the
-# screen, so the screen is larger than the window.
-start_xvfb 2400x1800 || fail "Xvfb did not start"
+# screen, so the screen is larger than the window. In full screen five times
+# is still the largest whole scale that fits, between bars on every side.
+screen_size=1800x1300 picture_left=100 picture_top=50
+start_xvfb "$screen_size" || fail "Xvfb did not start"
 # Wine's desktop process takes the display of the first program of its server.
-start_wine || fail "Wine did not start"
+start_wine_with_windows || fail "Wine did not start"
 
 # Both programs on one clock that stands until the test moves it: each
 # painting takes its colours from the clock's second, and Wine's start and
@@ -147,6 +150,34 @@ await_screen() {
     "(see /tmp/noctivor-wine-window-failed.png)"
 }
 
+# The X window's place and size: "X,Y WIDTHxHEIGHT".
+window_geometry() {
+  xwininfo -id "$window" 2>/dev/null |
+    awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
+         /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x "," y " " w "x" h }'
+}
+
+# await_full_screen SHOT WHAT: waits up to 20 s until the X window covers the
+# screen and shows the reference's screen SHOT scaled 5 x 6 in its middle,
+# black around it, and fails when it does not.
+await_full_screen() {
+  local until=$((SECONDS + 20)) differing="" geometry=""
+  convert -size "$screen_size" xc:black "$reference/$1.png" -geometry "+$picture_left+$picture_top" -composite \
+    "PNG24:$work/full-$1.png"
+  while :; do
+    geometry=$(window_geometry)
+    if [ "$geometry" = "0,0 $screen_size" ] && import -window "$window" -depth 8 "$work/window.png" 2>/dev/null; then
+      differing=$(compare -metric AE "$work/full-$1.png" "$work/window.png" null: 2>&1)
+      [ "$differing" = 0 ] && return 0
+    fi
+    [ "$SECONDS" -lt "$until" ] || break
+    sleep 0.2
+  done
+  cp "$work/window.png" /tmp/noctivor-wine-window-failed.png 2>/dev/null
+  fail "$2: the X window is at $geometry, ${differing:-all} of its pixels differ from the screen expected" \
+    "(see /tmp/noctivor-wine-window-failed.png)"
+}
+
 # Waits up to 30 s for the run to end; its exit status goes to $status.
 finish_run() {
   for _ in $(seq 300); do
@@ -201,16 +232,86 @@ cmp -s "$work/change/c/DUSKVEIL.CFG" "$reference/c/DUSKVEIL.CFG" ||
   fail "standard error after the save: $(cat "$work/change.err")"
 echo "the window showed the headless screens scaled 5 x 6 and saved the Linux program's bytes"
 
-# --- Ctrl+F9, the host key, ends the run at once, the file untouched and no box shown.
+# --- Alt+Enter: full screen, the X window over the whole screen and the
+# picture at the largest whole scale that fits it, centred between black
+# bars; Alt+Enter again gives the window back. Then Ctrl+F9, the host key,
+# ends the run at once, the file untouched and no box shown.
 start_window_run hostkey
 await_screen 0001 "the first screen of the Ctrl+F9 run"
 xdotool type --delay 80 "du"
+await_screen 0003 "the screen with two stars of the Ctrl+F9 run"
+xdotool key alt+Return
+await_full_screen 0003 "the screen with two stars in full screen"
+xdotool key alt+Return
+for _ in $(seq 100); do
+  [ "$(window_geometry)" != "0,0 ${screen_size}" ] && break
+  sleep 0.1
+done
+[ "$(window_geometry)" != "0,0 ${screen_size}" ] || fail "Alt+Enter again left the window over the whole screen"
+await_screen 0003 "the screen with two stars after full screen"
+echo "Alt+Enter showed the screen in full screen at the largest whole scale, centred, and gave the window back"
 xdotool key ctrl+F9
 finish_run
 [ "$status" = 4 ] || fail "Ctrl+F9 ended the run with status $status, not 4"
 cmp -s "$work/hostkey/c/DUSKVEIL.CFG" "$root/data/demo/DUSKVEIL.CFG" || fail "Ctrl+F9 touched the password file"
 [ -z "$(xdotool search --name '^noctivor' 2>/dev/null)" ] || fail "a window stayed open after Ctrl+F9"
 echo "Ctrl+F9 ends the run with status 4, the file untouched"
+
+# --- Started as Explorer starts a console program: with a console of its
+# own, which Wine's conhost shows as a window named after the program. The
+# window run hides it while the window shows the run, and puts the note
+# after the save in a message box, since nobody reads that console; a
+# headless run keeps it shown, for that is where it is typed at. start
+# /wait gives the console and the run's exit status.
+# console_window: the X window of the console, named after the program.
+console_window() { xdotool search --name "${windows##*/}\$" 2>/dev/null | head -1; }
+map_state() { xwininfo -id "$1" 2>/dev/null | awk '/Map State:/ { print $3 }'; }
+mkdir -p "$work/explorer/c"
+cp "$root/data/demo/DUSKVEIL.CFG" "$work/explorer/c/"
+wine start /wait /unix "$windows" -C "Z:${work//\//\\}\\explorer\\c" >"$work/explorer.out" 2>"$work/explorer.err" </dev/null &
+run_pid=$!
+window=""
+for _ in $(seq 600); do
+  window=$(xdotool search --name "$title_pattern" 2>/dev/null | head -1)
+  [ -n "$window" ] && break
+  sleep 0.05
+done
+[ -n "$window" ] || fail "explorer: no noctivor window appeared: $(cat "$work/explorer.err")"
+console=$(console_window)
+[ -n "$console" ] || fail "explorer: the run was given no console window to hide"
+for _ in $(seq 100); do
+  [ "$(map_state "$console")" = IsUnMapped ] && break
+  sleep 0.05
+done
+[ "$(map_state "$console")" = IsUnMapped ] || fail "explorer: the run's own console stays shown beside its window"
+xdotool windowmove "$window" 0 0 mousemove 100 100 windowfocus "$window" 2>/dev/null
+sleep 0.5  # Wine takes the focus a moment after X gives it
+xdotool type --delay 80 "dusknew1"
+xdotool key Return
+close_message_box || fail "explorer: no message box after the save, though nobody reads its console"
+finish_run
+[ "$status" = 0 ] || fail "explorer: the change ended with status $status"
+printf 'NEW1X' | "$linux" --display=headless -C "$work/explorer/c" >/dev/null 2>&1
+status=$?
+[ "$status" = 3 ] || fail "explorer: the file does not hold NEW1 (the Linux program's check ended with $status)"
+mkdir -p "$work/explorer-headless/c" "$work/explorer-headless/shots"
+cp "$root/data/demo/DUSKVEIL.CFG" "$work/explorer-headless/c/"
+NOCTIVOR_SCREENSHOTS="Z:$work/explorer-headless/shots" wine start /wait /unix "$windows" --display=headless \
+  -C "Z:${work//\//\\}\\explorer-headless\\c" >"$work/explorer-headless.out" 2>"$work/explorer-headless.err" </dev/null &
+run_pid=$!
+for _ in $(seq 400); do [ -e "$work/explorer-headless/shots/0001.png" ] && break; sleep 0.05; done
+[ -e "$work/explorer-headless/shots/0001.png" ] || fail "explorer: the headless run in a console of its own did not start"
+console=$(console_window)
+[ -n "$console" ] && [ "$(map_state "$console")" = IsViewable ] ||
+  fail "explorer: the headless run's console is not shown (${console:-no window})"
+# Five wrong keys typed into it (the console gives them at the line's end).
+xdotool windowfocus "$console" 2>/dev/null
+sleep 0.5
+xdotool type --delay 80 "XQXQX"
+xdotool key Return
+finish_run
+[ "$status" = 2 ] || fail "explorer: five wrong keys in the headless run's console ended it with status $status, not 2"
+echo "started with a console of its own, the window run hid it and showed its note in a box; a headless run kept it shown"
 
 # --- Nothing named and no password file where noctivor looks, as a start
 # from the Start menu: Windows' Open dialog asks, and the file typed into it
@@ -219,6 +320,7 @@ wine cmd /c 'echo %LOCALAPPDATA%' >"$work/local-app-data" 2>/dev/null
 winepath -u "$(tr -d '\r\n' <"$work/local-app-data")" >"$work/local-app-data.unix" 2>/dev/null
 [ ! -e "$(cat "$work/local-app-data.unix")/noctivor/DUSKVEIL.CFG" ] ||
   fail "the Wine prefix's %LOCALAPPDATA%\\noctivor holds a DUSKVEIL.CFG, so nothing would be asked"
+rm -f "$(cat "$work/local-app-data.unix")/noctivor/drive-c"  # a folder remembered by an earlier test cut short
 mkdir -p "$work/chosen/c"
 cp "$root/data/demo/DUSKVEIL.CFG" "$work/chosen/c/"
 chosen="Z:${work//\//\\}\\chosen\\c"
@@ -250,12 +352,41 @@ done
 [ -n "$window" ] || fail "no window after the file was chosen: $(cat "$work/chosen.err")"
 [ "$(xdotool getwindowname "$window")" = "noctivor — C: is $chosen (chosen) — Ctrl+F9 quits" ] ||
   fail "the chosen file's window is titled \"$(xdotool getwindowname "$window")\""
+xdotool windowmove "$window" 0 0 mousemove 100 100 windowfocus "$window" 2>/dev/null
+sleep 0.5  # Wine takes the focus a moment after X gives it
+xdotool type --delay 80 "dusknew1"
+xdotool key Return
+close_message_box || fail "no message box after the chosen file's save: $(cat "$work/chosen.err")"
+finish_run
+[ "$status" = 0 ] || fail "the chosen file's change ended with status $status: $(cat "$work/chosen.err")"
+local_app_data=$(tr -d '\r\n' <"$work/local-app-data")
+remembered="$(cat "$work/local-app-data.unix")/noctivor/drive-c"
+# Wine's Open dialog adds notes of Wine's own on standard error.
+grep -qxF "noctivor: new password saved in '$chosen\\DUSKVEIL.CFG'; its folder is opened next time noctivor starts without one (remembered in '$local_app_data\\noctivor\\drive-c')" "$work/chosen.err" ||
+  fail "the note after the chosen file's change: $(cat "$work/chosen.err")"
+[ "$(cat "$remembered" 2>/dev/null)" = "$chosen"$'\r' ] || fail "the folder was not remembered: $(od -c "$remembered" 2>&1 | head -3)"
+echo "with no file where noctivor looks, Windows' Open dialog asked, the window changed the file typed and its folder was remembered"
+
+# --- The next start asks nothing: the remembered folder, said in the title.
+wine "$windows" >"$work/again.out" 2>"$work/again.err" </dev/null &
+run_pid=$!
+window=""
+for _ in $(seq 600); do
+  window=$(xdotool search --name "$title_pattern" 2>/dev/null | head -1)
+  [ -n "$window" ] && break
+  [ -n "$(xdotool search --name '^noctivor: where is DUSKVEIL' 2>/dev/null)" ] && fail "the Open dialog asked again"
+  sleep 0.05
+done
+[ -n "$window" ] || fail "no window on the remembered folder: $(cat "$work/again.err")"
+[ "$(xdotool getwindowname "$window")" = "noctivor — C: is $chosen (remembered) — Ctrl+F9 quits" ] ||
+  fail "the remembered folder's window is titled \"$(xdotool getwindowname "$window")\""
 xdotool windowfocus "$window" 2>/dev/null
 sleep 0.3
 xdotool key ctrl+F9
 finish_run
-[ "$status" = 4 ] || fail "Ctrl+F9 in the chosen file's window ended the run with status $status, not 4"
-echo "with no file where noctivor looks, Windows' Open dialog asked, and the window opened on the file typed"
+[ "$status" = 4 ] || fail "Ctrl+F9 on the remembered folder ended the run with status $status, not 4"
+rm -f "$remembered"  # the prefix is shared with the other Windows tests
+echo "the next start opened the remembered folder without asking, and said so in its title"
 
 # --- A German keyboard: AltGr+Q is '@', as the layout gives it.
 setxkbmap de || fail "setxkbmap de failed"
