@@ -549,23 +549,11 @@ lock_held_by linux
 lock_held_by wine
 
 echo "test-windows: the terminal display, noctivor.exe in Wine's console in tmux panes against the Linux program"
-# twice_under_wine LOG COMMAND...: COMMAND, and once more if it failed, for
-# the window's run. The first failure is shown, so it is not lost. The
-# console's test runs once: its panes that died before drawing anything were
-# the faketime wrapper's, which ended at once on a named semaphore left by an
-# earlier wrapper of the same PID (and its runs that did not end, the
+# The console's test runs once: its panes that died before drawing anything
+# were the faketime wrapper's, which ended at once on a named semaphore left
+# by an earlier wrapper of the same PID (and its runs that did not end, the
 # wrapper's waiting for Wine's processes that outlived the program); the
 # test now preloads libfaketime.
-twice_under_wine() {
-  local log=$1
-  shift
-  "$@" >"$log" 2>&1 && return 0
-  echo "test-windows: failed once, tried again; what it printed:"
-  sed 's/^/  | /' "$log"
-  # A server of its own for the second try.
-  stop_wine
-  "$@" >"$log" 2>&1
-}
 if bash "$root/tests/runs/windows/console_tmux_test.sh" "$windows" "$linux" >"$work/console.log" 2>&1; then
   cat "$work/console.log"
   pass
@@ -576,7 +564,9 @@ fi
 
 # The window, on a virtual X server of its own: Wine's desktop process takes
 # the display of the first program its server starts, so the server starts
-# again for it.
+# again for it. It runs once: its first try failed in full runs because the
+# servers before it had desktops without a display, which the test now
+# clears itself (start_wine_with_windows in scripts/lib/wine.sh).
 echo "test-windows: the window under Wine, typed at on a virtual X server"
 stop_wine
 if bash "$root/tests/runs/windows/window_wine_xvfb_test.sh" "$windows" "$linux" >"$work/window.log" 2>&1; then
