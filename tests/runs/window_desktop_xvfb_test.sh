@@ -4,12 +4,13 @@
 # characters, dead keys and the numeric keypad typed with xdotool are taken
 # as the layout types them, and the saved file holds what was typed; the
 # title reads right (xprop: _NET_WM_NAME in UTF-8, WM_NAME ASCII or encoded)
-# whatever the locale the program is started in, and xdotool finds it by name.
+# whatever the locale the program is started in, and xdotool finds it by name;
+# Alt+Enter gives full screen, the picture centred at the largest whole scale.
 # Usage: bash window_desktop_xvfb_test.sh /path/to/noctivor   (exit 77: skipped)
 set -uo pipefail
 binary=$1
 root=$(cd "$(dirname "$0")/../.." && pwd)
-for tool in Xvfb openbox xdotool xprop setxkbmap; do
+for tool in Xvfb openbox xdotool xprop xwininfo import convert setxkbmap; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed (scripts/setup.sh test)"; exit 77; }
 done
 
@@ -102,6 +103,41 @@ for locale in C C.UTF-8; do
   [ "$status" = 4 ] || fail "Ctrl+F9 ended the title run with status $status: $(cat "$work/title.err")"
 done
 echo "the title is _NET_WM_NAME in UTF-8 and WM_NAME encoded, in the C and the C.UTF-8 locale"
+
+# --- Alt+Enter: full screen, the window over the whole screen and the
+# picture at the largest whole scale that fits it (three times 320 x 240,
+# 960 x 720), centred between black bars; Alt+Enter again gives the window
+# back. The edges of the framed screen all have a colour.
+geometry() {  # the window's place and size on the screen: "X,Y WIDTHxHEIGHT"
+  xwininfo -id "$window" 2>/dev/null |
+    awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
+         /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x "," y " " w "x" h }'
+}
+all_black() { [ "$(convert "$1" -crop "$2" +repage -format '%[fx:maxima]' info:)" = 0 ]; }  # IMAGE PART
+none_black() {  # IMAGE PART: every pixel of PART has a colour
+  [ "$(convert "$1" -crop "$2" +repage -separate -evaluate-sequence max -format '%[fx:minima]' info:)" != 0 ]
+}
+fresh_drive fullscreen
+start_window_run fullscreen
+windowed=$(geometry)
+xdotool key alt+Return
+for _ in $(seq 100); do [ "$(geometry)" = "0,0 1024x768" ] && break; sleep 0.1; done
+[ "$(geometry)" = "0,0 1024x768" ] || fail "Alt+Enter left the window at $(geometry), not over the screen"
+wait_settled
+import -window root "$work/full.png"
+for bar in 32x768+0+0 32x768+992+0 1024x24+0+0 1024x24+0+744; do
+  all_black "$work/full.png" "$bar" || fail "in full screen the bar $bar is not black"
+done
+for edge in 960x1+32+24 960x1+32+743 1x720+32+24 1x720+991+24; do
+  none_black "$work/full.png" "$edge" || fail "in full screen the picture's edge $edge is not all drawn"
+done
+xdotool key alt+Return
+for _ in $(seq 100); do [ "$(geometry)" != "0,0 1024x768" ] && break; sleep 0.1; done
+[ "$(geometry)" = "$windowed" ] || fail "Alt+Enter again left the window at $(geometry), not at $windowed"
+xdotool key ctrl+F9
+finish_run
+[ "$status" = 4 ] || fail "Ctrl+F9 after full screen ended the run with status $status"
+echo "Alt+Enter: full screen with the picture at three times, centred between black bars, and the window back"
 
 # --- A German keyboard: the current password, then a new one of AltGr+Q (@),
 # a dead circumflex with a space (^, which the dialogue does not take), the
