@@ -261,8 +261,9 @@ echo "Ctrl+F9 ends the run with status 4, the file untouched"
 # own, which Wine's conhost shows as a window named after the program. The
 # window run hides it while the window shows the run, and puts the note
 # after the save in a message box, since nobody reads that console; a
-# headless run keeps it shown, for that is where it is typed at. start
-# /wait gives the console and the run's exit status.
+# headless run keeps it shown, for that is where it is typed at, and so
+# does a run in a console it shares. start /wait gives the console and the
+# run's exit status.
 # console_window: the X window of the console, named after the program.
 console_window() { xdotool search --name "${windows##*/}\$" 2>/dev/null | head -1; }
 map_state() { xwininfo -id "$1" 2>/dev/null | awk '/Map State:/ { print $3 }'; }
@@ -311,7 +312,31 @@ xdotool type --delay 80 "XQXQX"
 xdotool key Return
 finish_run
 [ "$status" = 2 ] || fail "explorer: five wrong keys in the headless run's console ended it with status $status, not 2"
-echo "started with a console of its own, the window run hid it and showed its note in a box; a headless run kept it shown"
+# A console shared with the program that started the run (cmd here, as in
+# a console window the user typed into) is that program's too: it stays
+# shown, once the window shows its picture.
+mkdir -p "$work/from-cmd/c"
+cp "$root/data/demo/DUSKVEIL.CFG" "$work/from-cmd/c/"
+wine start /wait cmd /c "Z:${windows//\//\\}" -C "Z:${work//\//\\}\\from-cmd\\c" \
+  >"$work/from-cmd.out" 2>"$work/from-cmd.err" </dev/null &
+run_pid=$!
+window=""
+for _ in $(seq 600); do
+  window=$(xdotool search --name "$title_pattern" 2>/dev/null | head -1)
+  [ -n "$window" ] && break
+  sleep 0.05
+done
+[ -n "$window" ] || fail "from cmd: no noctivor window appeared: $(cat "$work/from-cmd.err")"
+size_window "from cmd"
+console=$(xdotool search --name 'cmd[.]exe$' 2>/dev/null | head -1)
+[ -n "$console" ] && [ "$(map_state "$console")" = IsViewable ] ||
+  fail "from cmd: the console shared with cmd is not shown (${console:-no window})"
+xdotool mousemove 800 600 windowfocus "$window" 2>/dev/null
+sleep 0.5
+xdotool key ctrl+F9
+finish_run
+[ "$status" = 4 ] || fail "from cmd: Ctrl+F9 ended the run with status $status, not 4"
+echo "started with a console of its own, the window run hid it and showed its note in a box; a headless run, and a run sharing cmd's console, kept it shown"
 
 # --- Nothing named and no password file where noctivor looks, as a start
 # from the Start menu: Windows' Open dialog asks, and the file typed into it
