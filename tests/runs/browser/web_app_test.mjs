@@ -366,7 +366,7 @@ describe('offline and installable', () => {
 });
 
 describe('the start', () => {
-  test('the WebAssembly is compiled as it arrives, and each of the program\'s files is fetched once', async () => {
+  test('the still picture is painted without waiting for the program, whose WebAssembly is compiled as it arrives and each of whose files is fetched once', async () => {
     const context = await browser.newContext();
     // Records how the program's module is compiled: from the response as it streams, or from a whole buffer.
     await context.addInitScript(() => {
@@ -388,16 +388,26 @@ describe('the start', () => {
     page.on('request', (request) => fetched.push(new URL(request.url()).pathname));
     const unused = [];
     page.on('console', (message) => { if (/preload/i.test(message.text())) unused.push(message.text()); });
-    await page.goto(server.origin + '/');
+    // The program's WebAssembly is held back until the still picture has been painted: the picture
+    // must not wait for the program (which of the two comes first otherwise depends on the load).
+    let release;
+    const held = new Promise((resolve) => { release = resolve; });
+    await page.route('**/noctivor_web.wasm', async (route) => { await held; await route.continue(); });
+    await page.goto(server.origin + '/', { waitUntil: 'commit' });
+    await page.waitForFunction(() => performance.getEntriesByName('noctivor-first-frame').length > 0);
+    const shown = await page.evaluate(() => {
+      const still = document.getElementById('still');
+      return { ready: document.body.hasAttribute('data-ready'), complete: still.complete, width: still.naturalWidth,
+               hidden: still.hidden };
+    });
+    assert.deepEqual(shown, { ready: false, complete: true, width: 320, hidden: false });
+    release();
     await page.waitForSelector('body[data-ready]');
     assert.deepEqual(await page.evaluate(() => window.compiledBy), ['streaming']);
     for (const file of ['/noctivor_web.wasm', '/noctivor_web.js']) {
       assert.equal(fetched.filter((name) => name === file).length, 1, `${file} fetched once: ${fetched.join(' ')}`);
     }
-    // The still picture is shown before the program is ready, and the stylesheet is in the page.
-    const marks = await page.evaluate(() => ['noctivor-first-frame', 'noctivor-ready']
-      .map((name) => performance.getEntriesByName(name)[0].startTime));
-    assert.ok(marks[0] <= marks[1], `first frame ${marks[0]} ms, ready ${marks[1]} ms`);
+    // The stylesheet is in the page.
     assert.ok(!fetched.some((name) => name.endsWith('.css')), fetched.join(' '));
     assert.deepEqual(unused, []);
     await context.close();
