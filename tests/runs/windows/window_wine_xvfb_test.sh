@@ -110,7 +110,10 @@ start_window_run() {
 # Wine may resize the X window before it has taken the new size itself, or
 # put its old size back: asked again until the picture reaches the far corner
 # (every edge pixel of the framed screen has a colour; the bars around a
-# smaller picture are black).
+# smaller picture are black). Wine may also miss the resize altogether and
+# keep its old size inside an X window that has the new one; the X server
+# sends no event for a size the window has already, so then each new try
+# goes through another size first.
 size_window() {
   local steady=0 size corner
   for _ in $(seq 50); do
@@ -125,6 +128,7 @@ size_window() {
       [ "$steady" -ge 2 ] && return 0
     else
       steady=0
+      [ "$size" = 1600x1200 ] && xdotool windowsize "$window" 1600 1199 2>/dev/null
       xdotool windowmove "$window" 0 0 windowsize "$window" 1600 1200 2>/dev/null
     fi
     sleep 0.2
