@@ -57,7 +57,9 @@ int AppendBytes(char* data, int size, void* out) {
 }
 
 // libsixel's encoding of the indexed picture, the palette given as it is.
-std::string EncodeWithLibsixel(const IndexedPicture& picture, const PaletteColours& colours) {
+// `whole`: the picture's attributes, every row stored, as libsixel takes them.
+std::string EncodeWithLibsixel(const IndexedPicture& picture, const std::vector<unsigned char>& whole,
+                               const PaletteColours& colours) {
     std::string out;
     sixel_output_t* output = nullptr;
     sixel_dither_t* dither = nullptr;
@@ -72,7 +74,7 @@ std::string EncodeWithLibsixel(const IndexedPicture& picture, const PaletteColou
     sixel_dither_set_palette(dither, palette);
     sixel_dither_set_pixelformat(dither, SIXEL_PIXELFORMAT_PAL8);
     sixel_dither_set_diffusion_type(dither, SIXEL_DIFFUSE_NONE);
-    std::vector<unsigned char> pixels(picture.pixels.begin(), picture.pixels.end());
+    std::vector<unsigned char> pixels(whole);
     sixel_encode(pixels.data(), picture.width, picture.height, 1, dither, output);
     sixel_dither_unref(dither);
     sixel_output_unref(output);
@@ -109,6 +111,8 @@ int main(int argc, char** argv) {
         int width = 0, height = 0;
         if (std::sscanf(argv[size], "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0) return 2;
         const IndexedPicture picture = noctivor::backends::terminal::pixels::ScaleIndexed(screen, width, height);
+        std::vector<unsigned char> whole;
+        for (int y = 0; y < picture.height; ++y) whole.insert(whole.end(), picture.Row(y), picture.Row(y) + width);
         std::string ours, theirs;
         // Interleaved: each round of one encoder is followed by one of the other.
         std::vector<double> ourTimes, theirTimes;
@@ -117,7 +121,7 @@ int main(int argc, char** argv) {
                 ours.clear();
                 EncodeSixel(picture, 0, picture.height, colours, ours);
             }));
-            theirTimes.push_back(TimeMs([&] { theirs = EncodeWithLibsixel(picture, colours); }));
+            theirTimes.push_back(TimeMs([&] { theirs = EncodeWithLibsixel(picture, whole, colours); }));
         }
         std::printf("%dx%d %zu %.3f %zu %.3f\n", width, height, ours.size(), Median(ourTimes), theirs.size(),
                     Median(theirTimes));

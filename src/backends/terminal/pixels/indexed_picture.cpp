@@ -16,29 +16,40 @@ int Source(int at, int outputSize, int sourceSize) {
 }  // namespace
 
 IndexedPicture ScaleIndexed(const platform::pc::VgaScreen& screen, int width, int height) {
-    IndexedPicture picture{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width * height))};
+    IndexedPicture picture{width, height, {}, std::vector<int>(static_cast<std::size_t>(height)), {}};
+    // The columns showing each screen column, as spans (none for a column a
+    // picture narrower than the screen leaves out).
     std::vector<int> columns(static_cast<std::size_t>(width));
-    for (int x = 0; x < width; ++x) columns[static_cast<std::size_t>(x)] = Source(x, width, kWidth);
-    std::uint8_t* out = picture.pixels.data();
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* line = &screen.pixels()[static_cast<std::size_t>(Source(y, height, kHeight) * kWidth)];
-        // Rows showing the same line are equal: copied rather than sampled again.
-        if (y > 0 && Source(y - 1, height, kHeight) == Source(y, height, kHeight)) {
-            std::copy(out - width, out, out);
+    for (int x = 0; x < width; ++x) {
+        const int source = Source(x, width, kWidth);
+        columns[static_cast<std::size_t>(x)] = source;
+        if (x > 0 && columns[static_cast<std::size_t>(x) - 1] == source) {
+            ++picture.spans.back();
         } else {
-            for (int x = 0; x < width; ++x) out[x] = line[columns[static_cast<std::size_t>(x)]];
+            picture.spans.push_back(1);
         }
-        out += width;
+    }
+    // Rows showing the same line are one stored row.
+    std::vector<int> storedLines;
+    for (int y = 0; y < height; ++y) {
+        const int line = Source(y, height, kHeight);
+        if (storedLines.empty() || storedLines.back() != line) storedLines.push_back(line);
+        picture.rowOf[static_cast<std::size_t>(y)] = static_cast<int>(storedLines.size()) - 1;
+    }
+    picture.pixels.resize(static_cast<std::size_t>(width) * storedLines.size());
+    std::uint8_t* out = picture.pixels.data();
+    for (const int line : storedLines) {
+        const std::uint8_t* from = &screen.pixels()[static_cast<std::size_t>(line * kWidth)];
+        for (const int column : columns) *out++ = from[column];
     }
     return picture;
 }
 
 IndexedPicture CropIndexed(const IndexedPicture& picture, const PicturePart& part) {
-    IndexedPicture piece{part.width, part.height,
-                         std::vector<std::uint8_t>(static_cast<std::size_t>(part.width * part.height))};
+    IndexedPicture piece{
+        part.width, part.height, std::vector<std::uint8_t>(static_cast<std::size_t>(part.width * part.height)), {}, {}};
     for (int y = 0; y < part.height; ++y) {
-        const auto from =
-            picture.pixels.begin() + static_cast<std::ptrdiff_t>((part.top + y) * picture.width + part.left);
+        const std::uint8_t* from = picture.Row(part.top + y) + part.left;
         std::copy(from, from + part.width, piece.pixels.begin() + static_cast<std::ptrdiff_t>(y * part.width));
     }
     return piece;

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <queue>
 #include <vector>
 
@@ -52,16 +51,54 @@ void AddRun(unsigned char byte, int length, std::vector<Token>& tokens) {
     for (; length > 0; --length) tokens.push_back({byte, 0});
 }
 
-// The bytes of one filtered row as literals and runs of the byte before.
-void AddRow(const unsigned char* row, std::size_t size, std::vector<Token>& tokens) {
-    for (std::size_t at = 0; at < size;) {
-        std::size_t end = at + 1;
-        while (end < size && row[end] == row[at]) ++end;
-        tokens.push_back({row[at], 0});
-        AddRun(row[at], static_cast<int>(end - at - 1), tokens);
-        at = end;
+// The filtered rows as they come, in runs of one byte: each run goes out as
+// a literal and matches at distance 1, and into the Adler-32 in closed form
+// (n bytes of v: b += n a + v n (n + 1) / 2, a += n v), so that a run costs
+// the same whatever its length.
+class RunTokens {
+public:
+    explicit RunTokens(std::vector<Token>& tokens) : tokens_(tokens) {}
+    void Add(unsigned char byte, std::size_t length) {
+        if (length == 0) return;
+        if (length_ > 0 && byte == byte_) {
+            length_ += length;
+            return;
+        }
+        Flush();
+        byte_ = byte;
+        length_ = length;
     }
-}
+    // The Adler-32 of every byte added, the last run's too.
+    std::uint32_t Finish() {
+        Flush();
+        return static_cast<std::uint32_t>(b_ << 16 | a_);
+    }
+
+private:
+    static constexpr std::uint64_t kModulus = 65521;
+    void Flush() {
+        if (length_ == 0) return;
+        tokens_.push_back({byte_, 0});
+        for (std::size_t left = length_ - 1; left > 0;) {
+            // At most a length that still fits an int: runs as long as rows.
+            const std::size_t part = std::min<std::size_t>(left, std::size_t{1} << 30);
+            AddRun(byte_, static_cast<int>(part), tokens_);
+            left -= part;
+        }
+        const std::uint64_t n = length_ % kModulus;
+        // n (n + 1) / 2 with the halving done before the modulus.
+        const std::uint64_t triangle = length_ % 2 == 0 ? (length_ / 2 % kModulus) * ((length_ + 1) % kModulus)
+                                                        : (length_ % kModulus) * ((length_ + 1) / 2 % kModulus);
+        b_ = (b_ + n * a_ + byte_ * (triangle % kModulus)) % kModulus;
+        a_ = (a_ + n * byte_) % kModulus;
+        length_ = 0;
+    }
+
+    std::vector<Token>& tokens_;
+    unsigned char byte_ = 0;
+    std::size_t length_ = 0;
+    std::uint64_t a_ = 1, b_ = 0;
+};
 
 // Code lengths of at most `longest` bits for symbols of these frequencies
 // (0 for a symbol not used): Huffman's, the frequencies halved until the
@@ -252,30 +289,39 @@ void AppendChunk(const char* type, const std::string& data, std::string& png) {
 std::string IndexedPng(const IndexedPicture& picture, int firstRow, int endRow, const PaletteColours& colours) {
     const auto width = static_cast<std::size_t>(picture.width);
     std::vector<Token> tokens;
-    std::vector<unsigned char> row(width + 1);
-    row[0] = kUpFilter;
-    // A row like the one above: the filter, then zeros.
-    std::vector<unsigned char> repeated(width + 1, 0);
-    repeated[0] = kUpFilter;
-    std::vector<Token> repeatedTokens;
-    AddRow(repeated.data(), repeated.size(), repeatedTokens);
-    const auto repeatedAdler = static_cast<uLong>(adler32(1, repeated.data(), static_cast<uInt>(repeated.size())));
-    uLong adler = adler32(0, nullptr, 0);
+    RunTokens runs(tokens);
+    // Spans of columns in which every row holds one attribute, so one byte of
+    // a filtered row stands for its whole span.
+    std::vector<int> spans = picture.spans;
+    if (spans.empty()) spans.assign(width, 1);
     for (int y = firstRow; y < endRow; ++y) {
-        const std::uint8_t* line = &picture.pixels[static_cast<std::size_t>(y) * width];
-        const std::uint8_t* above = y > firstRow ? line - width : nullptr;
-        if (above != nullptr && std::memcmp(line, above, width) == 0) {
-            tokens.insert(tokens.end(), repeatedTokens.begin(), repeatedTokens.end());
-            adler = adler32_combine(adler, repeatedAdler, static_cast<z_off_t>(repeated.size()));
+        runs.Add(kUpFilter, 1);
+        const bool stillRow = y > firstRow && picture.StoredRow(y) == picture.StoredRow(y - 1);
+        if (stillRow) {
+            // Like the row above: all zeros after the filter.
+            runs.Add(0, width);
             continue;
         }
-        for (std::size_t x = 0; x < width; ++x)
-            row[x + 1] = static_cast<unsigned char>(line[x] - (above != nullptr ? above[x] : 0));
-        AddRow(row.data(), row.size(), tokens);
-        adler = adler32(adler, row.data(), static_cast<uInt>(row.size()));
+        const std::uint8_t* line = picture.Row(y);
+        const std::uint8_t* above = y > firstRow ? picture.Row(y - 1) : nullptr;
+        // Equal spans side by side make one run before it is added.
+        unsigned char byte = 0;
+        std::size_t length = 0, x = 0;
+        for (const int span : spans) {
+            const auto filtered = static_cast<unsigned char>(line[x] - (above != nullptr ? above[x] : 0));
+            if (filtered != byte) {
+                runs.Add(byte, length);
+                byte = filtered;
+                length = 0;
+            }
+            length += static_cast<std::size_t>(span);
+            x += static_cast<std::size_t>(span);
+        }
+        runs.Add(byte, length);
     }
+    const std::uint32_t adler = runs.Finish();
     std::string packed;
-    Deflate(tokens, static_cast<std::uint32_t>(adler), packed);
+    Deflate(tokens, adler, packed);
 
     std::string header;
     AppendBigEndian(static_cast<std::uint32_t>(picture.width), header);

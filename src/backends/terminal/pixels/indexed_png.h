@@ -1,9 +1,10 @@
 // A picture of palette attributes as an indexed PNG, made in time that grows
-// with its distinct rows rather than its pixels: a row like the one above is
-// all zeros after PNG's Up filter and goes into the deflate stream as a few
-// run-length codes without being looked at, and the other rows are packed as
-// runs too. So a 2880 x 2160 picture scaled from 200 lines costs little more
-// to make than a small one.
+// with its distinct rows and spans rather than its pixels: a row like the one
+// above is all zeros after PNG's Up filter and goes into the deflate stream as
+// a few run-length codes without being looked at, and the other rows are
+// packed as runs of their spans, each byte of a span looked at once. So a
+// 2880 x 2160 picture scaled from 320 x 200 costs little more to make than a
+// small one.
 #pragma once
 
 #include <string>

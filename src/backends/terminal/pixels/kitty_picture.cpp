@@ -43,13 +43,14 @@ std::string DeflatedColours(const IndexedPicture& picture, int firstRow, int end
     const int height = endRow - firstRow;
     std::vector<unsigned char> rgb(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(height) * 3);
     unsigned char* to = rgb.data();
-    for (std::size_t at = static_cast<std::size_t>(firstRow * picture.width),
-                     end = static_cast<std::size_t>(endRow * picture.width);
-         at < end; ++at) {
-        const std::uint32_t colour = colours[picture.pixels[at]];
-        *to++ = static_cast<unsigned char>(colour >> 16);
-        *to++ = static_cast<unsigned char>(colour >> 8);
-        *to++ = static_cast<unsigned char>(colour);
+    for (int y = firstRow; y < endRow; ++y) {
+        const std::uint8_t* row = picture.Row(y);
+        for (int x = 0; x < picture.width; ++x) {
+            const std::uint32_t colour = colours[row[x]];
+            *to++ = static_cast<unsigned char>(colour >> 16);
+            *to++ = static_cast<unsigned char>(colour >> 8);
+            *to++ = static_cast<unsigned char>(colour);
+        }
     }
     uLongf packedSize = compressBound(static_cast<uLong>(rgb.size()));
     std::string packed(packedSize, '\0');

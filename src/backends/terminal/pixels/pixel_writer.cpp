@@ -16,14 +16,25 @@ void MoveTo(int row, int column, std::string& out) {
     out += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
 }
 
-// The smallest rectangle holding every pixel in which two pictures of one size differ.
+// The smallest rectangle holding every pixel in which two pictures of one size
+// (so with the same stored rows) differ.
 PicturePart ChangedPart(const IndexedPicture& before, const IndexedPicture& after) {
     const int width = after.width;
     int top = after.height, end = 0, left = width, right = 0;
+    // Rows showing one stored row are compared once.
+    int lastBefore = -1, lastAfter = -1;
+    bool lastDiffers = false;
     for (int y = 0; y < after.height; ++y) {
-        const std::uint8_t* was = &before.pixels[static_cast<std::size_t>(y * width)];
-        const std::uint8_t* is = &after.pixels[static_cast<std::size_t>(y * width)];
-        if (std::memcmp(was, is, static_cast<std::size_t>(width)) == 0) continue;
+        if (before.StoredRow(y) == lastBefore && after.StoredRow(y) == lastAfter) {
+            if (lastDiffers) end = y + 1;
+            continue;
+        }
+        lastBefore = before.StoredRow(y);
+        lastAfter = after.StoredRow(y);
+        const std::uint8_t* was = before.Row(y);
+        const std::uint8_t* is = after.Row(y);
+        lastDiffers = std::memcmp(was, is, static_cast<std::size_t>(width)) != 0;
+        if (!lastDiffers) continue;
         top = std::min(top, y);
         end = y + 1;
         int first = 0, last = width;

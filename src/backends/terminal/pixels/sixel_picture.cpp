@@ -70,7 +70,7 @@ void EncodeSixel(const IndexedPicture& picture, int firstRow, int endRow, const 
     {
         std::array<bool, 256> used{};
         for (int y = firstRow; y < endRow; ++y) {
-            const std::uint8_t* row = &picture.pixels[static_cast<std::size_t>(y * width)];
+            const std::uint8_t* row = picture.Row(y);
             for (int x = 0; x < width; ++x) used[row[x]] = true;
         }
         for (int attribute = 0; attribute < 256; ++attribute) {
@@ -114,7 +114,7 @@ void EncodeSixel(const IndexedPicture& picture, int firstRow, int endRow, const 
         const int rowsHere = std::min(kBand, endRow - top);
         std::fill(counts.begin(), counts.end(), 0);
         for (int k = 0; k < rowsHere; ++k) {
-            const std::uint8_t* row = &picture.pixels[static_cast<std::size_t>((top + k) * width)];
+            const std::uint8_t* row = picture.Row(top + k);
             for (int x = 0; x < width; ++x) {
                 const int r = registerOf[row[x]];
                 const std::size_t at = static_cast<std::size_t>(r * width + x);

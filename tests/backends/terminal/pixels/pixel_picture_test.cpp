@@ -427,7 +427,8 @@ TEST(IndexedPngTest, EveryPictureComesBackWhole) {
         for (const char* pattern : {"random", "runs", "repeated rows"}) {
             SCOPED_TRACE(std::to_string(width) + " wide, " + pattern);
             const int height = 9;
-            IndexedPicture picture{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width * height))};
+            IndexedPicture picture{
+                width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width * height)), {}, {}};
             for (int y = 0; y < height; ++y) {
                 for (int x = 0; x < width; ++x) {
                     const std::string kind = pattern;
