@@ -34,21 +34,39 @@ LengthCode LengthCodeOf(int length) {
                                       31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
     static constexpr int kExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                        2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-    int code = 28;
-    while (kBase[code] > length) --code;
-    return {257 + code, length - kBase[code], kExtra[code]};
+    // Looked up for every token: a table of every length, made once.
+    static const std::array<LengthCode, kLongestMatch + 1> kCodes = [] {
+        std::array<LengthCode, kLongestMatch + 1> codes{};
+        for (int each = kShortestMatch; each <= kLongestMatch; ++each) {
+            int code = 28;
+            while (kBase[code] > each) --code;
+            codes[static_cast<std::size_t>(each)] = {257 + code, each - kBase[code], kExtra[code]};
+        }
+        return codes;
+    }();
+    return kCodes[static_cast<std::size_t>(length)];
 }
 
 // `length` more of `byte`, after one already there.
 void AddRun(unsigned char byte, int length, std::vector<Token>& tokens) {
-    while (length >= kShortestMatch) {
-        const int taken = std::min(length, kLongestMatch);
-        // Never leave a run of 1 or 2 that could have gone with this one.
-        const int part = length - taken > 0 && length - taken < kShortestMatch ? taken - kShortestMatch : taken;
-        tokens.push_back({static_cast<std::uint16_t>(LengthCodeOf(part).symbol), static_cast<std::uint16_t>(part)});
-        length -= part;
+    if (length < kShortestMatch) {
+        tokens.insert(tokens.end(), static_cast<std::size_t>(length), Token{byte, 0});
+        return;
     }
-    for (; length > 0; --length) tokens.push_back({byte, 0});
+    int longest = length / kLongestMatch, rest = length % kLongestMatch;
+    // Never leave a run of 1 or 2 that could have gone with this one: the
+    // last longest match gives 3 to it.
+    const bool shortRest = rest > 0 && rest < kShortestMatch;
+    if (shortRest) --longest;
+    const auto match = [](int part) {
+        return Token{static_cast<std::uint16_t>(LengthCodeOf(part).symbol), static_cast<std::uint16_t>(part)};
+    };
+    tokens.insert(tokens.end(), static_cast<std::size_t>(longest), match(kLongestMatch));
+    if (shortRest) {
+        tokens.push_back(match(kLongestMatch - kShortestMatch));
+        rest += kShortestMatch;
+    }
+    if (rest > 0) tokens.push_back(match(rest));
 }
 
 // The filtered rows as they come, in runs of one byte: each run goes out as
@@ -171,26 +189,35 @@ std::vector<std::uint16_t> Codes(const std::vector<int>& lengths) {
     return codes;
 }
 
+// Writes into room made for it beforehand, at most `room` bytes.
 class BitWriter {
 public:
-    explicit BitWriter(std::string& out) : out_(out) {}
+    BitWriter(std::string& out, std::size_t room) : out_(out), at_(out.size()) { out_.resize(at_ + room + 4); }
+    // At most 32 bits at a time; they leave in words of four bytes.
     void Put(std::uint32_t value, int bits) {
         buffer_ |= static_cast<std::uint64_t>(value) << filled_;
         filled_ += bits;
-        while (filled_ >= 8) {
-            out_ += static_cast<char>(buffer_ & 0xFF);
-            buffer_ >>= 8;
-            filled_ -= 8;
-        }
+        if (filled_ < 32) return;
+        char* to = &out_[at_];
+        to[0] = static_cast<char>(buffer_);
+        to[1] = static_cast<char>(buffer_ >> 8);
+        to[2] = static_cast<char>(buffer_ >> 16);
+        to[3] = static_cast<char>(buffer_ >> 24);
+        at_ += 4;
+        buffer_ >>= 32;
+        filled_ -= 32;
     }
+    // The last bits, up to a whole byte; the room left is given back.
     void Flush() {
-        if (filled_ > 0) out_ += static_cast<char>(buffer_ & 0xFF);
+        for (; filled_ > 0; filled_ -= 8, buffer_ >>= 8) out_[at_++] = static_cast<char>(buffer_ & 0xFF);
         buffer_ = 0;
         filled_ = 0;
+        out_.resize(at_);
     }
 
 private:
     std::string& out_;
+    std::size_t at_;
     std::uint64_t buffer_ = 0;
     int filled_ = 0;
 };
@@ -246,7 +273,8 @@ void Deflate(const std::vector<Token>& tokens, std::uint32_t adler, std::string&
     while (sent > 4 && headerLengths[static_cast<std::size_t>(kOrder[sent - 1])] == 0) --sent;
 
     out += "\x78\x01";  // deflate, a 32 KB window, no dictionary
-    BitWriter bits(out);
+    // The header takes under 400 bytes, a token at most 21 bits.
+    BitWriter bits(out, 512 + 3 * tokens.size());
     bits.Put(1, 1);  // the last block
     bits.Put(2, 2);  // with codes of its own
     bits.Put(kSymbols - 257, 5);
@@ -259,12 +287,27 @@ void Deflate(const std::vector<Token>& tokens, std::uint32_t adler, std::string&
         bits.Put(headerCodes[symbol], headerLengths[symbol]);
         if (s.extraBits > 0) bits.Put(static_cast<std::uint32_t>(s.extra), s.extraBits);
     }
+    // Each match length's bits, made once: its code, its extra bits and
+    // distance 1 (a zero bit).
+    struct Bits {
+        std::uint32_t value;
+        int count;
+    };
+    std::array<Bits, kLongestMatch + 1> matchBits{};
+    for (int length = kShortestMatch; length <= kLongestMatch; ++length) {
+        const LengthCode code = LengthCodeOf(length);
+        const auto symbol = static_cast<std::size_t>(code.symbol);
+        matchBits[static_cast<std::size_t>(length)] = {codes[symbol] | static_cast<std::uint32_t>(code.extra)
+                                                                           << lengths[symbol],
+                                                       lengths[symbol] + code.extraBits + 1};
+    }
     for (const Token& token : tokens) {
-        bits.Put(codes[token.symbol], lengths[token.symbol]);
-        if (token.length == 0) continue;
-        const LengthCode code = LengthCodeOf(token.length);
-        if (code.extraBits > 0) bits.Put(static_cast<std::uint32_t>(code.extra), code.extraBits);
-        bits.Put(0, 1);  // distance 1
+        if (token.length == 0) {
+            bits.Put(codes[token.symbol], lengths[token.symbol]);
+        } else {
+            const Bits& match = matchBits[token.length];
+            bits.Put(match.value, match.count);
+        }
     }
     bits.Put(codes[kEndOfBlock], lengths[kEndOfBlock]);
     bits.Flush();

@@ -40,6 +40,12 @@ void PaintTestScreen(VgaScreen& screen) {
     screen.WriteText("ENTER NEW PASSWORD", false);
 }
 
+// The attribute a `width` x `height` picture of `screen` shows at (x, y),
+// worked out here on its own: the screen pixel under the pixel's centre.
+std::uint8_t ScaledAttribute(const VgaScreen& screen, int width, int height, int x, int y) {
+    return screen.Pixel((2 * x + 1) * VgaScreen::kWidth / (2 * width), (2 * y + 1) * VgaScreen::kHeight / (2 * height));
+}
+
 // A sixel image decoded as a terminal does, into 0xRRGGBB pixels (percent
 // channels brought back to 8 bits); unpainted pixels stay 0xFF000000.
 struct Decoded {
@@ -345,6 +351,45 @@ TEST(IndexedPictureTest, EachPixelShowsTheAttributeAtItsCentre) {
     }
 }
 
+// Every size a terminal may ask for, smaller than the screen, between whole
+// scales, odd and past a 4K screen: each pixel the screen's at its centre,
+// the rows stored no more than the screen's lines, and the spans of equal
+// columns covering the width with one attribute each.
+TEST(IndexedPictureTest, EverySizeShowsTheScreenPixelForPixel) {
+    VgaScreen screen;
+    PaintTestScreen(screen);
+    for (const auto& [width, height] : std::vector<std::pair<int, int>>{{1, 1},
+                                                                        {256, 192},
+                                                                        {320, 200},
+                                                                        {512, 384},
+                                                                        {634, 476},
+                                                                        {959, 721},
+                                                                        {961, 600},
+                                                                        {1000, 750},
+                                                                        {2880, 2160},
+                                                                        {4000, 2400}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        const IndexedPicture picture = ScaleIndexed(screen, width, height);
+        ASSERT_EQ(picture.width, width);
+        ASSERT_EQ(picture.height, height);
+        EXPECT_LE(picture.pixels.size(), static_cast<std::size_t>(width) * std::min(height, VgaScreen::kHeight));
+        int spanned = 0;
+        for (const int span : picture.spans) {
+            ASSERT_GT(span, 0);
+            for (int y = 0; y < height; ++y) {
+                for (int x = spanned + 1; x < spanned + span; ++x)
+                    ASSERT_EQ(picture.At(x, y), picture.At(spanned, y)) << "span at " << spanned << ", row " << y;
+            }
+            spanned += span;
+        }
+        EXPECT_EQ(spanned, width);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x)
+                ASSERT_EQ(picture.At(x, y), ScaledAttribute(screen, width, height, x, y)) << x << "," << y;
+        }
+    }
+}
+
 TEST(SixelPictureTest, DecodesToThePictureInThePalettesColours) {
     VgaScreen screen;
     PaintTestScreen(screen);
@@ -384,8 +429,12 @@ TEST(KittyPictureTest, DecodesToThePictureInThePalettesColours) {
         int width, height, firstRow, endRow;
         const char* format;
     };
-    for (const Case& c : {Case{1280, 960, 40, 960, "100"},  // big enough for many chunks
-                          Case{2880, 2160, 0, 2160, "100"}, Case{96, 60, 3, 58, "24"}}) {
+    // Whole scales and odd ones, a part starting inside the rows of one
+    // line, a 4K screen's picture and a larger one.
+    for (const Case& c :
+         {Case{1280, 960, 40, 960, "100"},  // big enough for many chunks
+          Case{512, 384, 0, 384, "100"}, Case{959, 721, 5, 720, "100"}, Case{2880, 2160, 0, 2160, "100"},
+          Case{4000, 2400, 7, 2400, "100"}, Case{96, 60, 3, 58, "24"}}) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
         const IndexedPicture picture = ScaleIndexed(screen, c.width, c.height);
         std::string out;
@@ -405,7 +454,7 @@ TEST(KittyPictureTest, DecodesToThePictureInThePalettesColours) {
         ASSERT_EQ(image.rgb.size(), static_cast<std::size_t>(image.width * image.height * 3));
         for (int y = c.firstRow; y < c.endRow; ++y) {
             for (int x = 0; x < c.width; ++x) {
-                const std::uint32_t want = colours[picture.At(x, y)];
+                const std::uint32_t want = colours[ScaledAttribute(screen, c.width, c.height, x, y)];
                 const std::size_t at = static_cast<std::size_t>(((y - c.firstRow) * c.width + x) * 3);
                 const std::uint32_t got =
                     (std::uint32_t{image.rgb[at]} << 16) | (std::uint32_t{image.rgb[at + 1]} << 8) | image.rgb[at + 2];
@@ -453,6 +502,63 @@ TEST(IndexedPngTest, EveryPictureComesBackWhole) {
                     const std::uint32_t got = (std::uint32_t{image.rgb[at]} << 16) |
                                               (std::uint32_t{image.rgb[at + 1]} << 8) | image.rgb[at + 2];
                     ASSERT_EQ(got, colours[picture.At(x, y)]) << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
+// Pictures given as stored rows and spans: a stored row shown again after
+// another (not the row above), rows shown twice running, spans one
+// attribute across, and runs longer than the Adler-32's modulus (65521),
+// whose sums are worked out whole.
+TEST(IndexedPngTest, StoredRowsAndSpansComeBackWhole) {
+    PaletteColours colours{};
+    for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = static_cast<std::uint32_t>(i * 0x070301) & 0xFFFFFF;
+    struct Case {
+        std::vector<int> spans;
+        std::vector<int> rowOf;
+        int storedRows;
+        int firstRow;
+    };
+    const Case cases[] = {
+        {{3, 1, 250, 7}, {0, 0, 1, 0, 1, 1, 2}, 3, 0},
+        {{1, 1, 1}, {0, 1, 1, 1, 0}, 2, 2},
+        {{70000, 1, 70000}, {0, 0, 1, 2, 2, 2}, 3, 1},
+        {{140001}, {0, 1, 1}, 2, 0},
+    };
+    std::uint32_t seed = 11;
+    const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, static_cast<std::uint8_t>(seed >> 16); };
+    for (const Case& c : cases) {
+        int width = 0;
+        for (const int span : c.spans) width += span;
+        SCOPED_TRACE(std::to_string(width) + " wide, " + std::to_string(c.spans.size()) + " spans");
+        // Each stored row one attribute a span; the same attribute in two
+        // spans side by side in the first row, so runs cross spans too.
+        std::vector<std::vector<std::uint8_t>> attributes(static_cast<std::size_t>(c.storedRows));
+        for (int row = 0; row < c.storedRows; ++row) {
+            for (std::size_t span = 0; span < c.spans.size(); ++span)
+                attributes[static_cast<std::size_t>(row)].push_back(row == 0 && span > 0 ? attributes[0][0] : next());
+        }
+        IndexedPicture picture{width, static_cast<int>(c.rowOf.size()), {}, c.rowOf, c.spans};
+        for (const auto& row : attributes) {
+            for (std::size_t span = 0; span < c.spans.size(); ++span)
+                picture.pixels.insert(picture.pixels.end(), static_cast<std::size_t>(c.spans[span]), row[span]);
+        }
+        KittyImage image;
+        const std::string png = IndexedPng(picture, c.firstRow, picture.height, colours);
+        DecodeIndexedPng(std::vector<std::uint8_t>(png.begin(), png.end()), image);
+        ASSERT_EQ(image.width, width);
+        ASSERT_EQ(image.height, picture.height - c.firstRow);
+        for (int y = c.firstRow; y < picture.height; ++y) {
+            const auto& row = attributes[static_cast<std::size_t>(c.rowOf[static_cast<std::size_t>(y)])];
+            int x = 0;
+            for (std::size_t span = 0; span < c.spans.size(); ++span) {
+                for (const int end = x + c.spans[span]; x < end; ++x) {
+                    const std::size_t at = static_cast<std::size_t>(((y - c.firstRow) * width + x) * 3);
+                    const std::uint32_t got = (std::uint32_t{image.rgb[at]} << 16) |
+                                              (std::uint32_t{image.rgb[at + 1]} << 8) | image.rgb[at + 2];
+                    ASSERT_EQ(got, colours[row[span]]) << x << "," << y;
                 }
             }
         }
@@ -603,14 +709,13 @@ struct TextArea {
 
     // Pixels of the picture's place that do not show `screen`'s colours (within one step).
     int Differing(const VgaScreen& screen, const PixelLayout& layout) const {
-        const IndexedPicture picture = ScaleIndexed(screen, layout.width, layout.height);
         const PaletteColours colours = ColoursOf(screen);
         const int left = layout.column * layout.cellWidth + layout.offsetX;
         const int top = layout.row * layout.cellHeight + layout.offsetY;
         int differing = 0;
         for (int y = 0; y < layout.height; ++y) {
             for (int x = 0; x < layout.width; ++x) {
-                const std::uint32_t want = colours[picture.At(x, y)];
+                const std::uint32_t want = colours[ScaledAttribute(screen, layout.width, layout.height, x, y)];
                 const std::uint32_t got = pixels[static_cast<std::size_t>((top + y) * width + left + x)];
                 for (int shift : {0, 8, 16, 24}) {
                     if (std::abs(static_cast<int>((want >> shift) & 0xFF) - static_cast<int>((got >> shift) & 0xFF)) >
@@ -627,47 +732,60 @@ struct TextArea {
 
 TEST_P(PixelWriterTest, WhatIsSentShowsTheScreenAfterEveryChangeAndAStarOnlyNearIt) {
     const GraphicsMode mode = GetParam().mode;
-    VgaScreen screen;
-    PaintTestScreen(screen);
-    PixelWriter writer(mode);
-    const PixelLayout layout = LayOutPixels(100, 39, 1000, 780, mode == GraphicsMode::kKitty);
-    TextArea area{1000, 780, std::vector<std::uint32_t>(1000 * 780, 0xFF000000u), 0, std::nullopt};
-    if (mode == GraphicsMode::kSixel) area.cellBackground = 0xFFFFFF;
-    std::string out;
-    writer.Update(screen, layout, out);
-    area.Draw(out, layout, mode);
-    EXPECT_EQ(area.Differing(screen, layout), 0) << "the whole picture";
-
-    // Stars at two places of one row, then one on another row. A sixel image
-    // covers the star's text cell from the terminal cell it starts in; a kitty
-    // patch covers every change since the whole picture, to the pixel.
-    const int textCell = 8 * layout.factor;
     const bool sixel = mode == GraphicsMode::kSixel;
-    const struct {
-        int row, column, widest;
-    } stars[] = {{14, 10, sixel ? textCell + layout.cellWidth - 1 : textCell},
-                 {14, 12, sixel ? textCell + layout.cellWidth - 1 : 3 * textCell},
-                 {17, 30, sixel ? textCell + layout.cellWidth - 1 : 0}};
-    for (const auto& star : stars) {
-        out.clear();
-        screen.MoveTextCursor(star.row, star.column);
-        screen.WriteText("*", false);
+    struct Area {
+        int columns, rows, pixelWidth, pixelHeight;
+    };
+    // A 4K screen's picture, 2880 x 2160, as kitty gets it at 4000 x 2400 px
+    // (sixel's encoder is measured at such sizes, not drawn here).
+    std::vector<Area> areas{{100, 39, 1000, 780}};
+    if (!sixel) areas.push_back({500, 200, 4000, 2400});
+    for (const Area& size : areas) {
+        SCOPED_TRACE(std::to_string(size.pixelWidth) + " x " + std::to_string(size.pixelHeight) + " px");
+        VgaScreen screen;
+        PaintTestScreen(screen);
+        PixelWriter writer(mode);
+        const PixelLayout layout = LayOutPixels(size.columns, size.rows, size.pixelWidth, size.pixelHeight, !sixel);
+        TextArea area{
+            size.pixelWidth, size.pixelHeight,
+            std::vector<std::uint32_t>(static_cast<std::size_t>(size.pixelWidth * size.pixelHeight), 0xFF000000u), 0,
+            std::nullopt};
+        if (sixel) area.cellBackground = 0xFFFFFF;
+        std::string out;
         writer.Update(screen, layout, out);
         area.Draw(out, layout, mode);
-        SCOPED_TRACE("a star at " + std::to_string(star.row) + "," + std::to_string(star.column));
-        EXPECT_EQ(area.Differing(screen, layout), 0);
-        if (star.widest > 0) {
-            EXPECT_LE(area.widestImage, star.widest);
-        }
-        EXPECT_LT(area.widestImage, layout.width);
-    }
+        EXPECT_EQ(area.Differing(screen, layout), 0) << "the whole picture";
 
-    out.clear();
-    screen.SetPaletteEntry(0, PackedColour::FromComponents(63, 0, 0));
-    writer.Update(screen, layout, out);
-    area.Draw(out, layout, mode);
-    EXPECT_EQ(area.widestImage, layout.width) << "a new palette: the whole picture";
-    EXPECT_EQ(area.Differing(screen, layout), 0);
+        // Stars at two places of one row, then one on another row. A sixel image
+        // covers the star's text cell from the terminal cell it starts in; a kitty
+        // patch covers every change since the whole picture, to the pixel.
+        const int textCell = 8 * layout.factor;
+        const struct {
+            int row, column, widest;
+        } stars[] = {{14, 10, sixel ? textCell + layout.cellWidth - 1 : textCell},
+                     {14, 12, sixel ? textCell + layout.cellWidth - 1 : 3 * textCell},
+                     {17, 30, sixel ? textCell + layout.cellWidth - 1 : 0}};
+        for (const auto& star : stars) {
+            out.clear();
+            screen.MoveTextCursor(star.row, star.column);
+            screen.WriteText("*", false);
+            writer.Update(screen, layout, out);
+            area.Draw(out, layout, mode);
+            SCOPED_TRACE("a star at " + std::to_string(star.row) + "," + std::to_string(star.column));
+            EXPECT_EQ(area.Differing(screen, layout), 0);
+            if (star.widest > 0) {
+                EXPECT_LE(area.widestImage, star.widest);
+            }
+            EXPECT_LT(area.widestImage, layout.width);
+        }
+
+        out.clear();
+        screen.SetPaletteEntry(0, PackedColour::FromComponents(63, 0, 0));
+        writer.Update(screen, layout, out);
+        area.Draw(out, layout, mode);
+        EXPECT_EQ(area.widestImage, layout.width) << "a new palette: the whole picture";
+        EXPECT_EQ(area.Differing(screen, layout), 0);
+    }
 }
 
 // The register definitions (`#N;2;R;G;B`) of a sixel output, by register.
