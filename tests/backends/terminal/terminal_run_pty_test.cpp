@@ -373,9 +373,11 @@ TEST_F(TerminalRunTest, MemoryThatCannotBeHadIsTheFatalReport) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
 #else
-    // A 4K kitty screen in 10 MB of address space: the program starts (in
-    // about 8 MB), its picture does not fit (it needs about 12 MB).
-    Start(240, 67, 3840, 2144, "kitty", "10485760");
+    // A terminal of 2000 x 600 cells in 10 MB of address space: the program
+    // starts (in about 8 MB), its first frame does not fit (it needs over
+    // 30 MB). A 4K kitty screen no longer serves: its picture is made from
+    // the screen's lines and spans, in under a megabyte.
+    Start(2000, 600, 0, 0, "", "10485760");
     ASSERT_TRUE(ReadUntil("Out of memory in module NOCTIVOR at address 1F3A:0410")) << TakeShown();
     const auto status = Ended();
     ASSERT_TRUE(status.has_value());
