@@ -14,6 +14,8 @@ namespace {
 constexpr unsigned char kUpFilter = 2;
 constexpr int kLongestMatch = 258, kShortestMatch = 3;
 constexpr int kEndOfBlock = 256;
+// From this many columns a span on average, a row is read span by span.
+constexpr std::size_t kWideSpans = 3;
 constexpr int kSymbols = 286;           // literals, the end, the lengths
 constexpr int kLengthCodeLengths = 19;  // the alphabet the code lengths are sent in
 constexpr int kLongestCode = 15, kLongestLengthCode = 7;
@@ -334,9 +336,12 @@ std::string IndexedPng(const IndexedPicture& picture, int firstRow, int endRow, 
     std::vector<Token> tokens;
     RunTokens runs(tokens);
     // Spans of columns in which every row holds one attribute, so one byte of
-    // a filtered row stands for its whole span.
-    std::vector<int> spans = picture.spans;
-    if (spans.empty()) spans.assign(width, 1);
+    // a filtered row stands for its whole span. Where they are one or two
+    // columns wide (or not known), the filtered row is made whole and read
+    // byte by byte instead, which is cheaper than going span by span.
+    const std::vector<int>& spans = picture.spans;
+    const bool bySpans = !spans.empty() && width >= kWideSpans * spans.size();
+    std::vector<unsigned char> filtered(bySpans ? 0 : width);
     for (int y = firstRow; y < endRow; ++y) {
         runs.Add(kUpFilter, 1);
         const bool stillRow = y > firstRow && picture.StoredRow(y) == picture.StoredRow(y - 1);
@@ -347,14 +352,29 @@ std::string IndexedPng(const IndexedPicture& picture, int firstRow, int endRow, 
         }
         const std::uint8_t* line = picture.Row(y);
         const std::uint8_t* above = y > firstRow ? picture.Row(y - 1) : nullptr;
+        if (!bySpans) {
+            unsigned char* to = filtered.data();
+            if (above == nullptr) {
+                std::copy(line, line + width, to);
+            } else {
+                for (std::size_t x = 0; x < width; ++x) to[x] = static_cast<unsigned char>(line[x] - above[x]);
+            }
+            for (std::size_t at = 0; at < width;) {
+                std::size_t end = at + 1;
+                while (end < width && to[end] == to[at]) ++end;
+                runs.Add(to[at], end - at);
+                at = end;
+            }
+            continue;
+        }
         // Equal spans side by side make one run before it is added.
         unsigned char byte = 0;
         std::size_t length = 0, x = 0;
         for (const int span : spans) {
-            const auto filtered = static_cast<unsigned char>(line[x] - (above != nullptr ? above[x] : 0));
-            if (filtered != byte) {
+            const auto value = static_cast<unsigned char>(line[x] - (above != nullptr ? above[x] : 0));
+            if (value != byte) {
                 runs.Add(byte, length);
-                byte = filtered;
+                byte = value;
                 length = 0;
             }
             length += static_cast<std::size_t>(span);
