@@ -58,7 +58,8 @@ private:
 #ifdef _WIN32
     // The Windows save (windows/atomic_file_writer.cpp): the lock is
     // LockFileEx on the lock file, the temporary is held open without
-    // sharing its deletion, and it takes the old file's place in one rename,
+    // sharing its deletion and with its first byte locked (the mark a Linux
+    // run sees under Wine), and it takes the old file's place in one rename,
     // given the old file's attributes and access list first.
     [[noreturn]] void FailWith(int error, bool fileExists, std::uint16_t place,
                                std::optional<services::SaveRefusal> refusal = std::nullopt);

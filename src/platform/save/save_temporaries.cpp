@@ -34,6 +34,32 @@ std::vector<std::string> NamesStartingWith(int directory, const std::string& pre
     return names;
 }
 
+// A whole-file write lock of the open file description: the mark of a live
+// run that a Windows run under Wine can see, since Wine makes LockFileEx a
+// POSIX lock, which meets this one and no flock. Returns 0 or an errno.
+int MarkForWine(int fd) {
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    if (fcntl(fd, F_OFD_SETLK, &whole) == 0) return 0;
+    // A file system without such locks has no Wine run's either.
+    if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP || errno == ENOLCK) return 0;
+    return errno;
+}
+
+// Whether any process holds a POSIX or open-file-description lock on part
+// of the file: a live Windows run under Wine holds one on its temporary file.
+// A file system without such locks holds none; an answer that cannot be had
+// counts as held.
+bool PosixLockHeldOn(int fd) {
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    if (fcntl(fd, F_OFD_GETLK, &whole) != 0)
+        return !(errno == EINVAL || errno == ENOSYS || errno == ENOTSUP || errno == ENOLCK);
+    return whole.l_type != F_UNLCK;
+}
+
 bool LooksLikeOurTemporary(const struct stat& file, const std::vector<mode_t>& temporaryModes) {
     if (!S_ISREG(file.st_mode) || file.st_nlink != 1 || file.st_uid != geteuid()) return false;
     for (const mode_t mode : temporaryModes) {
@@ -55,13 +81,14 @@ int CreateTemporary(int directory, const std::string& targetName, std::string& n
             if (errno == EEXIST) continue;  // a name squatted on, or left by an earlier run of this pid
             return -1;
         }
-        // Held for the life of the run: the mark that it is not abandoned.
-        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            if (errno == EWOULDBLOCK) {
-                close(fd);  // a run clearing leftovers took it for one and removes it
-                continue;
-            }
-            const int error = errno;
+        // Held for the life of the run: the marks that it is not abandoned,
+        // one for the runs of this program and one for Windows runs under Wine.
+        const int error = flock(fd, LOCK_EX | LOCK_NB) != 0 ? errno : MarkForWine(fd);
+        if (error == EWOULDBLOCK || error == EAGAIN || error == EACCES) {
+            close(fd);  // a run clearing leftovers took it for one and removes it
+            continue;
+        }
+        if (error != 0) {
             unlinkat(directory, name.c_str(), 0);
             close(fd);
             errno = error;
@@ -97,6 +124,7 @@ void ClearAbandonedTemporaries(int directory, const std::string& targetName, con
         struct stat opened {};
         if (fstat(file.get(), &opened) != 0 || !LooksLikeOurTemporary(opened, temporaryModes)) continue;
         if (flock(file.get(), LOCK_EX | LOCK_NB) != 0) continue;  // a live run holds it
+        if (PosixLockHeldOn(file.get())) continue;                // a live Windows run under Wine
         // Remove the name only while it still is the file whose lock was taken.
         if (fstatat(directory, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) unlinkat(directory, name.c_str(), 0);

@@ -426,21 +426,30 @@ TEST_F(SaveLockTest, SavesWhateverSquatsOnTemporaryNames) {
 
 TEST_F(SaveLockTest, ClearsOnlyTheTemporaryFilesOfRunsThatAreGone) {
     const std::string held = drive.File(kPrefix + "4242-0");
+    // A Windows run under Wine marks its own with LockFileEx, a POSIX lock of
+    // its first byte, and holds no flock; its files have the mode Wine gives
+    // them, which the target takes once such a run has saved it.
+    const std::string heldUnderWine = drive.File(kPrefix + "4545-0");
     const std::string abandoned = drive.File(kPrefix + "4343-0");
     const std::string renamedSoon = drive.File(kPrefix + "4444-7");  // killed after taking the file's mode
     const std::string unrelated = drive.File(".DUSKVEIL.CFG.other");
-    for (const std::string& path : {held, abandoned, renamedSoon, unrelated}) WriteFileBytes(path, "partial");
+    for (const std::string& path : {held, heldUnderWine, abandoned, renamedSoon, unrelated})
+        WriteFileBytes(path, "partial");
     chmod(Target().c_str(), 0640);
     for (const std::string& path : {held, abandoned, unrelated}) chmod(path.c_str(), 0600);
-    chmod(renamedSoon.c_str(), 0640);
+    for (const std::string& path : {heldUnderWine, renamedSoon}) chmod(path.c_str(), 0640);
 
     const HeldLock liveRun(held);
     ASSERT_TRUE(liveRun.locked());
+    const HeldLock liveWineRun(heldUnderWine, O_RDWR, HeldLock::Kind::kPosixFirstByte);
+    ASSERT_TRUE(liveWineRun.locked());
     ASSERT_EQ(Save(Drive()), kReturned);
     EXPECT_EQ(ReadFileBytes(Target()), kNewBytes);
     EXPECT_EQ(DirectoryEntries(drive.path()), (std::set<std::string>{"DUSKVEIL.CFG", fs::path(held).filename().string(),
+                                                                     fs::path(heldUnderWine).filename().string(),
                                                                      fs::path(unrelated).filename().string()}));
     EXPECT_EQ(ReadFileBytes(held), "partial");
+    EXPECT_EQ(ReadFileBytes(heldUnderWine), "partial");
 }
 
 TEST_F(SaveLockTest, LeavesAloneWhatIsNotPlainlyThisUsersLeftover) {
@@ -485,6 +494,13 @@ TEST_F(SaveLockTest, LeavesTheTemporaryFileOfALiveSaveInPlace) {
     first.Open(1, kName, platform::services::FileMode::kOutput);
     first.WriteLine(1, "55");
     first.WriteLine(1, "FIRST");
+    // What a Windows run under Wine sees of it: a lock that its LockFileEx
+    // meets, the mark that keeps it from clearing the file.
+    std::string temporary;
+    for (const std::string& name : DirectoryEntries(drive.path()))
+        if (name.rfind(kPrefix, 0) == 0) temporary = drive.File(name);
+    ASSERT_FALSE(temporary.empty());
+    EXPECT_FALSE(HeldLock(temporary, O_RDWR, HeldLock::Kind::kPosixFirstByte).locked());
     ASSERT_EQ(Save(Drive()), kReturned);
     EXPECT_EQ(DirectoryEntries(drive.path()).size(), 2u) << "the first run's temporary file was removed";
     first.Close(1);

@@ -82,6 +82,19 @@ std::vector<unsigned char> AccessListOf(const std::wstring& path, DWORD& error) 
     return {};
 }
 
+// A lock of a temporary file's first byte, held for as long as the run has
+// it open: the mark of a live run that the Linux program sees too, since Wine
+// makes it a POSIX lock, which the Linux program's whole-file lock on its own
+// temporary meets in turn. Wine keeps share modes among its own programs
+// only, so the share mode alone would not keep a Linux run from clearing it.
+bool LockFirstByte(HANDLE file) {
+    OVERLAPPED first{};
+    return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &first) != 0;
+}
+
+// A file system that keeps no byte-range locks has no other run's either.
+bool KeepsNoLocks(DWORD error) { return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION; }
+
 bool IsTemporaryName(const std::string& candidate, const std::string& prefix) {
     if (candidate.size() <= prefix.size() || candidate.compare(0, prefix.size(), prefix) != 0) return false;
     bool dash = false;
@@ -152,6 +165,8 @@ void AtomicFileWriter::Create() {
         if (handle != INVALID_HANDLE_VALUE) {
             temporary_ = handle;
             temporaryPath_ = candidate;
+            if (!LockFirstByte(handle) && !KeepsNoLocks(GetLastError()))
+                FailWith(LastErrno(), targetExisted_, services::kPlaceOpenWrite);
         } else if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) {
             FailWith(LastErrno(), targetExisted_, services::kPlaceOpenWrite);
         }
@@ -204,8 +219,10 @@ void AtomicFileWriter::Unlock() {
     locked_ = false;
 }
 
-// A temporary file that can be deleted belongs to no live run: each holds
-// its own open without sharing its deletion.
+// A temporary file that can be opened for deletion and locked belongs to no
+// live run: a Windows run holds its own open without sharing its deletion
+// and locked, a Linux run holds a lock on its own, which Wine's LockFileEx
+// meets (Wine would let it be deleted, since it sees no Linux run's opening).
 void AtomicFileWriter::ClearAbandonedTemporaries() {
     const std::string prefix = TemporaryPrefixFor(name_);
     WIN32_FIND_DATAW found{};
@@ -216,7 +233,18 @@ void AtomicFileWriter::ClearAbandonedTemporaries() {
         const DWORD kept = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_REPARSE_POINT;
         if ((found.dwFileAttributes & kept) != 0 || !IsTemporaryName(name, prefix)) continue;
         const std::string path = Beside(directory_, name);
-        if (path != temporaryPath_) DeleteFileW(Wide(path).c_str());
+        if (path == temporaryPath_) continue;
+        HANDLE left = CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (left == INVALID_HANDLE_VALUE) continue;  // a live Windows run's, or not this user's to remove
+        if (LockFirstByte(left) || KeepsNoLocks(GetLastError())) {
+            // Removed as this handle closes, so only the file that was locked goes.
+            FILE_DISPOSITION_INFO remove{};
+            remove.DeleteFile = TRUE;
+            SetFileInformationByHandle(left, FileDispositionInfo, &remove, sizeof remove);
+        }
+        CloseHandle(left);
     } while (FindNextFileW(listing, &found));
     FindClose(listing);
 }

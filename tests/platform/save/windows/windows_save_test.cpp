@@ -226,13 +226,54 @@ TEST_F(WindowsSaveTest, ClearsTheTemporariesOfRunsThatAreGoneOnly) {
     WriteFileBytes(drive.File(".DUSKVEIL.CFG.noctivor.old-7"),
                    kOldBytes);  // an earlier version's copy of the old file
     WriteFileBytes(drive.File(".DUSKVEIL.CFG.noctivor-notes"), "not a temporary's name");
-    const Held live(drive.File(".DUSKVEIL.CFG.noctivor-998-0"), FILE_SHARE_READ, CREATE_NEW);
-    ASSERT_TRUE(live.valid());
-    EXPECT_EQ(Save(Drive()), kReturned);
-    EXPECT_EQ(ReadFileBytes(Target()), kNewBytes);
+    {
+        const Held live(drive.File(".DUSKVEIL.CFG.noctivor-998-0"), FILE_SHARE_READ, CREATE_NEW);
+        ASSERT_TRUE(live.valid());
+        // A Linux run's, as Wine sees it: open in no way Wine knows of, so
+        // free to be deleted, but locked, which Wine's locks meet.
+        const Held liveOnLinux(drive.File(".DUSKVEIL.CFG.noctivor-997-0"),
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, CREATE_NEW);
+        ASSERT_TRUE(liveOnLinux.valid());
+        OVERLAPPED first{};
+        ASSERT_TRUE(
+            LockFileEx(liveOnLinux.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &first));
+        EXPECT_EQ(Save(Drive()), kReturned);
+        EXPECT_EQ(ReadFileBytes(Target()), kNewBytes);
+    }
+    // Looked at once the live runs let go: a file whose deletion was asked
+    // for goes only then.
     EXPECT_EQ(DirectoryEntries(drive.path()),
-              (std::set<std::string>{"DUSKVEIL.CFG", ".DUSKVEIL.CFG.noctivor-998-0", ".DUSKVEIL.CFG.noctivor.old-7",
-                                     ".DUSKVEIL.CFG.noctivor-notes"}));
+              (std::set<std::string>{"DUSKVEIL.CFG", ".DUSKVEIL.CFG.noctivor-998-0", ".DUSKVEIL.CFG.noctivor-997-0",
+                                     ".DUSKVEIL.CFG.noctivor.old-7", ".DUSKVEIL.CFG.noctivor-notes"}));
+}
+
+TEST_F(WindowsSaveTest, LocksTheTemporaryOfALiveSaveForRunsOfEitherHost) {
+    // One run between its open and its close, another saving meanwhile.
+    WriteFileBytes(Target(), kOldBytes);
+    DosFiles first{DriveMap(Drive())};
+    first.Open(1, kName, services::FileMode::kOutput);
+    first.WriteLine(1, "55");
+    first.WriteLine(1, "FIRST");
+    std::string temporary;
+    for (const std::string& name : DirectoryEntries(drive.path()))
+        if (name.rfind(".DUSKVEIL.CFG.noctivor-", 0) == 0 && name != kLockName) temporary = drive.File(name);
+    ASSERT_FALSE(temporary.empty());
+    {
+        // Locked: the mark a Linux run looks for, which sees no share mode.
+        HANDLE reader =
+            CreateFileW(Wide(temporary).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+        OVERLAPPED firstByte{};
+        EXPECT_FALSE(LockFileEx(reader, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &firstByte));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_LOCK_VIOLATION));
+        CloseHandle(reader);
+    }
+    EXPECT_EQ(Save(Drive()), kReturned);
+    EXPECT_TRUE(std::filesystem::exists(temporary)) << "the first run's temporary file was removed";
+    first.Close(1);
+    EXPECT_EQ(ReadFileBytes(Target()), "55\r\nFIRST\r\n");
+    EXPECT_EQ(DirectoryEntries(drive.path()), std::set<std::string>{"DUSKVEIL.CFG"});
 }
 
 TEST_F(WindowsSaveTest, LeavesAFileChangedSinceItWasReadAsTheOtherLeftIt) {
