@@ -5,8 +5,10 @@
 # Linux program (the demo preset) for the same keys on the same clock: the
 # same password file bytes, screenshots, fatal report and exit status; the
 # Windows ways to name drive C:; disk images as drive C:; Ctrl+C, Ctrl+Break
-# and the console closed; one lock for a Linux run and a Wine run; then the
-# terminal display in Wine's console in tmux panes
+# and the console closed; one lock for a Linux run and a Wine run, and
+# neither removing the other's live temporary file
+# (tests/runs/windows/temporaries_across_hosts_test.sh); then the terminal
+# display in Wine's console in tmux panes
 # (tests/runs/windows/console_tmux_test.sh) and the window on a virtual X
 # server (tests/runs/windows/window_wine_xvfb_test.sh). Installs what is
 # missing first. Exits 0 when everything passed.
@@ -547,6 +549,14 @@ lock_held_by() {
 }
 lock_held_by linux
 lock_held_by wine
+
+echo "test-windows: a Linux run and a Wine run saving in one folder keep each other's temporary files"
+if bash "$root/tests/runs/windows/temporaries_across_hosts_test.sh" "$windows" "$linux" >"$work/temporaries.log" 2>&1; then
+  pass
+else
+  fail "the temporaries across hosts: $(cat "$work/temporaries.log")"
+fi
+grep -v '^PASS$' "$work/temporaries.log" || true
 
 echo "test-windows: the terminal display, noctivor.exe in Wine's console in tmux panes against the Linux program"
 # The console's test runs once: its panes that died before drawing anything
