@@ -574,9 +574,9 @@ fi
 
 # The window, on a virtual X server of its own: Wine's desktop process takes
 # the display of the first program its server starts, so the server starts
-# again for it. It runs once: its first try failed in full runs because the
-# servers before it had desktops without a display, which the test now
-# clears itself (start_wine_with_windows in scripts/lib/wine.sh).
+# again for it. It runs once: its first try failed in full runs where Wine
+# missed the test's resize of the window, which the test's resize now
+# recovers from (size_window).
 echo "test-windows: the window under Wine, typed at on a virtual X server"
 stop_wine
 if bash "$root/tests/runs/windows/window_wine_xvfb_test.sh" "$windows" "$linux" >"$work/window.log" 2>&1; then

@@ -4,9 +4,6 @@
 #                keeps one Wine server running
 #                for the caller's whole run (so no program pays Wine's start),
 #                and starts the services a program's first start brings up
-#   start_wine_with_windows
-#                start_wine for a test whose programs show windows on
-#                $DISPLAY, after a first server on that display has ended
 #   stop_wine    ends that server and every Wine process of the prefix
 # Wine's standard output and error go to files, never to a pipe read to its
 # end: the services it starts inherit them and hold them open. Wine's menu
@@ -45,19 +42,6 @@ wine_boot_prefix() {
   wineserver -w >/dev/null 2>&1 || true
   if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null || true; fi
   [ "$status" -eq 0 ] || { cat "$work/wineboot.log" >&2; return 1; }
-}
-
-# After a Wine server whose desktop had no X display (the headless tests',
-# the benchmarks'), the next desktop on an X display now and then keeps a
-# program's window at its first size inside its X window resized from
-# outside, and a resize to the size the X window has already changes
-# nothing. A desktop on any X display, ended, leaves the prefix as a
-# desktop on X expects it.
-start_wine_with_windows() {
-  start_wine || return 1
-  stop_wine
-  wineserver -w >/dev/null 2>&1 || true
-  start_wine
 }
 
 stop_wine() {

@@ -38,7 +38,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 screen_size=1800x1300 picture_left=100 picture_top=50
 start_xvfb "$screen_size" || fail "Xvfb did not start"
 # Wine's desktop process takes the display of the first program of its server.
-start_wine_with_windows || fail "Wine did not start"
+start_wine || fail "Wine did not start"
 
 # Both programs on one clock that stands until the test moves it: each
 # painting takes its colours from the clock's second, and Wine's start and
