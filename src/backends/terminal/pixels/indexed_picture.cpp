@@ -19,6 +19,7 @@ int Source(int at, int outputSize, int sourceSize) {
 }  // namespace
 
 IndexedPicture ScaleIndexed(const platform::pc::VgaScreen& screen, int width, int height) {
+    if (width <= 0 || height <= 0) return {std::max(width, 0), std::max(height, 0), {}, {}, {}};
     IndexedPicture picture{width, height, {}, std::vector<int>(static_cast<std::size_t>(height)), {}};
     // The columns showing each screen column, as spans (none for a column a
     // picture narrower than the screen leaves out).

@@ -388,6 +388,12 @@ TEST(IndexedPictureTest, EverySizeShowsTheScreenPixelForPixel) {
                 ASSERT_EQ(picture.At(x, y), ScaledAttribute(screen, width, height, x, y)) << x << "," << y;
         }
     }
+    // No room: nothing to show, nothing stored.
+    for (const auto& [width, height] : std::vector<std::pair<int, int>>{{0, 200}, {320, 0}, {-1, 5}}) {
+        const IndexedPicture picture = ScaleIndexed(screen, width, height);
+        EXPECT_EQ(picture.width * picture.height, 0);
+        EXPECT_TRUE(picture.pixels.empty());
+    }
 }
 
 TEST(SixelPictureTest, DecodesToThePictureInThePalettesColours) {
