@@ -57,9 +57,10 @@ bool MakeFolders(const std::string& folder) {
 
 std::optional<std::string> RememberedDriveFile(const Environment& environment) {
 #ifdef _WIN32
-    // Where Windows programs keep a user's state on this machine.
-    const std::string localAppData = environment.Get("LOCALAPPDATA").value_or("");
-    if (IsAbsolute(localAppData)) return localAppData + "\\noctivor\\drive-c";
+    // Where Windows programs keep a user's settings; not %LOCALAPPDATA%\noctivor,
+    // which is the default drive C: and would show the file to DOS programs.
+    const std::string appData = environment.Get("APPDATA").value_or("");
+    if (IsAbsolute(appData)) return appData + "\\noctivor\\drive-c";
     return std::nullopt;
 #else
     const std::string configHome = environment.Get("XDG_CONFIG_HOME").value_or("");

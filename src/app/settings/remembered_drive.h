@@ -13,7 +13,7 @@ namespace noctivor::app::settings {
 
 // $XDG_CONFIG_HOME/noctivor/drive-c (an absolute XDG_CONFIG_HOME only), else
 // ~/.config/noctivor/drive-c; nothing without a HOME to put it in. On
-// Windows %LOCALAPPDATA%\noctivor\drive-c, an absolute LOCALAPPDATA only.
+// Windows %APPDATA%\noctivor\drive-c, an absolute APPDATA only.
 std::optional<std::string> RememberedDriveFile(const Environment& environment);
 
 // The folder the file's text names: its first line (on Windows ending in CR

@@ -15,17 +15,19 @@ Environment WithVariables(std::map<std::string, std::string> variables) {
     return environment;
 }
 
-TEST(WindowsRememberedDriveTest, LivesInTheUsersLocalApplicationData) {
+TEST(WindowsRememberedDriveTest, LivesInTheUsersApplicationDataNotOnDriveC) {
     struct Case {
         std::map<std::string, std::string> variables;
         std::optional<std::string> file;
     } cases[] = {
-        {{{"LOCALAPPDATA", "C:\\Users\\me\\AppData\\Local"}}, "C:\\Users\\me\\AppData\\Local\\noctivor\\drive-c"},
-        {{{"LOCALAPPDATA", "\\\\server\\home\\me"}}, "\\\\server\\home\\me\\noctivor\\drive-c"},
+        {{{"APPDATA", "C:\\Users\\me\\AppData\\Roaming"}}, "C:\\Users\\me\\AppData\\Roaming\\noctivor\\drive-c"},
+        // The default drive C: is %LOCALAPPDATA%\noctivor: the file is not put there.
+        {{{"LOCALAPPDATA", "C:\\Users\\me\\AppData\\Local"}}, std::nullopt},
+        {{{"APPDATA", "\\\\server\\home\\me"}}, "\\\\server\\home\\me\\noctivor\\drive-c"},
         // Linux's places are no Windows user's.
         {{{"XDG_CONFIG_HOME", "C:\\cfg"}, {"HOME", "C:\\Users\\me"}}, std::nullopt},
-        {{{"LOCALAPPDATA", "AppData\\Local"}}, std::nullopt},  // relative: another place from each folder
-        {{{"LOCALAPPDATA", ""}}, std::nullopt},
+        {{{"APPDATA", "AppData\\Roaming"}}, std::nullopt},  // relative: another place from each folder
+        {{{"APPDATA", ""}}, std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(RememberedDriveFile(WithVariables(c.variables)), c.file);
 }

@@ -6,7 +6,7 @@
 # a whole change saves the bytes the Linux program saves for the same keys
 # and clock, and says so in a message box; Ctrl+F9 ends the run with status 4 and the file untouched; started with no
 # file to be found, Windows' Open dialog asks for it, and the folder of the
-# file changed is remembered in %LOCALAPPDATA%\noctivor for the next start;
+# file changed is remembered in %APPDATA%\noctivor for the next start;
 # on a German keyboard AltGr+Q types '@'.
 # Usage: window_wine_xvfb_test.sh NOCTIVOR.EXE LINUX_NOCTIVOR   (exit 77: skipped)
 set -uo pipefail
@@ -349,7 +349,9 @@ wine cmd /c 'echo %LOCALAPPDATA%' >"$work/local-app-data" 2>/dev/null
 winepath -u "$(tr -d '\r\n' <"$work/local-app-data")" >"$work/local-app-data.unix" 2>/dev/null
 [ ! -e "$(cat "$work/local-app-data.unix")/noctivor/DUSKVEIL.CFG" ] ||
   fail "the Wine prefix's %LOCALAPPDATA%\\noctivor holds a DUSKVEIL.CFG, so nothing would be asked"
-rm -f "$(cat "$work/local-app-data.unix")/noctivor/drive-c"  # a folder remembered by an earlier test cut short
+wine cmd /c 'echo %APPDATA%' >"$work/app-data" 2>/dev/null
+winepath -u "$(tr -d '\r\n' <"$work/app-data")" >"$work/app-data.unix" 2>/dev/null
+rm -f "$(cat "$work/app-data.unix")/noctivor/drive-c"  # a folder remembered by an earlier test cut short
 mkdir -p "$work/chosen/c"
 cp "$root/data/demo/DUSKVEIL.CFG" "$work/chosen/c/"
 chosen="Z:${work//\//\\}\\chosen\\c"
@@ -388,10 +390,13 @@ xdotool key Return
 close_message_box || fail "no message box after the chosen file's save: $(cat "$work/chosen.err")"
 finish_run
 [ "$status" = 0 ] || fail "the chosen file's change ended with status $status: $(cat "$work/chosen.err")"
-local_app_data=$(tr -d '\r\n' <"$work/local-app-data")
-remembered="$(cat "$work/local-app-data.unix")/noctivor/drive-c"
+app_data=$(tr -d '\r\n' <"$work/app-data")
+remembered="$(cat "$work/app-data.unix")/noctivor/drive-c"
+# Not in the default drive C:, where DOS programs would see it.
+[ ! -e "$(cat "$work/local-app-data.unix")/noctivor/drive-c" ] || fail "the folder was remembered in the default drive C:"
+
 # Wine's Open dialog adds notes of Wine's own on standard error.
-grep -qxF "noctivor: new password saved in '$chosen\\DUSKVEIL.CFG'; its folder is opened next time noctivor starts without one (remembered in '$local_app_data\\noctivor\\drive-c')" "$work/chosen.err" ||
+grep -qxF "noctivor: new password saved in '$chosen\\DUSKVEIL.CFG'; its folder is opened next time noctivor starts without one (remembered in '$app_data\\noctivor\\drive-c')" "$work/chosen.err" ||
   fail "the note after the chosen file's change: $(cat "$work/chosen.err")"
 [ "$(cat "$remembered" 2>/dev/null)" = "$chosen"$'\r' ] || fail "the folder was not remembered: $(od -c "$remembered" 2>&1 | head -3)"
 echo "with no file where noctivor looks, Windows' Open dialog asked, the window changed the file typed and its folder was remembered"
