@@ -18,7 +18,13 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 start_wine() {
   mkdir -p "$WINEPREFIX"
   [ -f "$WINEPREFIX/system.reg" ] || wine_boot_prefix || return 1
-  wineserver -p >"$work/wineserver.log" 2>&1
+  if ! wineserver -p >"$work/wineserver.log" 2>&1; then
+    # Most often a server another script left running in this prefix, which
+    # says nothing of itself.
+    echo "$(basename "$0"): cannot start a Wine server for $WINEPREFIX; one still running there is ended by" \
+      "WINEPREFIX=$WINEPREFIX wineserver -k $(head -c 300 "$work/wineserver.log")" >&2
+    return 1
+  fi
   wine cmd /c exit >"$work/wine-warm-up.log" 2>&1
 }
 
