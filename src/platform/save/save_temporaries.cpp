@@ -38,6 +38,12 @@ std::vector<std::string> NamesStartingWith(int directory, const std::string& pre
 // run that a Windows run under Wine can see, since Wine makes LockFileEx a
 // POSIX lock, which meets this one and no flock. Returns 0 or an errno.
 int MarkForWine(int fd) {
+#ifdef __EMSCRIPTEN__
+    // The web page's folder lives in its own memory, where no Windows run
+    // saves: the page is spared the code.
+    (void)fd;
+    return 0;
+#else
     struct flock whole {};
     whole.l_type = F_WRLCK;
     whole.l_whence = SEEK_SET;
@@ -45,6 +51,7 @@ int MarkForWine(int fd) {
     // A file system without such locks has no Wine run's either.
     if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP || errno == ENOLCK) return 0;
     return errno;
+#endif
 }
 
 // Whether any process holds a POSIX or open-file-description lock on part
@@ -52,12 +59,17 @@ int MarkForWine(int fd) {
 // A file system without such locks holds none; an answer that cannot be had
 // counts as held.
 bool PosixLockHeldOn(int fd) {
+#ifdef __EMSCRIPTEN__
+    (void)fd;
+    return false;
+#else
     struct flock whole {};
     whole.l_type = F_WRLCK;
     whole.l_whence = SEEK_SET;
     if (fcntl(fd, F_OFD_GETLK, &whole) != 0)
         return !(errno == EINVAL || errno == ENOSYS || errno == ENOTSUP || errno == ENOLCK);
     return whole.l_type != F_UNLCK;
+#endif
 }
 
 bool LooksLikeOurTemporary(const struct stat& file, const std::vector<mode_t>& temporaryModes) {
