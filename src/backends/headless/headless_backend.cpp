@@ -47,7 +47,7 @@ private:
 
 class HeadlessScreen : public platform::pc::VgaScreen {
 public:
-    explicit HeadlessScreen(Screenshots& shots) : shots_(shots) {}
+    HeadlessScreen(Screenshots& shots, Pixels pixels) : VgaScreen(pixels), shots_(shots) {}
     void RestoreMode() override {
         if (inGraphicsMode()) shots_.Take(*this);  // the last picture, before the mode goes
         platform::pc::VgaScreen::RestoreMode();
@@ -63,7 +63,9 @@ public:
                     bool consoleIsTerminal, ScreenPngWriterLoader loadWriter)
         : common_(drive),
           shots_(settings.screenshotsFolder, loadWriter),
-          screen_(shots_),
+          // Pixels only for the screenshots: without them nothing would read one.
+          screen_(shots_, settings.screenshotsFolder.empty() ? platform::pc::VgaScreen::Pixels::kNotKept
+                                                             : platform::pc::VgaScreen::Pixels::kKept),
           keyboard_(STDIN_FILENO, [this] { shots_.Take(screen_); }),
           console_(consoleIsTerminal),
           services_{screen_, keyboard_, common_.files, common_.clock, common_.random, console_} {}

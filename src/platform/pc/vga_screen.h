@@ -1,9 +1,12 @@
 // The 320 x 200 screen with a 256-entry palette, kept in memory: what every
-// backend shows, and what tests read pixels from.
+// backend shows, and what tests read pixels from. A screen that nothing will
+// show (a headless run taking no screenshots) may keep no pixels: every call
+// is checked and every text cell kept as before, and its pixels read black.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "platform/services/screen.h"
 
@@ -26,7 +29,8 @@ public:
         std::uint8_t code = 0;
     };
 
-    VgaScreen();
+    enum class Pixels { kKept, kNotKept };
+    explicit VgaScreen(Pixels pixels = Pixels::kKept);
 
     void EnterGraphicsMode() override;
     void SetPaletteEntry(int attribute, PackedColour colour) override;
@@ -40,8 +44,10 @@ public:
     void RestoreMode() override;
 
     bool inGraphicsMode() const { return inGraphicsMode_; }
-    std::uint8_t Pixel(int x, int y) const { return pixels_[Index(x, y)]; }
-    const std::array<std::uint8_t, kWidth * kHeight>& pixels() const { return pixels_; }
+    using PixelArray = std::array<std::uint8_t, kWidth * kHeight>;
+    bool keepsPixels() const { return pixels_ != nullptr; }
+    std::uint8_t Pixel(int x, int y) const { return pixels()[Index(x, y)]; }
+    const PixelArray& pixels() const;
     PackedColour Palette(int attribute) const { return palette_[static_cast<std::size_t>(attribute)]; }
     const std::array<PackedColour, 256>& palette() const { return palette_; }
     const TextCell& Cell(int row, int column) const;  // 1-based, as the text position
@@ -57,12 +63,16 @@ private:
     static std::size_t Index(int x, int y) { return static_cast<std::size_t>(y * kWidth + x); }
     void Plot(int x, int y, int attribute);
     void HorizontalRun(int x1, int x2, int y, int attribute);
+    void VerticalRun(int x, int y1, int y2, int attribute);
+    // The text cells over the clipped rectangle become picture cells.
+    void MarkPicture(int x1, int x2, int y1, int y2);
     void PutCharacter(std::uint8_t code);
     void NewLine();
     void ScrollUp();
     static void CheckAttribute(int attribute);
 
-    std::array<std::uint8_t, kWidth * kHeight> pixels_{};
+    // On the heap, and only when kept: 64000 bytes zeroed are 16 pages touched.
+    std::unique_ptr<PixelArray> pixels_;
     std::array<PackedColour, 256> palette_{};
     std::array<TextCell, kTextRows * kTextColumns> cells_{};
     int cursorRow_ = 1;

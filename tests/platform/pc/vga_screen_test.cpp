@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include "platform/pc/vga_default_palette.h"
 #include "platform/services/run_end.h"
@@ -149,6 +150,72 @@ TEST_F(VgaScreenTest, AShapeOverTextLeavesPictureCells) {
     screen_.FillBox(0, 0, 320, 200, 13);
     EXPECT_FALSE(screen_.Cell(14, 13).isText);
     EXPECT_EQ(Count(15), 0);
+}
+
+// A screen that keeps no pixels checks every call and keeps its text cells,
+// cursor, palette and counters as one that keeps them; its pixels read black.
+TEST(VgaScreenPixelsTest, AScreenWithoutPixelsKeepsAllElseAlike) {
+    VgaScreen kept;
+    VgaScreen notKept(VgaScreen::Pixels::kNotKept);
+    ASSERT_TRUE(kept.keepsPixels());
+    ASSERT_FALSE(notKept.keepsPixels());
+    const auto script = [](VgaScreen& screen) {
+        std::string failures;
+        const auto failure = [&](const std::function<void()>& call) {
+            try {
+                call();
+            } catch (const platform::services::FatalError& fatal) {
+                failures += fatal.message + ";";
+            }
+        };
+        screen.EnterGraphicsMode();
+        screen.MoveTextCursor(3, 1);
+        screen.WriteText("A COLUMN OF TEXT THAT A BOX WILL CROSS", false);
+        screen.DrawBox(37, 10, 100, 30, 7);    // its left edge crosses row 3 in column 5 only
+        screen.DrawBox(330, 220, -5, -8, 9);   // corners swapped, every edge off the screen
+        screen.FillBox(-40, 190, 12, 260, 4);  // partly off the screen
+        screen.DrawLine(-10, -10, 50, 40, 3);
+        screen.SetPaletteEntry(200, PackedColour::FromComponents(10, 20, 30));
+        failure([&] { screen.DrawBox(0, 0, 10, 10, 256); });
+        failure([&] { screen.FillBox(0, 0, 10, 10, -1); });
+        for (int line = 0; line < 30; ++line) screen.WriteConsoleText("ROW\n");  // scrolls
+        screen.MoveTextCursor(12, 39);
+        screen.WriteText("WRAPS", true);
+        return failures;
+    };
+    const std::string keptFailures = script(kept);
+    EXPECT_EQ(script(notKept), keptFailures);
+    EXPECT_EQ(keptFailures, "Illegal function call;Illegal function call;");
+    for (int row = 1; row <= VgaScreen::kTextRows; ++row) {
+        for (int column = 1; column <= VgaScreen::kTextColumns; ++column) {
+            EXPECT_EQ(notKept.Cell(row, column).isText, kept.Cell(row, column).isText) << row << "," << column;
+            EXPECT_EQ(notKept.Cell(row, column).code, kept.Cell(row, column).code) << row << "," << column;
+        }
+    }
+    EXPECT_EQ(notKept.cursorRow(), kept.cursorRow());
+    EXPECT_EQ(notKept.cursorColumn(), kept.cursorColumn());
+    EXPECT_EQ(notKept.palette(), kept.palette());
+    EXPECT_EQ(notKept.pixelVersion(), kept.pixelVersion());
+    EXPECT_EQ(notKept.paletteVersion(), kept.paletteVersion());
+    int lit = 0;
+    for (std::uint8_t pixel : notKept.pixels()) lit += pixel != 0;
+    EXPECT_EQ(lit, 0);
+    EXPECT_EQ(notKept.Pixel(319, 199), 0);
+}
+
+TEST_F(VgaScreenTest, AnOutlinesSideMakesOnlyTheTextCellsItCrossesPictureCells) {
+    screen_.MoveTextCursor(3, 1);
+    screen_.WriteText("ABCDEFGH", false);
+    screen_.MoveTextCursor(9, 1);
+    screen_.WriteText("ABCDEFGH", false);
+    // The left side in column 5 (x 32 to 39) from row 2 to row 8 (y 10 to 60).
+    screen_.DrawBox(37, 10, 100, 60, 7);
+    EXPECT_FALSE(screen_.Cell(3, 5).isText);
+    EXPECT_TRUE(screen_.Cell(3, 4).isText);
+    EXPECT_TRUE(screen_.Cell(3, 6).isText);
+    EXPECT_TRUE(screen_.Cell(9, 5).isText);
+    EXPECT_EQ(screen_.Pixel(37, 60), 7);
+    EXPECT_EQ(screen_.Pixel(37, 61), 0);
 }
 
 }  // namespace
