@@ -1,6 +1,7 @@
 #include "shared/permutation_text.h"
 
-#include <set>
+#include <algorithm>
+#include <vector>
 
 #include "shared/quoted_text.h"
 
@@ -17,26 +18,29 @@ std::optional<PermutationText> PermutationText::Parse(std::string_view text, std
             "must be " + std::to_string(kLength) + " digits, found " + std::to_string(text.size()) + " characters";
         return std::nullopt;
     }
-    std::set<std::string_view> seen;
+    // Every run parses the text at start: a problem is put in words only once found.
+    std::vector<std::string_view> seen;
+    seen.reserve(kRows);
     for (int row = 0; row < kRows; ++row) {
         const std::string_view digits = text.substr(static_cast<std::size_t>(row * kColumns), kColumns);
-        const std::string label = "row " + std::to_string(row + 1) + " (" + QuotedAlways(digits) + ")";
+        const auto label = [&] { return "row " + std::to_string(row + 1) + " (" + QuotedAlways(digits) + ")"; };
         unsigned used = 0;
         for (char ch : digits) {
             if (ch < '1' || ch > '7') {
-                problem = label + " holds a character that is not a digit 1 to 7";
+                problem = label() + " holds a character that is not a digit 1 to 7";
                 return std::nullopt;
             }
             used |= 1u << (ch - '1');
         }
         if (used != 0x7Fu) {
-            problem = label + " is not a permutation of the digits 1 to 7";
+            problem = label() + " is not a permutation of the digits 1 to 7";
             return std::nullopt;
         }
-        if (!seen.insert(digits).second) {
-            problem = label + " repeats an earlier row";
+        if (std::find(seen.begin(), seen.end(), digits) != seen.end()) {
+            problem = label() + " repeats an earlier row";
             return std::nullopt;
         }
+        seen.push_back(digits);
     }
     return PermutationText(ByteString(text));
 }
