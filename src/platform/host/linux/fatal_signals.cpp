@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "platform/host/process/signal_install.h"
 
@@ -28,18 +29,17 @@ struct sigaction g_previous[NSIG];
 
 // Each catchable signal whose default action ends the process, but the stop
 // signals (an orderly end), SIGPIPE and SIGXFSZ (ignored).
-void ForEachFatalSignal(void (*use)(int)) {
-    for (int signal : {SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU,
-                       SIGVTALRM, SIGPROF, SIGIO, SIGSYS}) {
-        use(signal);
-    }
+std::vector<int> FatalSignalNumbers() {
+    std::vector<int> signals{SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE, SIGSEGV, SIGUSR1,
+                             SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,  SIGSYS};
 #ifdef SIGSTKFLT
-    use(SIGSTKFLT);
+    signals.push_back(SIGSTKFLT);
 #endif
 #ifdef SIGPWR
-    use(SIGPWR);
+    signals.push_back(SIGPWR);
 #endif
-    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) use(signal);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
+    return signals;
 }
 
 void WriteWithoutBlocking(int fd, const char* bytes, std::size_t length) {
@@ -87,9 +87,7 @@ extern "C" void OnFatalSignal(int signal, siginfo_t* info, void* context) {
 
 }  // namespace
 
-void FatalSignals::Install() {
-    ForEachFatalSignal([](int signal) { InstallUnlessIgnored(signal, OnFatalSignal, 0, &g_previous[signal]); });
-}
+void FatalSignals::Install() { InstallEachUnlessIgnored(FatalSignalNumbers(), OnFatalSignal, 0, g_previous); }
 
 void FatalSignals::Arm(int inFd, const termios& settings, int outFd, std::string_view bytes) {
     g_armed = 0;

@@ -6,6 +6,8 @@
 
 #include <signal.h>
 
+#include <vector>
+
 namespace noctivor::platform::host::process {
 
 // Installs `handler` for `signal` with `flags` (never SA_RESTART) unless the
@@ -14,5 +16,11 @@ namespace noctivor::platform::host::process {
 bool InstallUnlessIgnored(int signal, void (*handler)(int), struct sigaction* previous = nullptr);
 bool InstallUnlessIgnored(int signal, void (*handler)(int, siginfo_t*, void*), int flags,
                           struct sigaction* previous = nullptr);
+// The same for each of `signals`, one call each rather than two: every
+// signal is blocked meanwhile, so that one the parent ignored, put back at
+// once, is never handled (one that came meanwhile is dropped as it goes
+// back). `previousOf[signal]`, when given, receives what was there.
+void InstallEachUnlessIgnored(const std::vector<int>& signals, void (*handler)(int, siginfo_t*, void*), int flags,
+                              struct sigaction* previousOf = nullptr);
 
 }  // namespace noctivor::platform::host::process
