@@ -10,13 +10,18 @@
 
 namespace noctivor::platform::pc {
 
-VgaScreen::VgaScreen(Pixels pixels)
-    : pixels_(pixels == Pixels::kKept ? std::make_unique<PixelArray>() : nullptr), palette_(VgaDefaultPalette()) {}
+namespace {
 
-const VgaScreen::PixelArray& VgaScreen::pixels() const {
-    static const PixelArray kBlack{};
-    return pixels_ ? *pixels_ : kBlack;
+VgaScreen::PixelArray g_noPixels{};  // what a screen that keeps none shows: black
+
+}  // namespace
+
+VgaScreen::VgaScreen(Pixels pixels)
+    : pixels_(pixels == Pixels::kKept ? &storage_ : nullptr), palette_(VgaDefaultPalette()) {
+    if (pixels_) pixels_->fill(0);
 }
+
+const VgaScreen::PixelArray& VgaScreen::pixels() const { return pixels_ ? *pixels_ : g_noPixels; }
 
 void VgaScreen::EnterGraphicsMode() {
     if (pixels_) pixels_->fill(0);
@@ -119,21 +124,8 @@ void VgaScreen::DrawBox(int x1, int y1, int x2, int y2, int attribute) {
 
 void VgaScreen::FillBox(int x1, int y1, int x2, int y2, int attribute) {
     CheckAttribute(attribute);
-    if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
-    x1 = std::max(x1, 0);
-    x2 = std::min(x2, kWidth - 1);
-    y1 = std::max(y1, 0);
-    y2 = std::min(y2, kHeight - 1);
-    if (x1 <= x2 && y1 <= y2) {
-        if (pixels_) {
-            for (int y = y1; y <= y2; ++y) {
-                std::fill_n(pixels_->begin() + static_cast<std::ptrdiff_t>(Index(x1, y)), x2 - x1 + 1,
-                            static_cast<std::uint8_t>(attribute));
-            }
-        }
-        MarkPicture(x1, x2, y1, y2);
-    }
+    for (int y = std::max(y1, 0); y <= std::min(y2, kHeight - 1); ++y) HorizontalRun(x1, x2, y, attribute);
     ++pixelVersion_;
 }
 

@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 
 #include "platform/services/screen.h"
 
@@ -31,6 +30,8 @@ public:
 
     enum class Pixels { kKept, kNotKept };
     explicit VgaScreen(Pixels pixels = Pixels::kKept);
+    VgaScreen(const VgaScreen&) = delete;
+    VgaScreen& operator=(const VgaScreen&) = delete;
 
     void EnterGraphicsMode() override;
     void SetPaletteEntry(int attribute, PackedColour colour) override;
@@ -71,8 +72,9 @@ private:
     void ScrollUp();
     static void CheckAttribute(int attribute);
 
-    // On the heap, and only when kept: 64000 bytes zeroed are 16 pages touched.
-    std::unique_ptr<PixelArray> pixels_;
+    // Written only when kept: 64000 bytes zeroed are 16 pages touched.
+    PixelArray storage_;
+    PixelArray* pixels_;  // the storage, or none
     std::array<PackedColour, 256> palette_{};
     std::array<TextCell, kTextRows * kTextColumns> cells_{};
     int cursorRow_ = 1;
