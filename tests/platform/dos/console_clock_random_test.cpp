@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -75,9 +76,16 @@ TEST(SystemClock, ReadsTheLocalTimeOfDayInHundredths) {
     const TimeZone zone("NOC-3:30");
     constexpr long kOffset = 3 * 3600 + 30 * 60;
     SystemClock clock;
-    const std::time_t before = std::time(nullptr);
+    // The clock the reading takes: time() reads a coarser one, which can be a
+    // tick behind it across a second's end.
+    const auto now = [] {
+        timeval tv{};
+        gettimeofday(&tv, nullptr);
+        return tv.tv_sec;
+    };
+    const std::time_t before = now();
     const double reading = clock.SecondsSinceMidnight();
-    const std::time_t after = std::time(nullptr);
+    const std::time_t after = now();
     ASSERT_GE(reading, 0.0);
     ASSERT_LT(reading, 86400.0);
     EXPECT_NEAR(reading * 100, std::round(reading * 100), 1e-6) << "not in hundredths: " << reading;
