@@ -16,15 +16,14 @@ VgaScreen::PixelArray g_noPixels{};  // what a screen that keeps none shows: bla
 
 }  // namespace
 
-VgaScreen::VgaScreen(Pixels pixels)
-    : pixels_(pixels == Pixels::kKept ? &storage_ : nullptr), palette_(VgaDefaultPalette()) {
-    if (pixels_) pixels_->fill(0);
+VgaScreen::VgaScreen(Pixels pixels) : keepsPixels_(pixels == Pixels::kKept), palette_(VgaDefaultPalette()) {
+    if (keepsPixels()) pixels_.fill(0);
 }
 
-const VgaScreen::PixelArray& VgaScreen::pixels() const { return pixels_ ? *pixels_ : g_noPixels; }
+const VgaScreen::PixelArray& VgaScreen::pixels() const { return keepsPixels() ? pixels_ : g_noPixels; }
 
 void VgaScreen::EnterGraphicsMode() {
-    if (pixels_) pixels_->fill(0);
+    if (keepsPixels()) pixels_.fill(0);
     palette_ = VgaDefaultPalette();
     cells_.fill(TextCell{});
     cursorRow_ = 1;
@@ -49,17 +48,9 @@ void VgaScreen::SetPaletteEntry(int attribute, PackedColour colour) {
 
 void VgaScreen::Plot(int x, int y, int attribute) {
     if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return;  // clipped, as the BIOS does
-    if (pixels_) (*pixels_)[Index(x, y)] = static_cast<std::uint8_t>(attribute);
+    if (keepsPixels()) pixels_[Index(x, y)] = static_cast<std::uint8_t>(attribute);
     // A shape drawn into a text cell makes it a picture cell again.
     cells_[static_cast<std::size_t>((y / kCell) * kTextColumns + x / kCell)].isText = false;
-}
-
-void VgaScreen::MarkPicture(int x1, int x2, int y1, int y2) {
-    for (int row = y1 / kCell; row <= y2 / kCell; ++row) {
-        for (int column = x1 / kCell; column <= x2 / kCell; ++column) {
-            cells_[static_cast<std::size_t>(row * kTextColumns + column)].isText = false;
-        }
-    }
 }
 
 void VgaScreen::HorizontalRun(int x1, int x2, int y, int attribute) {
@@ -69,24 +60,14 @@ void VgaScreen::HorizontalRun(int x1, int x2, int y, int attribute) {
     x2 = std::min(x2, kWidth - 1);
     if (x1 > x2) return;
     // As Plot for every point, a run at a time: the frame fills 64000 pixels.
-    if (pixels_) {
-        std::fill(pixels_->begin() + static_cast<std::ptrdiff_t>(Index(x1, y)),
-                  pixels_->begin() + static_cast<std::ptrdiff_t>(Index(x2, y)) + 1,
+    if (keepsPixels()) {
+        std::fill(pixels_.begin() + static_cast<std::ptrdiff_t>(Index(x1, y)),
+                  pixels_.begin() + static_cast<std::ptrdiff_t>(Index(x2, y)) + 1,
                   static_cast<std::uint8_t>(attribute));
     }
-    MarkPicture(x1, x2, y, y);
-}
-
-// As Plot for every point from y1 to y2 (y1 <= y2) of column x.
-void VgaScreen::VerticalRun(int x, int y1, int y2, int attribute) {
-    if (x < 0 || x >= kWidth) return;
-    y1 = std::max(y1, 0);
-    y2 = std::min(y2, kHeight - 1);
-    if (y1 > y2) return;
-    if (pixels_) {
-        for (int y = y1; y <= y2; ++y) (*pixels_)[Index(x, y)] = static_cast<std::uint8_t>(attribute);
+    for (int column = x1 / kCell; column <= x2 / kCell; ++column) {
+        cells_[static_cast<std::size_t>((y / kCell) * kTextColumns + column)].isText = false;
     }
-    MarkPicture(x, x, y1, y2);
 }
 
 void VgaScreen::DrawLine(int x1, int y1, int x2, int y2, int attribute) {
@@ -117,8 +98,10 @@ void VgaScreen::DrawBox(int x1, int y1, int x2, int y2, int attribute) {
     if (y1 > y2) std::swap(y1, y2);
     HorizontalRun(x1, x2, y1, attribute);
     HorizontalRun(x1, x2, y2, attribute);
-    VerticalRun(x1, y1, y2, attribute);
-    VerticalRun(x2, y1, y2, attribute);
+    for (int y = std::max(y1, 0); y <= std::min(y2, kHeight - 1); ++y) {
+        Plot(x1, y, attribute);
+        Plot(x2, y, attribute);
+    }
     ++pixelVersion_;
 }
 
@@ -141,9 +124,9 @@ const VgaScreen::TextCell& VgaScreen::Cell(int row, int column) const {
 }
 
 void VgaScreen::ScrollUp() {
-    if (pixels_) {
-        std::move(pixels_->begin() + kWidth * kCell, pixels_->end(), pixels_->begin());
-        std::fill(pixels_->end() - kWidth * kCell, pixels_->end(), std::uint8_t{kTextBackground});
+    if (keepsPixels()) {
+        std::move(pixels_.begin() + kWidth * kCell, pixels_.end(), pixels_.begin());
+        std::fill(pixels_.end() - kWidth * kCell, pixels_.end(), std::uint8_t{kTextBackground});
     }
     std::move(cells_.begin() + kTextColumns, cells_.end(), cells_.begin());
     std::fill(cells_.end() - kTextColumns, cells_.end(), TextCell{});
@@ -159,14 +142,14 @@ void VgaScreen::NewLine() {
 }
 
 void VgaScreen::PutCharacter(std::uint8_t code) {
-    if (pixels_) {
+    if (keepsPixels()) {
         const auto& glyph = kFont8x8[code];
         const int left = (cursorColumn_ - 1) * kCell;
         const int top = (cursorRow_ - 1) * kCell;
         for (int row = 0; row < kCell; ++row) {
             for (int bit = 0; bit < kCell; ++bit) {
                 const bool on = (glyph[static_cast<std::size_t>(row)] >> (7 - bit)) & 1u;
-                (*pixels_)[Index(left + bit, top + row)] =
+                pixels_[Index(left + bit, top + row)] =
                     static_cast<std::uint8_t>(on ? kTextAttribute : kTextBackground);
             }
         }

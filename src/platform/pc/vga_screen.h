@@ -46,7 +46,7 @@ public:
 
     bool inGraphicsMode() const { return inGraphicsMode_; }
     using PixelArray = std::array<std::uint8_t, kWidth * kHeight>;
-    bool keepsPixels() const { return pixels_ != nullptr; }
+    bool keepsPixels() const { return !kMayKeepNoPixels || keepsPixels_; }
     std::uint8_t Pixel(int x, int y) const { return pixels()[Index(x, y)]; }
     const PixelArray& pixels() const;
     PackedColour Palette(int attribute) const { return palette_[static_cast<std::size_t>(attribute)]; }
@@ -64,17 +64,20 @@ private:
     static std::size_t Index(int x, int y) { return static_cast<std::size_t>(y * kWidth + x); }
     void Plot(int x, int y, int attribute);
     void HorizontalRun(int x1, int x2, int y, int attribute);
-    void VerticalRun(int x, int y1, int y2, int attribute);
-    // The text cells over the clipped rectangle become picture cells.
-    void MarkPicture(int x1, int x2, int y1, int y2);
     void PutCharacter(std::uint8_t code);
     void NewLine();
     void ScrollUp();
     static void CheckAttribute(int attribute);
 
+    // The web page always shows its pixels: there the checks fold away.
+#ifdef __EMSCRIPTEN__
+    static constexpr bool kMayKeepNoPixels = false;
+#else
+    static constexpr bool kMayKeepNoPixels = true;
+#endif
+    bool keepsPixels_;
     // Written only when kept: 64000 bytes zeroed are 16 pages touched.
-    PixelArray storage_;
-    PixelArray* pixels_;  // the storage, or none
+    PixelArray pixels_;
     std::array<PackedColour, 256> palette_{};
     std::array<TextCell, kTextRows * kTextColumns> cells_{};
     int cursorRow_ = 1;

@@ -63,18 +63,12 @@ bool SameLetters(std::string_view a, std::string_view b) {
 }
 
 }  // namespace
-#endif
 
 // Names are matched regardless of case, so that a folder that does not tell
 // cases apart (vfat, ntfs-3g) shows every name a lookup would find; a name
 // with bytes beyond ASCII, which such a folder may fold its own way, is not
 // listed but looked up.
 std::optional<std::bitset<SaveLock::kLockNames>> SaveLock::RowNamesListed() const {
-#ifdef __EMSCRIPTEN__
-    // The web page's folder lives in its own memory, where no other run
-    // makes lock files: its row is looked up, and the page is spared the code.
-    return std::nullopt;
-#else
     if (std::any_of(lockName_.begin(), lockName_.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
         return std::nullopt;
     }
@@ -96,8 +90,8 @@ std::optional<std::bitset<SaveLock::kLockNames>> SaveLock::RowNamesListed() cons
     }
     closedir(listing);
     return listed;
-#endif
 }
+#endif
 
 // What this file system shows as the owner of a file this user makes: the
 // user, except where every file shows one owner. Learnt once from a file made
@@ -202,7 +196,13 @@ SaveLock::Attempt SaveLock::CheckTheRow(int index) {
     // One listing says which names stand: on tmpfs each lookup of a missing
     // name costs about as much as listing a small folder. A listed name is
     // looked up all the same, and one gone meanwhile counts as missing.
+#ifdef __EMSCRIPTEN__
+    // The web page's folder lives in its own memory, where no other run
+    // makes lock files: its row is looked up, and the page is spared the code.
+    constexpr std::optional<std::bitset<kLockNames>> listed;
+#else
     const std::optional<std::bitset<kLockNames>> listed = RowNamesListed();
+#endif
     for (int other = 0; other < kLockNames; ++other) {
         if (other == index) continue;
         struct stat named {};
