@@ -192,6 +192,16 @@ run_windows local-app-data 'DUSKnew1\r'
 mv "$local_app_data/noctivor/DUSKVEIL.CFG" "$work/local-app-data/windows/c/"
 compare local-app-data
 
+# stopped_with_file_kept NAME: the stopped run in $dir ended with status 4,
+# its drive holding only the file, unchanged from NAME's before.
+stopped_with_file_kept() {
+  if [ "$status" = 4 ] && cmp -s "$work/$1/before" "$dir/c/DUSKVEIL.CFG" && [ "$(ls -A "$dir/c")" = DUSKVEIL.CFG ]; then
+    pass
+  else
+    fail "$1: status $status, the file $(cmp -s "$work/$1/before" "$dir/c/DUSKVEIL.CFG" && echo kept || echo changed), drive holds $(ls -A "$dir/c") ($(head -c 300 "$dir/err"))"
+  fi
+}
+
 # Ctrl+C (Wine gives the console's control event for SIGINT) ends the run
 # with status 4 and the file untouched, also while it waits for a key.
 drive ctrl-c DUSK
@@ -218,11 +228,7 @@ status=$?
 set -e
 exec 7>&-
 run_pid=""
-if [ "$status" = 4 ] && cmp -s "$work/ctrl-c/before" "$dir/c/DUSKVEIL.CFG" && [ "$(ls -A "$dir/c")" = DUSKVEIL.CFG ]; then
-  pass
-else
-  fail "ctrl-c: status $status, the file $(cmp -s "$work/ctrl-c/before" "$dir/c/DUSKVEIL.CFG" && echo kept || echo changed), drive holds $(ls -A "$dir/c")"
-fi
+stopped_with_file_kept ctrl-c
 
 # A read-only file (DOS's attribute on Windows, no write bit on Linux) is
 # refused with the same report, and kept.
@@ -427,11 +433,7 @@ for event in break c close; do
   set -e
   exec 7>&-
   run_pid=""
-  if [ "$status" = 4 ] && cmp -s "$work/$name/before" "$dir/c/DUSKVEIL.CFG" && [ "$(ls -A "$dir/c")" = DUSKVEIL.CFG ]; then
-    pass
-  else
-    fail "$name: status $status, the file $(cmp -s "$work/$name/before" "$dir/c/DUSKVEIL.CFG" && echo kept || echo changed), drive holds $(ls -A "$dir/c") ($(head -c 300 "$dir/err"))"
-  fi
+  stopped_with_file_kept "$name"
 done
 
 # Locks across hosts: a Linux run and a Windows run under Wine saving in one
